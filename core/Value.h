@@ -1,0 +1,162 @@
+#pragma once
+// The one value type of the program: what a field, a row slot, a query answer or a
+// property holds.
+//
+// A Value is 16 bytes: a kind tag, the display width and decimals of numbers, and an
+// 8-byte payload. Texts, arrays and callbacks live in reference-counted blocks; a text
+// block is never changed after it is made, so copies of a text value are cheap and
+// independent. Arrays are shared on purpose: two holders of one array see each other's
+// writes (a dataset's edit buffer is the very array its record store appends).
+//
+// NOTE: the reference counts are not atomic. Everything runs on the user-interface
+// thread; a Value must not be shared across threads.
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmor {
+
+class Value;
+
+// Base of every object a Value can refer to (fields, datasets, windows, ...).
+class TObject {
+ public:
+  virtual ~TObject() = default;
+  virtual std::string ClassName() const = 0;
+};
+
+enum class ValueKind : std::uint8_t {
+  Nil,
+  Logical,
+  Integer,   // 64-bit integer
+  Double,    // floating number
+  Text,      // Windows-1252 bytes
+  Date,      // day number; 0 is the empty date
+  DateTime,  // milliseconds since day 0; 0 is the empty date-time
+  Array,
+  Callback,
+  Object,
+};
+
+using ValueArray = std::vector<Value>;
+using CallbackFn = std::function<Value(std::span<const Value> args)>;
+
+class Value {
+ public:
+  Value() noexcept {}
+  Value(bool b) noexcept : kind_(ValueKind::Logical) { u_.b = b; }
+  Value(int n) noexcept : Value(static_cast<long long>(n)) {}
+  Value(long n) noexcept : Value(static_cast<long long>(n)) {}
+  Value(long long n) noexcept;
+  Value(unsigned n) noexcept : Value(static_cast<long long>(n)) {}
+  Value(double d) noexcept;
+  Value(const char* s) : Value(std::string_view(s)) {}
+  Value(std::string_view s);
+  Value(const std::string& s) : Value(std::string_view(s)) {}
+
+  Value(const Value& other) noexcept;
+  Value(Value&& other) noexcept;
+  Value& operator=(const Value& other) noexcept;
+  Value& operator=(Value&& other) noexcept;
+  ~Value();
+
+  // Numbers with an explicit display width and number of decimals (as a server column
+  // or a picture gives them). width 0 means the default width of the number.
+  static Value Integer(std::int64_t n, int width = 0);
+  static Value Number(double d, int width = 0, int decimals = 0);
+  // The date with day number nDay (see core/Dates.h); 0 gives the empty date.
+  static Value Date(std::int32_t nDay);
+  // Date-time as milliseconds since day 0 (day number × 86400000 + ms of the day).
+  static Value DateTime(std::int64_t nMillis);
+  // A new array of n NIL elements.
+  static Value NewArray(std::size_t n = 0);
+  static Value ArrayOf(std::initializer_list<Value> items);
+  static Value ArrayOf(ValueArray items);
+  static Value Callback(CallbackFn fn);
+  // A reference, not ownership: the object must outlive the value or be unbound first.
+  static Value Object(TObject* obj);
+
+  ValueKind Kind() const { return kind_; }
+  bool IsNil() const { return kind_ == ValueKind::Nil; }
+  bool IsLogical() const { return kind_ == ValueKind::Logical; }
+  bool IsNumber() const { return kind_ == ValueKind::Integer || kind_ == ValueKind::Double; }
+  bool IsInteger() const { return kind_ == ValueKind::Integer; }
+  bool IsText() const { return kind_ == ValueKind::Text; }
+  bool IsDate() const { return kind_ == ValueKind::Date; }
+  bool IsDateTime() const { return kind_ == ValueKind::DateTime; }
+  bool IsArray() const { return kind_ == ValueKind::Array; }
+  bool IsCallback() const { return kind_ == ValueKind::Callback; }
+  bool IsObject() const { return kind_ == ValueKind::Object; }
+
+  // The one-letter type code: "C" text, "N" number, "D" date, "T" date-time, "L" logical,
+  // "A" array, "B" callback, "O" object, "U" no value.
+  char TypeLetter() const;
+
+  // Readers answer the neutral value of the wanted kind when the value is of another kind
+  // (false, 0, "", the empty date, an empty array).
+  bool AsLogical() const { return kind_ == ValueKind::Logical && u_.b; }
+  double AsDouble() const;
+  std::int64_t AsInteger() const;  // a floating number is truncated toward zero
+  std::string_view AsText() const;
+  std::string Text() const { return std::string(AsText()); }
+  std::int32_t AsDate() const;         // day number of a date or date-time
+  std::int64_t AsDateTime() const;     // milliseconds; a date gives its midnight
+  TObject* AsObject() const { return kind_ == ValueKind::Object ? u_.obj : nullptr; }
+
+  // Display width and decimals of a number (0 for other kinds).
+  int Width() const;
+  int Decimals() const { return IsNumber() ? decimals_ : 0; }
+
+  // Arrays. Positions are counted from 1, as everywhere in the program.
+  std::size_t Len() const;  // elements of an array, bytes of a text, else 0
+  ValueArray& Items();      // the shared elements; an empty dummy for non-arrays
+  const ValueArray& Items() const;
+  Value& operator[](std::size_t n1);  // 1-based; out of range gives a NIL dummy
+  const Value& operator[](std::size_t n1) const;
+  void Append(Value v);
+  void Resize(std::size_t n);
+  // True when both values hold the very same array.
+  bool SameArray(const Value& other) const;
+
+  // Callbacks. Calling a value that is not a callback answers NIL.
+  Value Call(std::span<const Value> args = {}) const;
+  Value Call(std::initializer_list<Value> args) const;
+
+ private:
+  struct TextBlock;
+  struct ArrayBlock;
+  struct CallbackBlock;
+
+  void Retain() noexcept;
+  void Release() noexcept;
+
+  ValueKind kind_{ValueKind::Nil};
+  std::uint8_t width_{0};     // numbers: display width, 0 = default
+  std::uint8_t decimals_{0};  // numbers: decimals
+  union Payload {
+    bool b;
+    std::int64_t i;
+    double d;
+    std::int32_t day;
+    TextBlock* text;
+    ArrayBlock* array;
+    CallbackBlock* callback;
+    TObject* obj;
+  } u_{.i = 0};
+};
+
+static_assert(sizeof(Value) == 16, "a Value is one cell of a row; keep it small");
+
+// Default display width of an integer: 10 up to nine digits, 20 beyond.
+int DefaultIntegerWidth(std::int64_t n);
+
+// Exact equality of kind and content (texts byte for byte, arrays by identity). Used by
+// tests and by code that compares stored values; the language's "=" is in TextCompare.h.
+bool operator==(const Value& a, const Value& b);
+
+}  // namespace velmor

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "core/Value.h"
+
+namespace velmor {
+namespace {
+
+TEST(Value, ArraysAreSharedBetweenHolders) {
+  Value row = Value::NewArray(2);
+  Value alias = row;
+  alias[1] = "Ana";
+  row.Append(Value(7));
+  EXPECT_EQ(row[1].AsText(), "Ana");
+  EXPECT_EQ(alias.Len(), 3u);
+  EXPECT_TRUE(alias.SameArray(row));
+  // An array holding itself must not be freed while a holder remains.
+  Value outer = Value::ArrayOf({row});
+  row = Value();
+  EXPECT_EQ(outer[1][1].AsText(), "Ana");
+}
+
+TEST(Value, TextsAreIndependentAfterCopy) {
+  Value a("Jos\xE9");
+  Value b = a;
+  a = "outro";
+  EXPECT_EQ(b.AsText(), "Jos\xE9");
+  EXPECT_EQ(b.Len(), 4u);
+  // Embedded NUL bytes are kept.
+  Value blob(std::string_view("a\0b", 3));
+  EXPECT_EQ(blob.Len(), 3u);
+}
+
+TEST(Value, OutOfRangeElementIsNilAndWritesGoNowhere) {
+  Value arr = Value::ArrayOf({1, 2});
+  EXPECT_TRUE(arr[0].IsNil());
+  EXPECT_TRUE(arr[3].IsNil());
+  arr[5] = "lost";
+  EXPECT_EQ(arr.Len(), 2u);
+  EXPECT_TRUE(arr[5].IsNil());
+  Value notArray(5);
+  notArray.Append(1);
+  EXPECT_EQ(notArray.Len(), 0u);
+}
+
+TEST(Value, TypeLettersAndReaders) {
+  struct Case {
+    Value v;
+    char letter;
+  };
+  const std::vector<Case> cases = {
+      {Value(), 'U'},           {Value(true), 'L'},          {Value(3306), 'N'},
+      {Value(1.5), 'N'},        {Value("x"), 'C'},           {Value::Date(2456357), 'D'},
+      {Value::DateTime(1), 'T'}, {Value::NewArray(), 'A'},
+      {Value::Callback([](std::span<const Value>) { return Value(); }), 'B'},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.v.TypeLetter(), c.letter);
+  EXPECT_EQ(Value(-12.9).AsInteger(), -12);
+  EXPECT_EQ(Value("12").AsInteger(), 0);
+  EXPECT_EQ(Value(5).Width(), 10);
+  EXPECT_EQ(Value(1234567890).Width(), 20);
+  EXPECT_EQ(Value::Integer(5, 3).Width(), 3);
+}
+
+TEST(Value, CallbacksReceiveTheirArguments) {
+  Value add = Value::Callback([](std::span<const Value> args) {
+    return Value(args[0].AsInteger() + args[1].AsInteger());
+  });
+  Value copy = add;
+  EXPECT_EQ(copy.Call({2, 3}).AsInteger(), 5);
+  EXPECT_TRUE(Value(1).Call({}).IsNil());
+}
+
+}  // namespace
+}  // namespace velmor
