@@ -70,6 +70,9 @@ struct PlatformHooks {
   std::function<void(std::string_view)> setClipboardText;
   // The active top-level window, 0 when none.
   std::function<WindowHandle()> activeWindow;
+  // The application's main window, 0 while there is none (owner of the program's own
+  // dialogs).
+  std::function<WindowHandle()> mainWindow;
 };
 
 // The hooks of this process. Without a desktop (before platform/ installs its services)

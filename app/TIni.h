@@ -1,0 +1,36 @@
+#pragma once
+// The configuration file object: it holds only the file's name; every read and write
+// goes to the file itself.
+
+#include <string>
+
+#include "core/Component.h"
+#include "core/Value.h"
+
+namespace velmor {
+
+class TIni : public TComponent {
+ public:
+  TIni() = default;
+  explicit TIni(std::string cFileName) : cFileName(std::move(cFileName)) {}
+  std::string ClassName() const override { return "TINI"; }
+
+  // Reads one entry and converts it by the type of xDefault (no default: text, "" when
+  // the entry is missing).
+  Value GetEntry(const std::string& cSection, const std::string& cEntry,
+                 const Value& xDefault = Value()) const;
+  // Writes TOSTRING of xValue without leading and trailing blanks. A failed write is not
+  // reported.
+  void SetEntry(const std::string& cSection, const std::string& cEntry, const Value& xValue) const;
+
+  Value GetString(const std::string& cSection, const std::string& cEntry) const;
+  Value GetNumeric(const std::string& cSection, const std::string& cEntry) const;
+  Value GetDate(const std::string& cSection, const std::string& cEntry) const;
+  Value GetLogical(const std::string& cSection, const std::string& cEntry) const;
+
+  std::string cFileName;
+  // Size of the read buffer; a value read is at most nBuffer - 2 characters.
+  int nBuffer{32767};
+};
+
+}  // namespace velmor
