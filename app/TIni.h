@@ -15,14 +15,17 @@ class TIni : public TComponent {
   explicit TIni(std::string cFileName) : cFileName(std::move(cFileName)) {}
   std::string ClassName() const override { return "TINI"; }
 
-  // Reads one entry and converts it by the type of xDefault (no default: text, "" when
-  // the entry is missing).
+  // Reads one entry and converts it by the type of xDefault: a number default gives the
+  // text's numeric value, a date default the text read in the date format, a logical
+  // default true when the upper-cased text occurs within ".T."; any other default gives
+  // the text. A missing entry reads as TOSTRING of xDefault; no default means "".
   Value GetEntry(const std::string& cSection, const std::string& cEntry,
                  const Value& xDefault = Value()) const;
   // Writes TOSTRING of xValue without leading and trailing blanks. A failed write is not
   // reported.
   void SetEntry(const std::string& cSection, const std::string& cEntry, const Value& xValue) const;
 
+  // GetEntry with the default "", 0, today's date and false respectively.
   Value GetString(const std::string& cSection, const std::string& cEntry) const;
   Value GetNumeric(const std::string& cSection, const std::string& cEntry) const;
   Value GetDate(const std::string& cSection, const std::string& cEntry) const;

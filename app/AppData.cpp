@@ -1,0 +1,49 @@
+#include "app/AppData.h"
+
+#include <cctype>
+
+namespace velmor {
+
+namespace {
+std::string Key(const std::string& cName) {
+  std::string key = cName;
+  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return key;
+}
+}  // namespace
+
+TAppData& AppData() {
+  static TAppData data;
+  return data;
+}
+
+void TAppData::AddData(const std::string& cName, const Value& xValue) {
+  auto [it, added] = values_.try_emplace(Key(cName), xValue);
+  if (added) {
+    names_.push_back(cName);
+  } else {
+    it->second = xValue;
+  }
+}
+
+bool TAppData::Has(const std::string& cName) const { return values_.count(Key(cName)) != 0; }
+
+const Value& TAppData::Get(const std::string& cName) const {
+  static const Value nil;
+  const auto it = values_.find(Key(cName));
+  return it == values_.end() ? nil : it->second;
+}
+
+bool TAppData::Set(const std::string& cName, const Value& xValue) {
+  const auto it = values_.find(Key(cName));
+  if (it == values_.end()) return false;
+  it->second = xValue;
+  return true;
+}
+
+void TAppData::Clear() {
+  values_.clear();
+  names_.clear();
+}
+
+}  // namespace velmor

@@ -1,0 +1,115 @@
+#include "app/Startup.h"
+
+#include <filesystem>
+#include <memory>
+
+#include "app/AppData.h"
+#include "app/TIni.h"
+#include "core/Cp1252.h"
+#include "core/Dates.h"
+#include "core/Log.h"
+#include "core/MessageBox.h"
+#include "core/Quit.h"
+#include "core/Settings.h"
+#include "platform/Application.h"
+
+namespace velmor {
+
+namespace {
+// The configuration file object lives for the whole run, like the shared values.
+std::unique_ptr<TIni>& IniMain() {
+  static std::unique_ptr<TIni> ini;
+  return ini;
+}
+
+constexpr const char* kEntries[] = {"cSistema", "cServidor", "cBanco", "cUsuario", "cSenha", "nPorta"};
+}  // namespace
+
+StartupSteps& Startup() {
+  static StartupSteps steps;
+  return steps;
+}
+
+void ApplyRunWideSettings() {
+  RunSettings& s = Settings();
+  s.lExclusive = false;
+  s.lDeleted = true;
+  SetDateFormat("dd/mm/yy");
+  SetCentury(true);
+  s.nEpoch = CalendarDate(Today()).nYear - 50;
+  s.lFixed = true;
+  s.nDecimals = 5;
+}
+
+std::string StartupNotice() {
+  static const char* const kLines[] = {
+      "Este é um programa criado para efeito de estudos",
+      "por Lusando de Perventa",
+      "",
+      "Modifiquem a seu critério e espero que tenham um bom proveito",
+      "Favor manter os créditos...",
+      "",
+      "O objetivo deste exemplo é demonstrar através de uma VELMOR de CONTATOS",
+      "como: Incluir, Alterar, Excluir, Pesquisar, Imprimir e alguns outros recursos...",
+      "Caso não esteja instalado o SGBD MariaDB este processo ira falhar!",
+  };
+  std::string text;
+  for (std::size_t i = 0; i < std::size(kLines); ++i) {
+    if (i > 0) text += "\r\n";
+    text += Utf8ToCp1252(kLines[i]);
+  }
+  return text;
+}
+
+std::string ConfigurationPath() {
+  return Application().cDirectory() + Application().cTitle() + ".INI";
+}
+
+void INISYSTEM() {
+  Application().lUseReturn = true;
+  ApplyRunWideSettings();
+
+  // NOTE: "oDS" holds the shared data source once the data layer provides it; the
+  // remaining names stay without value until the configuration file is read.
+  AppData().AddData("oDS");
+  for (const char* name : kEntries) AppData().AddData(name);
+  AppData().AddData("oIniMain");
+  AddExitProc([] {
+    AppData().Clear();
+    IniMain().reset();
+  });
+
+  const std::string cIni = ConfigurationPath();
+  MSGALERT(StartupNotice(), "Alerta");
+
+  std::error_code ec;
+  if (std::filesystem::exists(cIni, ec)) {
+    IniMain() = std::make_unique<TIni>(cIni);
+    AppData().Set("oIniMain", Value::Object(IniMain().get()));
+    for (const char* name : kEntries) AppData().Set(name, IniMain()->GetEntry("BANCO", name));
+  } else if (Startup().bootstrap) {
+    if (!Startup().bootstrap(cIni) &&
+        !MSGRETRYCANCEL(Utf8ToCp1252("Não foi possível acessar o BD e definir arquivo de "
+                                     "configuração necessário"))) {
+      QUIT();
+    }
+  } else {
+    LOGDEBUG("velmor: no configuration file and no first-run set-up in this build; ending");
+    QUIT();
+  }
+
+  if (Startup().createMainWindow) {
+    Startup().createMainWindow();
+  } else {
+    LOGDEBUG("velmor: no main window in this build; ending");
+    QUIT();
+  }
+}
+
+void MAIN() {
+  Application().SetTitle("velmor");
+  INISYSTEM();
+  Application().Run();
+}
+
+}  // namespace velmor

@@ -1,0 +1,82 @@
+#include "platform/DesktopServices.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+#include <QWidget>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "core/Cp1252.h"
+#include "platform/AboutBox.h"
+#include "platform/Launcher.h"
+#include "platform/QtMessageBox.h"
+
+namespace velmor {
+
+namespace {
+void InstallQtTranslations() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  auto translator = std::make_unique<QTranslator>(QCoreApplication::instance());
+  if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(translator.release());  // owned by the application
+  }
+}
+
+void WriteDebugLine(std::string_view line) {
+  // The terminal and the journal read UTF-8; the line goes out in one write so that lines
+  // of different callers do not interleave.
+  std::string out = Cp1252ToUtf8(line);
+  out += '\n';
+  std::fwrite(out.data(), 1, out.size(), stderr);
+  std::fflush(stderr);
+}
+
+std::uint32_t MonotonicMilliseconds() {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now().time_since_epoch());
+  return static_cast<std::uint32_t>(ms.count());
+}
+}  // namespace
+
+WindowHandle HandleOfWindow(const QWidget* window) {
+  return reinterpret_cast<WindowHandle>(window);
+}
+
+QWidget* WindowOfHandle(WindowHandle handle) {
+  if (handle == 0 || QApplication::instance() == nullptr) return nullptr;
+  // Compared as numbers: nothing is read through a handle before it is known to be a widget.
+  for (QWidget* widget : QApplication::allWidgets()) {
+    if (HandleOfWindow(widget) == handle) return widget;
+  }
+  return nullptr;
+}
+
+QWidget* DialogOwner(WindowHandle hOwner) {
+  if (QWidget* owner = WindowOfHandle(hOwner)) return owner->window();
+  return QApplication::activeWindow();
+}
+
+void InstallDesktopServices() {
+  InstallQtTranslations();
+  PlatformHooks& hooks = Platform();
+  hooks.messageBox = ShowQtMessageBox;
+  hooks.shellExecute = ShellExecuteOnDesktop;
+  hooks.shellAbout = ShowAboutBox;
+  hooks.debugOutput = WriteDebugLine;
+  hooks.processMessages = [] { QCoreApplication::processEvents(); };
+  hooks.tickCount = MonotonicMilliseconds;
+  hooks.setClipboardText = [](std::string_view text) {
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(ToUnicode(text));
+  };
+  hooks.activeWindow = [] { return HandleOfWindow(QApplication::activeWindow()); };
+}
+
+}  // namespace velmor

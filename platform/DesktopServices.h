@@ -1,0 +1,46 @@
+#pragma once
+// The desktop behind the platform hooks: message box, launcher, about box, debugger output,
+// pending-message dispatch, tick count, clipboard and active window.
+
+#include <QPointer>
+
+#include "core/Platform.h"
+
+class QWidget;
+
+namespace velmor {
+
+// Fills every hook of Platform() except mainWindow, which the application sets. Call it
+// once a QApplication exists. It also loads Qt's own translations for the user's locale,
+// when installed, so that the buttons of message boxes speak the desktop's language.
+void InstallDesktopServices();
+
+// The handle the program passes around for a window, and back. WindowOfHandle answers
+// nullptr for 0 and for any number that is not a live widget of this program, so a stale
+// or made-up handle is never dereferenced.
+WindowHandle HandleOfWindow(const QWidget* window);
+QWidget* WindowOfHandle(WindowHandle handle);
+
+// The window a dialog opened for a request belongs to: the top-level window of hOwner, or
+// the active window when hOwner is 0 or unknown; nullptr when there is neither.
+QWidget* DialogOwner(WindowHandle hOwner);
+
+// Holds a dialog created with a parent: the parent may delete it while it runs (its window
+// was closed meanwhile), so it is deleted here only when it still exists.
+template <class Dialog>
+class OwnedDialog {
+ public:
+  explicit OwnedDialog(Dialog* dialog) : dialog_(dialog) {}
+  ~OwnedDialog() { delete dialog_.data(); }
+  OwnedDialog(const OwnedDialog&) = delete;
+  OwnedDialog& operator=(const OwnedDialog&) = delete;
+
+  Dialog* get() const { return dialog_.data(); }
+  Dialog* operator->() const { return dialog_.data(); }
+  explicit operator bool() const { return !dialog_.isNull(); }
+
+ private:
+  QPointer<Dialog> dialog_;
+};
+
+}  // namespace velmor

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The real program under X: every start shows the notice "Alerta" first; Enter closes it
+# and start-up goes on (to the first-run set-up when there is no configuration file, to
+# reading it when there is one).
+# Usage: startup_notice.sh <velmor executable> <artifact directory>
+set -euo pipefail
+exe=$1
+artifacts=$2
+[ -n "${DISPLAY:-}" ] || { echo "no X display"; exit 77; }
+
+work=$(mktemp -d)
+pid=""
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+# The program keeps its configuration beside itself: give it a directory of its own.
+cp "$exe" "$work/velmor"
+
+# Waits for a top-level window named $1 of process $pid; prints its id.
+wait_window() {
+  local i id
+  for i in $(seq 1 200); do
+    id=$(xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null | head -n1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    kill -0 "$pid" 2>/dev/null || { echo "velmor ended before showing '$1'" >&2; return 1; }
+    sleep 0.1
+  done
+  echo "no window '$1' within 20 s" >&2
+  return 1
+}
+
+# Waits up to 20 s for $pid to end (it must be waited for in this shell, its parent).
+wait_gone() {
+  local i
+  for i in $(seq 1 200); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  echo "velmor did not end within 20 s" >&2
+  return 1
+}
+
+run_start() {  # $1: name of the scenario; $2: expected debug line
+  (cd "$work" && QT_QPA_PLATFORM=xcb exec ./velmor 2>"$work/$1.err") &
+  pid=$!
+  local id
+  id=$(wait_window Alerta)
+  sleep 0.5  # let it paint
+  import -window root "$artifacts/startup-notice-$1.png"
+  xdotool windowfocus --sync "$id" 2>/dev/null || true
+  xdotool key --clearmodifiers Return
+  wait_gone || { cat "$work/$1.err" >&2; exit 1; }
+  local code=0
+  wait "$pid" || code=$?
+  pid=""
+  if [ "$code" != 0 ]; then
+    echo "scenario $1: exit code $code" >&2
+    cat "$work/$1.err" >&2
+    exit 1
+  fi
+  grep -q -- "$2" "$work/$1.err" || {
+    echo "scenario $1: expected '$2' on standard error; got:" >&2
+    cat "$work/$1.err" >&2
+    exit 1
+  }
+  echo "scenario $1: notice shown, Enter took it, start-up went on"
+}
+
+run_start first-run "no configuration file"
+printf '[BANCO]\r\ncServidor=localhost\r\n' >"$work/velmor.INI"
+run_start configured "no main window"
