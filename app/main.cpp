@@ -1,13 +1,13 @@
-#include <QApplication>
-
 #include "app/Startup.h"
+#include "errors/ErrorSys.h"
+#include "errors/GuiApplication.h"
 #include "platform/Application.h"
 #include "platform/DesktopServices.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  velmor::TGuiApplication app(argc, argv);
   velmor::InstallDesktopServices();
   velmor::Application().Init();
-  velmor::MAIN();
-  return 0;
+  velmor::ErrorSys();
+  return velmor::RunProtectedMain([] { velmor::MAIN(); });
 }

@@ -25,6 +25,7 @@ PlatformHooks MakeDefaults() {
   h.setClipboardText = [](std::string_view) {};
   h.activeWindow = [] { return WindowHandle{0}; };
   h.mainWindow = [] { return WindowHandle{0}; };
+  h.showErrorList = [](const ErrorListRequest&) {};
   return h;
 }
 }  // namespace

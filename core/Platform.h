@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace velmor {
 
@@ -53,6 +54,16 @@ struct AboutRequest {
   std::uintptr_t hIcon{0};
 };
 
+// A modal list window: one row of texts per entry under the column titles.
+struct ErrorListRequest {
+  WindowHandle hOwner{0};  // the window it is centred on and owned by; 0 for none
+  std::string cTitle;      // Windows-1252
+  std::vector<std::string> aColumns;
+  std::vector<std::vector<std::string>> aRows;  // Windows-1252, one text per column
+  int nWidth{600};                              // pixels
+  int nHeight{440};
+};
+
 struct PlatformHooks {
   // Shows a modal box; answers the button number, 0 when no box could be shown.
   std::function<int(const MessageBoxRequest&)> messageBox;
@@ -73,6 +84,8 @@ struct PlatformHooks {
   // The application's main window, 0 while there is none (owner of the program's own
   // dialogs).
   std::function<WindowHandle()> mainWindow;
+  // Shows a read-only list of the data source's errors and returns when it is closed.
+  std::function<void(const ErrorListRequest&)> showErrorList;
 };
 
 // The hooks of this process. Without a desktop (before platform/ installs its services)

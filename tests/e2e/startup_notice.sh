@@ -42,7 +42,7 @@ run_start() {  # $1: name of the scenario; $2: expected debug line
   (cd "$work" && QT_QPA_PLATFORM=xcb exec ./velmor 2>"$work/$1.err") &
   pid=$!
   local id
-  id=$(wait_window Alerta)
+  id=$(wait_window Alerta) || { cat "$work/$1.err" >&2; exit 1; }
   sleep 0.5  # let it paint
   import -window root "$artifacts/startup-notice-$1.png"
   xdotool windowfocus --sync "$id" 2>/dev/null || true
