@@ -24,7 +24,7 @@ std::int32_t DayNumber(int nYear, int nMonth, int nDay) {
 
 YearMonthDay CalendarDate(std::int32_t nDayNumber) {
   if (nDayNumber <= 0) return {};
-  const long a = nDayNumber + 32044;
+  const long a = static_cast<long>(nDayNumber) + 32044;
   const long b = (4 * a + 3) / 146097;
   const long c = a - 146097 * b / 4;
   const long d = (4 * c + 3) / 1461;

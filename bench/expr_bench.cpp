@@ -1,0 +1,155 @@
+// The compiled expression against a plain C++ loop doing the same work, over a million
+// rows {name, number} (plus the row-number column a memory store adds):
+//   - filter: keep the rows for which LEFT(NOME,1) == 'M';
+//   - locate: find the first row whose name equals one near the end, with the none-guards
+//     a search adds.
+// Compiling is part of the measured work, as each Filter or Locate compiles once.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/Value.h"
+#include "data/ExpCondition.h"
+
+namespace velmor {
+namespace {
+
+constexpr std::size_t kRows = 1000000;
+
+const std::vector<Value>& Rows() {
+  static const std::vector<Value> rows = [] {
+    const char* first[] = {"Maria",  "Jos\xE9", "Ana",   "Marcos", "Beatriz",   "Jo\xE3o", "Carla",
+                           "Miguel", "Lu\xEDs", "Paula", "Rafael", "M\xF4nica", "Tiago"};
+    std::mt19937 rng(42);
+    std::vector<Value> out;
+    out.reserve(kRows);
+    for (std::size_t i = 0; i < kRows; ++i) {
+      std::string name = first[rng() % std::size(first)];
+      name += " " + std::to_string(rng() % 100000) + " " + std::to_string(i);
+      out.push_back(Value::ArrayOf({Value(name), Value(static_cast<long long>(rng() % 1000)),
+                                    Value(static_cast<long long>(i + 1))}));
+    }
+    return out;
+  }();
+  return rows;
+}
+
+const ExpPairs& Pairs() {
+  static const ExpPairs pairs = FieldPairs({"NOME", "NUMERO"});
+  return pairs;
+}
+
+std::string Target() {
+  return Rows()[kRows - 10][1].Text();
+}
+
+void FilterFloor(benchmark::State& state) {
+  const std::vector<Value>& rows = Rows();
+  std::vector<Value> kept;
+  kept.reserve(kRows);
+  for (auto _ : state) {
+    kept.clear();
+    for (const Value& row : rows) {
+      const Value& name = row.Items()[0];
+      if (name.IsText() && name.AsText().substr(0, 1) == "M") kept.push_back(row);
+    }
+    benchmark::DoNotOptimize(kept.data());
+  }
+}
+
+void FilterExpression(benchmark::State& state) {
+  const std::vector<Value>& rows = Rows();
+  std::vector<Value> kept;
+  kept.reserve(kRows);
+  for (auto _ : state) {
+    kept.clear();
+    TRowCondition condition("filter error");
+    if (!condition.Prepare("LEFT(NOME,1) == 'M'", Pairs(), ExpUse::Filter))
+      state.SkipWithError("compile");
+    for (const Value& row : rows) {
+      if (condition.Matches(row)) kept.push_back(row);
+    }
+    benchmark::DoNotOptimize(kept.data());
+  }
+}
+
+void LocateFloor(benchmark::State& state) {
+  const std::vector<Value>& rows = Rows();
+  const std::string target = Target();
+  for (auto _ : state) {
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const Value& name = rows[i].Items()[0];
+      if (!name.IsNil() && name.IsText() && name.AsText() == target) {
+        found = i + 1;
+        break;
+      }
+    }
+    benchmark::DoNotOptimize(found);
+  }
+}
+
+void LocateExpression(benchmark::State& state) {
+  const std::vector<Value>& rows = Rows();
+  const std::string expr = "NOME == '" + Target() + "'";
+  for (auto _ : state) {
+    TRowCondition condition("locate error");
+    if (!condition.Prepare(expr, Pairs(), ExpUse::Locate)) state.SkipWithError("compile");
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (condition.Matches(rows[i])) {
+        found = i + 1;
+        break;
+      }
+    }
+    benchmark::DoNotOptimize(found);
+  }
+}
+
+// Keeps the time per iteration of every run, so that the ratios can be printed.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  // No colours: the ratio lines that follow are read by scripts.
+  RatioReporter() : ConsoleReporter(OO_Tabular) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  double Time(const std::string& name) const {
+    const auto it = times_.find(name);
+    return it == times_.end() ? 0 : it->second;
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+}  // namespace velmor
+
+int main(int argc, char** argv) {
+  using namespace velmor;
+  benchmark::RegisterBenchmark("expr_filter_1M/floor", FilterFloor)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("expr_filter_1M/velmor", FilterExpression)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("expr_locate_1M/floor", LocateFloor)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("expr_locate_1M/velmor", LocateExpression)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::Initialize(&argc, argv);
+  (void)Rows();  // built before timing
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  for (const char* name : {"expr_filter_1M", "expr_locate_1M"}) {
+    const double floor = reporter.Time(std::string(name) + "/floor");
+    const double ours = reporter.Time(std::string(name) + "/velmor");
+    if (floor > 0 && ours > 0) std::printf("ratio %s %.2f goal <= 3.0\n", name, ours / floor);
+  }
+  benchmark::Shutdown();
+  return 0;
+}
