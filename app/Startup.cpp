@@ -11,6 +11,7 @@
 #include "core/MessageBox.h"
 #include "core/Quit.h"
 #include "core/Settings.h"
+#include "data/MariaDBDataSource.h"
 #include "platform/Application.h"
 
 namespace velmor {
@@ -20,6 +21,12 @@ namespace {
 std::unique_ptr<TIni>& IniMain() {
   static std::unique_ptr<TIni> ini;
   return ini;
+}
+
+// The one data source of the run (AppData "oDS").
+std::unique_ptr<TMariaDBDataSource>& SharedDataSource() {
+  static std::unique_ptr<TMariaDBDataSource> ds;
+  return ds;
 }
 
 constexpr const char* kEntries[] = {"cSistema", "cServidor", "cBanco", "cUsuario", "cSenha", "nPorta"};
@@ -69,14 +76,15 @@ void INISYSTEM() {
   Application().lUseReturn = true;
   ApplyRunWideSettings();
 
-  // NOTE: "oDS" holds the shared data source once the data layer provides it; the
-  // remaining names stay without value until the configuration file is read.
-  AppData().AddData("oDS");
+  // The remaining names stay without value until the configuration file is read.
+  SharedDataSource() = std::make_unique<TMariaDBDataSource>();
+  AppData().AddData("oDS", Value::Object(SharedDataSource().get()));
   for (const char* name : kEntries) AppData().AddData(name);
   AppData().AddData("oIniMain");
   AddExitProc([] {
     AppData().Clear();
     IniMain().reset();
+    SharedDataSource().reset();
   });
 
   const std::string cIni = ConfigurationPath();
@@ -87,6 +95,13 @@ void INISYSTEM() {
     IniMain() = std::make_unique<TIni>(cIni);
     AppData().Set("oIniMain", Value::Object(IniMain().get()));
     for (const char* name : kEntries) AppData().Set(name, IniMain()->GetEntry("BANCO", name));
+    // No connection is made here; the main window connects.
+    TMariaDBDataSource& ds = *SharedDataSource();
+    ds.cHost = AppData().Get("cServidor").Text();
+    ds.cUser = AppData().Get("cUsuario").Text();
+    static_cast<void>(ds.SetDatabase(AppData().Get("cBanco").Text()));
+    ds.cPassword = AppData().Get("cSenha").Text();
+    ds.lDisplayErrors = false;
   } else if (Startup().bootstrap) {
     if (!Startup().bootstrap(cIni) &&
         !MSGRETRYCANCEL(Utf8ToCp1252("Não foi possível acessar o BD e definir arquivo de "

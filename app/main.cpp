@@ -1,3 +1,4 @@
+#include "app/Bootstrap.h"
 #include "app/Startup.h"
 #include "errors/ErrorSys.h"
 #include "errors/GuiApplication.h"
@@ -9,5 +10,6 @@ int main(int argc, char** argv) {
   velmor::InstallDesktopServices();
   velmor::Application().Init();
   velmor::ErrorSys();
+  velmor::InstallBootstrap();
   return velmor::RunProtectedMain([] { velmor::MAIN(); });
 }

@@ -25,6 +25,8 @@ PlatformHooks MakeDefaults() {
   h.setClipboardText = [](std::string_view) {};
   h.activeWindow = [] { return WindowHandle{0}; };
   h.mainWindow = [] { return WindowHandle{0}; };
+  h.isBusy = [] { return false; };
+  h.setBusy = [](bool) {};
   h.showErrorList = [](const ErrorListRequest&) {};
   return h;
 }
@@ -33,6 +35,16 @@ PlatformHooks MakeDefaults() {
 PlatformHooks& Platform() {
   static PlatformHooks hooks = MakeDefaults();
   return hooks;
+}
+
+BusyScope::BusyScope() : was_(Platform().isBusy && Platform().isBusy()) {
+  if (Platform().setBusy) Platform().setBusy(true);
+  ProcessPendingMessages();
+}
+
+BusyScope::~BusyScope() {
+  if (Platform().setBusy) Platform().setBusy(was_);
+  ProcessPendingMessages();
 }
 
 void ProcessPendingMessages() {

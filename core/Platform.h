@@ -84,6 +84,9 @@ struct PlatformHooks {
   // The application's main window, 0 while there is none (owner of the program's own
   // dialogs).
   std::function<WindowHandle()> mainWindow;
+  // The application's busy state; the wait cursor shows while it is true.
+  std::function<bool()> isBusy;
+  std::function<void(bool)> setBusy;
   // Shows a read-only list of the data source's errors and returns when it is closed.
   std::function<void(const ErrorListRequest&)> showErrorList;
 };
@@ -107,6 +110,20 @@ class HookOverride {
  private:
   Fn& slot_;
   Fn saved_;
+};
+
+// Busy (wait cursor) for the lifetime of the object, then the state before is put back;
+// raising and lowering the flag let pending window messages through, as the desktop
+// expects of a long operation.
+class BusyScope {
+ public:
+  BusyScope();
+  ~BusyScope();
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  bool was_{false};
 };
 
 // The shortcuts the rest of the program uses.

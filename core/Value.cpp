@@ -5,16 +5,94 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <vector>
 
 namespace velmor {
+
+namespace {
+
+// Small blocks (texts, rows) come from slabs carved into size classes, so that a million
+// rows do not pay malloc's header and rounding on each of their blocks.
+// NOTE: not thread-safe, like the reference counts: Values belong to the user-interface
+// thread. Sanitizer builds use plain operator new, so AddressSanitizer still sees every
+// block on its own.
+class SmallBlocks {
+ public:
+  static void* Allocate(std::size_t nBytes) {
+#if defined(__SANITIZE_ADDRESS__)
+    return ::operator new(nBytes);
+#else
+    const std::size_t size = Rounded(nBytes);
+    if (size > kLargest) return ::operator new(nBytes);
+    Pool& pool = ThePool();
+    FreeChunk*& head = pool.free[size / kGranule];
+    if (head != nullptr) {
+      FreeChunk* chunk = head;
+      head = chunk->next;
+      return chunk;
+    }
+    if (static_cast<std::size_t>(pool.end - pool.cursor) < size) {
+      pool.cursor = static_cast<char*>(::operator new(kSlab));
+      pool.end = pool.cursor + kSlab;
+      pool.slabs.push_back(pool.cursor);
+    }
+    void* chunk = pool.cursor;
+    pool.cursor += size;
+    return chunk;
+#endif
+  }
+
+  static void Free(void* p, std::size_t nBytes) {
+#if defined(__SANITIZE_ADDRESS__)
+    static_cast<void>(nBytes);
+    ::operator delete(p);
+#else
+    const std::size_t size = Rounded(nBytes);
+    if (size > kLargest) {
+      ::operator delete(p);
+      return;
+    }
+    FreeChunk*& head = ThePool().free[size / kGranule];
+    head = new (p) FreeChunk{head};
+#endif
+  }
+
+ private:
+  static constexpr std::size_t kGranule = 8;
+  static constexpr std::size_t kLargest = 256;
+  static constexpr std::size_t kSlab = 64 * 1024;
+
+  struct FreeChunk {
+    FreeChunk* next;
+  };
+  struct Pool {
+    FreeChunk* free[kLargest / kGranule + 1]{};
+    char* cursor{nullptr};
+    char* end{nullptr};
+    std::vector<void*> slabs;  // kept for the life of the process
+  };
+
+  static std::size_t Rounded(std::size_t n) {
+    return n < kGranule ? kGranule : (n + kGranule - 1) / kGranule * kGranule;
+  }
+  // NOTE: never destroyed: Values held by statics are released after every other static.
+  static Pool& ThePool() {
+    static Pool* pool = new Pool;
+    return *pool;
+  }
+};
+
+}  // namespace
 
 struct Value::TextBlock {
   std::uint32_t refs;
   std::uint32_t size;
   char data[1];  // size bytes follow, then a NUL
 
+  static std::size_t Bytes(std::size_t n) { return offsetof(TextBlock, data) + n + 1; }
+
   static TextBlock* Make(std::string_view s) {
-    void* mem = ::operator new(offsetof(TextBlock, data) + s.size() + 1);
+    void* mem = SmallBlocks::Allocate(Bytes(s.size()));
     auto* block = static_cast<TextBlock*>(mem);
     block->refs = 1;
     block->size = static_cast<std::uint32_t>(s.size());
@@ -22,11 +100,99 @@ struct Value::TextBlock {
     block->data[s.size()] = '\0';
     return block;
   }
+
+  static void Destroy(TextBlock* block) { SmallBlocks::Free(block, Bytes(block->size)); }
 };
 
+// An array's elements live right after this header, in the same block, as long as the
+// array keeps within the slots it was made with. Growing beyond them, or the first call of
+// Items() (which must hand out a std::vector), moves the elements into a vector of their
+// own; the first slot then holds the pointer to it. The block never moves, so every holder
+// of the array keeps seeing the same elements.
+// NOTE: that move invalidates references to elements taken before it, as a vector's growth
+// does. Code that walks many rows should index them (operator[], Len) rather than ask each
+// one for Items(), which would move every row out of its block.
 struct Value::ArrayBlock {
-  std::uint32_t refs{1};
-  ValueArray items;
+  static constexpr std::uint16_t kSpilled = 0xFFFF;
+  static constexpr std::size_t kMaxSlots = kSpilled - 1;
+
+  std::uint32_t refs;
+  std::uint16_t size;   // elements in the slots; kSpilled once they live in the vector
+  std::uint16_t slots;  // slots allocated after the header
+
+  static std::size_t Bytes(std::size_t nSlots) {
+    return sizeof(ArrayBlock) + sizeof(Value) * (nSlots > 0 ? nSlots : 1);
+  }
+
+  char* Storage() { return reinterpret_cast<char*>(this) + sizeof(ArrayBlock); }
+  Value* Slots() { return reinterpret_cast<Value*>(Storage()); }
+  bool Spilled() const { return size == kSpilled; }
+  ValueArray& Vector() {
+    return **std::launder(reinterpret_cast<ValueArray**>(Storage()));
+  }
+
+  static ArrayBlock* Make(std::size_t nSlots) {
+    void* mem = SmallBlocks::Allocate(Bytes(nSlots));
+    return new (mem) ArrayBlock{1, 0, static_cast<std::uint16_t>(nSlots)};
+  }
+
+  // A block whose elements are the vector's.
+  static ArrayBlock* Adopt(ValueArray items) {
+    ArrayBlock* block = Make(0);
+    new (block->Storage()) ValueArray*(new ValueArray(std::move(items)));
+    block->size = kSpilled;
+    return block;
+  }
+
+  ValueArray& Spill(std::size_t nReserve = 0) {
+    if (Spilled()) return Vector();
+    auto* items = new ValueArray;
+    items->reserve(nReserve > size ? nReserve : size);
+    Value* first = Slots();
+    for (std::size_t i = 0; i < size; ++i) {
+      items->push_back(std::move(first[i]));
+      first[i].~Value();
+    }
+    new (Storage()) ValueArray*(items);
+    size = kSpilled;
+    return *items;
+  }
+
+  std::size_t Len() { return Spilled() ? Vector().size() : size; }
+
+  Value* At(std::size_t n0) { return Spilled() ? &Vector()[n0] : &Slots()[n0]; }
+
+  void Append(Value v) {
+    if (!Spilled() && size < slots) {
+      new (&Slots()[size]) Value(std::move(v));
+      ++size;
+      return;
+    }
+    Spill(static_cast<std::size_t>(size) * 2 + 4).push_back(std::move(v));
+  }
+
+  void Resize(std::size_t n) {
+    if (!Spilled() && n <= slots) {
+      Value* first = Slots();
+      for (std::size_t i = size; i < n; ++i) new (&first[i]) Value();
+      for (std::size_t i = n; i < size; ++i) first[i].~Value();
+      size = static_cast<std::uint16_t>(n);
+      return;
+    }
+    Spill(n).resize(n);
+  }
+
+  static void Destroy(ArrayBlock* block) {
+    if (block->Spilled()) {
+      delete &block->Vector();
+    } else {
+      Value* first = block->Slots();
+      for (std::size_t i = 0; i < block->size; ++i) first[i].~Value();
+    }
+    const std::size_t slotCount = block->slots;
+    block->~ArrayBlock();
+    SmallBlocks::Free(block, Bytes(slotCount));
+  }
 };
 
 struct Value::CallbackBlock {
@@ -73,13 +239,19 @@ Value& Value::operator=(const Value& other) noexcept {
 
 Value& Value::operator=(Value&& other) noexcept {
   if (this != &other) {
-    Release();
-    kind_ = other.kind_;
-    width_ = other.width_;
-    decimals_ = other.decimals_;
-    u_ = other.u_;
+    // NOTE: take the payload before releasing ours: other may be an element of the very
+    // array this value is the last holder of (v = std::move(v[1])).
+    const ValueKind kind = other.kind_;
+    const std::uint8_t width = other.width_;
+    const std::uint8_t decimals = other.decimals_;
+    const Payload payload = other.u_;
     other.kind_ = ValueKind::Nil;
     other.u_.i = 0;
+    Release();
+    kind_ = kind;
+    width_ = width;
+    decimals_ = decimals;
+    u_ = payload;
   }
   return *this;
 }
@@ -98,10 +270,10 @@ void Value::Retain() noexcept {
 void Value::Release() noexcept {
   switch (kind_) {
     case ValueKind::Text:
-      if (--u_.text->refs == 0) ::operator delete(u_.text);
+      if (--u_.text->refs == 0) TextBlock::Destroy(u_.text);
       break;
     case ValueKind::Array:
-      if (--u_.array->refs == 0) delete u_.array;
+      if (--u_.array->refs == 0) ArrayBlock::Destroy(u_.array);
       break;
     case ValueKind::Callback:
       if (--u_.callback->refs == 0) delete u_.callback;
@@ -142,16 +314,36 @@ Value Value::DateTime(std::int64_t nMillis) {
 Value Value::NewArray(std::size_t n) {
   Value v;
   v.kind_ = ValueKind::Array;
-  v.u_.array = new ArrayBlock;
-  v.u_.array->items.resize(n);
+  if (n > ArrayBlock::kMaxSlots) {
+    v.u_.array = ArrayBlock::Adopt(ValueArray(n));
+  } else {
+    v.u_.array = ArrayBlock::Make(n);
+    v.u_.array->Resize(n);
+  }
   return v;
 }
 
-Value Value::ArrayOf(std::initializer_list<Value> items) { return ArrayOf(ValueArray(items)); }
+Value Value::ArrayOf(std::initializer_list<Value> items) {
+  Value v;
+  v.kind_ = ValueKind::Array;
+  if (items.size() > ArrayBlock::kMaxSlots) {
+    v.u_.array = ArrayBlock::Adopt(ValueArray(items));
+  } else {
+    v.u_.array = ArrayBlock::Make(items.size());
+    for (const Value& item : items) v.u_.array->Append(item);
+  }
+  return v;
+}
 
 Value Value::ArrayOf(ValueArray items) {
-  Value v = NewArray();
-  v.u_.array->items = std::move(items);
+  Value v;
+  v.kind_ = ValueKind::Array;
+  if (items.size() > ArrayBlock::kMaxSlots) {
+    v.u_.array = ArrayBlock::Adopt(std::move(items));
+  } else {
+    v.u_.array = ArrayBlock::Make(items.size());
+    for (Value& item : items) v.u_.array->Append(std::move(item));
+  }
   return v;
 }
 
@@ -230,13 +422,13 @@ int Value::Width() const {
 }
 
 std::size_t Value::Len() const {
-  if (kind_ == ValueKind::Array) return u_.array->items.size();
+  if (kind_ == ValueKind::Array) return u_.array->Len();
   if (kind_ == ValueKind::Text) return u_.text->size;
   return 0;
 }
 
 ValueArray& Value::Items() {
-  if (kind_ == ValueKind::Array) return u_.array->items;
+  if (kind_ == ValueKind::Array) return u_.array->Spill();
   // A fresh dummy each time, so a write through it can never be seen elsewhere.
   static thread_local ValueArray dummy;
   dummy.clear();
@@ -244,31 +436,29 @@ ValueArray& Value::Items() {
 }
 
 const ValueArray& Value::Items() const {
-  if (kind_ == ValueKind::Array) return u_.array->items;
+  if (kind_ == ValueKind::Array) return u_.array->Spill();
   return EmptyItems();
 }
 
 Value& Value::operator[](std::size_t n1) {
-  if (kind_ == ValueKind::Array && n1 >= 1 && n1 <= u_.array->items.size())
-    return u_.array->items[n1 - 1];
+  if (kind_ == ValueKind::Array && n1 >= 1 && n1 <= u_.array->Len()) return *u_.array->At(n1 - 1);
   static thread_local Value dummy;
   dummy = Value();
   return dummy;
 }
 
 const Value& Value::operator[](std::size_t n1) const {
-  if (kind_ == ValueKind::Array && n1 >= 1 && n1 <= u_.array->items.size())
-    return u_.array->items[n1 - 1];
+  if (kind_ == ValueKind::Array && n1 >= 1 && n1 <= u_.array->Len()) return *u_.array->At(n1 - 1);
   static const Value nil;
   return nil;
 }
 
 void Value::Append(Value v) {
-  if (kind_ == ValueKind::Array) u_.array->items.push_back(std::move(v));
+  if (kind_ == ValueKind::Array) u_.array->Append(std::move(v));
 }
 
 void Value::Resize(std::size_t n) {
-  if (kind_ == ValueKind::Array) u_.array->items.resize(n);
+  if (kind_ == ValueKind::Array) u_.array->Resize(n);
 }
 
 bool Value::SameArray(const Value& other) const {

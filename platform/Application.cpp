@@ -27,6 +27,8 @@ void TApplication::Init(const std::string& cExecutable) {
   const auto slash = fileName_.rfind('/');
   directory_ = slash == std::string::npos ? std::string() : fileName_.substr(0, slash + 1);
   Platform().mainWindow = [this] { return reinterpret_cast<WindowHandle>(mainForm_); };
+  Platform().isBusy = [this] { return busy_; };
+  Platform().setBusy = [this](bool lBusy) { SetBusy(lBusy); };
   // The exit step: the windows go before the toolkit does.
   AddExitProc([this] {
     std::vector<QPointer<QWidget>> alive(forms_.begin(), forms_.end());

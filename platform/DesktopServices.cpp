@@ -13,6 +13,7 @@
 
 #include "core/Cp1252.h"
 #include "platform/AboutBox.h"
+#include "platform/ErrorListWindow.h"
 #include "platform/Launcher.h"
 #include "platform/QtMessageBox.h"
 
@@ -70,6 +71,7 @@ void InstallDesktopServices() {
   hooks.messageBox = ShowQtMessageBox;
   hooks.shellExecute = ShellExecuteOnDesktop;
   hooks.shellAbout = ShowAboutBox;
+  hooks.showErrorList = ShowErrorListWindow;
   hooks.debugOutput = WriteDebugLine;
   hooks.processMessages = [] { QCoreApplication::processEvents(); };
   hooks.tickCount = MonotonicMilliseconds;

@@ -72,3 +72,18 @@ TEST(Value, CallbacksReceiveTheirArguments) {
 
 }  // namespace
 }  // namespace velmor
+
+namespace velmor {
+namespace {
+
+TEST(Value, AssigningAnElementOfTheLastHoldersArrayKeepsIt) {
+  Value v = Value::ArrayOf({Value("kept"), 2});
+  v = std::move(v[1]);
+  EXPECT_EQ(v.AsText(), "kept");
+  Value w = Value::ArrayOf({Value::ArrayOf({"inner"})});
+  w = w[1];
+  EXPECT_EQ(w[1].AsText(), "inner");
+}
+
+}  // namespace
+}  // namespace velmor

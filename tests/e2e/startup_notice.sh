@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The real program under X: every start shows the notice "Alerta" first; Enter closes it
-# and start-up goes on (to the first-run set-up when there is no configuration file, to
-# reading it when there is one).
-# Usage: startup_notice.sh <velmor executable> <artifact directory>
+# and start-up goes on: without a configuration file the first-run set-up creates the
+# database on the test server and writes the file; with one, the file is read. Both end
+# where the main window will be built.
+# Usage: startup_notice.sh <velmor executable> <artifact directory> <first-run password>
 set -euo pipefail
 exe=$1
 artifacts=$2
+password=$3
 [ -n "${DISPLAY:-}" ] || { echo "no X display"; exit 77; }
 
 work=$(mktemp -d)
@@ -64,6 +66,17 @@ run_start() {  # $1: name of the scenario; $2: expected debug line
   echo "scenario $1: notice shown, Enter took it, start-up went on"
 }
 
-run_start first-run "no configuration file"
-printf '[BANCO]\r\ncServidor=localhost\r\n' >"$work/velmor.INI"
+run_start first-run "no main window"
+expected=$(printf '[BANCO]\r\ncSistema=velmor\r\ncServidor=localhost\r\ncBanco=velmor\r\ncUsuario=root\r\ncSenha=%s\r\nnPorta=3306.00000\r\n' "$password")
+if [ "$(cat "$work/velmor.INI" 2>/dev/null)" != "$expected" ]; then
+  echo "first run: velmor.INI is not the expected file:" >&2
+  od -c "$work/velmor.INI" >&2 || true
+  exit 1
+fi
+[ "$(stat -c %a "$work/velmor.INI")" = 600 ] || { echo "velmor.INI is not owner-only" >&2; exit 1; }
+tables=$(mariadb --no-defaults -h127.0.0.1 -P3306 --protocol=tcp -uroot -p"$password" -N -B \
+  -e "SELECT CONCAT(TABLE_NAME, ' ', TABLE_COLLATION) FROM information_schema.TABLES WHERE TABLE_SCHEMA = 'velmor'")
+[ "$tables" = "contatos latin1_swedish_ci" ] || { echo "first run made: '$tables'" >&2; exit 1; }
+echo "first run: database velmor with table contatos, velmor.INI written"
+
 run_start configured "no main window"

@@ -1,0 +1,124 @@
+#include "app/Bootstrap.h"
+
+#include <memory>
+
+#include "app/AppData.h"
+#include "app/Startup.h"
+#include "app/TIni.h"
+#include "core/AppTitle.h"
+#include "core/FirstRunDefaults.h"
+#include "core/MessageBox.h"
+#include "core/ToString.h"
+#include "data/DataErrors.h"
+#include "data/MariaDBDataSource.h"
+
+namespace velmor {
+
+namespace {
+
+// NOTE: the table's name is written in lower case here and everywhere else, so the
+// program works whatever the server's lower_case_table_names says, and also with a table
+// an earlier program created on a Windows server.
+constexpr const char* kCreateTable =
+    "CREATE TABLE `contatos` (`CODIGO` INT(10) NOT NULL AUTO_INCREMENT, `NOME` CHAR(50) NULL, "
+    "PRIMARY KEY (`CODIGO`), INDEX `NOME` (`NOME`)) COLLATE='latin1_swedish_ci' ENGINE=InnoDB "
+    "AUTO_INCREMENT=1;";
+
+constexpr const char* kCreationFailed =
+    "Nao foi possivel criar a Base de Dadosdo sistema, por favor verifique\r\n"
+    "se as conexoes de rede ou de internet esteja habilitadas";
+
+// The configuration file object the bootstrap made; it lives for the whole run.
+std::unique_ptr<TIni>& BootstrapIni() {
+  static std::unique_ptr<TIni> ini;
+  return ini;
+}
+
+std::string TextOr(const Value& xValue, const char* cDefault) {
+  if (xValue.IsNil()) return cDefault;
+  return xValue.IsText() ? xValue.Text() : TOSTRING(xValue);
+}
+
+std::string TrimRight(std::string cText) {
+  while (!cText.empty() && cText.back() == ' ')
+    cText.pop_back();
+  return cText;
+}
+
+std::string Lower(std::string_view cText) {
+  std::string out(cText);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+}  // namespace
+
+bool VERIFICABANCO(const Value& cServer, const Value& cUser, const Value& cPassword,
+                   const Value& cDatabase, const Value& lDisplayErrors, const std::string& cIni) {
+  const std::string server = TextOr(cServer, firstrun::kHost);
+  const std::string user = TextOr(cUser, firstrun::kUser);
+  const std::string password = TextOr(cPassword, firstrun::kPassword);
+  const std::string database = TextOr(cDatabase, firstrun::kDatabase);
+  const bool display = lDisplayErrors.IsNil() ? true : lDisplayErrors.AsLogical();
+
+  auto* ds = dynamic_cast<TMariaDBDataSource*>(AppData().Get("oDS").AsObject());
+  if (ds == nullptr) {
+    TError e = DataError("QUINTOR:VERIFICABANCO", 0, "AppData:oDS is not a TMariaDBDataSource",
+                         "VERIFICABANCO");
+    static_cast<void>(RaiseDataError(e));
+    return false;
+  }
+
+  ds->cHost = TrimRight(server);
+  ds->cUser = TrimRight(user);
+  ds->cPassword = TrimRight(password);
+  static_cast<void>(ds->SetDatabase("information_schema"));
+  ds->lDisplayErrors = display;
+
+  // A failed connection has been shown by the data source; the file is written all the
+  // same, with the values tried, and the main window reports the failure.
+  if (ds->Connect()) {
+    bool exists = false;
+    const Value aDbs = ds->QueryArray("show databases;");
+    for (const Value& row : aDbs.Items()) {
+      if (Lower(row[1].AsText()) == database) exists = true;
+    }
+    if (!exists && !ds->Execute("CREATE DATABASE IF NOT EXISTS " + database +
+                                " CHARACTER SET 'latin1' " + " COLLATE 'latin1_swedish_ci';")) {
+      MSGSTOP(Value(kCreationFailed));
+      return false;
+    }
+
+    const Value aTables = ds->QueryArray("SHOW TABLES IN " + database);
+    ds->Disconnect();
+    static_cast<void>(ds->SetDatabase(database));
+    // NOTE: a database holding any table at all is left alone, whether or not the
+    // contact table is among them.
+    if (ds->Connect() && aTables.Len() == 0 && !ds->Execute(kCreateTable)) {
+      MSGSTOP(Value(kCreationFailed));
+      return false;
+    }
+    ds->Disconnect();
+  }
+
+  BootstrapIni() = std::make_unique<TIni>(cIni);
+  AppData().AddData("oIniMain", Value::Object(BootstrapIni().get()));
+  const TIni& ini = *BootstrapIni();
+  ini.SetEntry("BANCO", "cSistema", Value(AppTitle()));
+  ini.SetEntry("BANCO", "cServidor", Value(server));
+  ini.SetEntry("BANCO", "cBanco", Value(database));
+  ini.SetEntry("BANCO", "cUsuario", Value(user));
+  ini.SetEntry("BANCO", "cSenha", Value(password));
+  ini.SetEntry("BANCO", "nPorta", Value(3306));
+  return true;
+}
+
+void InstallBootstrap() {
+  Startup().bootstrap = [](const std::string& cIni) {
+    return VERIFICABANCO(Value(), Value(), Value(), Value(), Value(), cIni);
+  };
+}
+
+}  // namespace velmor
