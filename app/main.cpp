@@ -1,5 +1,6 @@
 #include "app/Bootstrap.h"
 #include "app/Startup.h"
+#include "data/SqlTable.h"
 #include "errors/ErrorSys.h"
 #include "errors/GuiApplication.h"
 #include "platform/Application.h"
@@ -11,5 +12,6 @@ int main(int argc, char** argv) {
   velmor::Application().Init();
   velmor::ErrorSys();
   velmor::InstallBootstrap();
+  velmor::InstallSqlDataSets();
   return velmor::RunProtectedMain([] { velmor::MAIN(); });
 }

@@ -440,6 +440,13 @@ const ValueArray& Value::Items() const {
   return EmptyItems();
 }
 
+std::span<const Value> Value::Elements() const {
+  if (kind_ != ValueKind::Array) return {};
+  ArrayBlock* block = u_.array;
+  if (block->Spilled()) return {block->Vector().data(), block->Vector().size()};
+  return {block->Slots(), block->size};
+}
+
 Value& Value::operator[](std::size_t n1) {
   if (kind_ == ValueKind::Array && n1 >= 1 && n1 <= u_.array->Len()) return *u_.array->At(n1 - 1);
   static thread_local Value dummy;

@@ -116,6 +116,9 @@ class Value {
   std::size_t Len() const;  // elements of an array, bytes of a text, else 0
   ValueArray& Items();      // the shared elements; an empty dummy for non-arrays
   const ValueArray& Items() const;
+  // The elements read in place (no copy, and the elements stay where they are: Items()
+  // may have to move them into a vector of their own). Empty for non-arrays.
+  std::span<const Value> Elements() const;
   Value& operator[](std::size_t n1);  // 1-based; out of range gives a NIL dummy
   const Value& operator[](std::size_t n1) const;
   void Append(Value v);

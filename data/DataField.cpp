@@ -71,6 +71,12 @@ Value TDataField::Load() {
 
 Value TDataField::Blank() {
   modified_ = lEditable && !DefValue.IsNil();
+  // NOTE: arrays are shared by reference; every new row gets its own copy of an array
+  // default, or all of them would write into the one default.
+  if (DefValue.IsArray()) {
+    const std::span<const Value> items = DefValue.Elements();
+    return Value::ArrayOf(ValueArray(items.begin(), items.end()));
+  }
   return DefValue;
 }
 

@@ -537,11 +537,11 @@ struct TExpCondition::Program {
   std::int32_t root{-1};
   std::string error;
 
-  bool Eval(std::int32_t index, const ValueArray& row, Cell& out);
+  bool Eval(std::int32_t index, std::span<const Value> row, Cell& out);
 
   // The value of a node: constants, columns and the shortcut comparisons, the usual
   // leaves of a condition, without a call.
-  bool Arg(std::int32_t index, const ValueArray& row, Cell& out) {
+  bool Arg(std::int32_t index, std::span<const Value> row, Cell& out) {
     const Node& n = nodes[static_cast<std::size_t>(index)];
     if (n.op == Op::Column) {
       FromValue(n.column < row.size() ? row[n.column] : kNilValue, out);
@@ -560,11 +560,11 @@ struct TExpCondition::Program {
   [[gnu::cold]] bool TypeError(const Node& n, const Cell& a);
   [[gnu::cold]] bool TypeError(const Node& n, const Cell& a, const Cell& b);
   [[gnu::cold]] bool Failure(const Node& n, std::string_view what);
-  bool Binary(Node& n, const ValueArray& row, Cell& out);
+  bool Binary(Node& n, std::span<const Value> row, Cell& out);
   bool Compare(const Node& n, const Cell& a, const Cell& b, Cell& out);
-  bool Shortcut(const Node& n, const ValueArray& row, Cell& out) const;
+  bool Shortcut(const Node& n, std::span<const Value> row, Cell& out) const;
   bool Arithmetic(Node& n, const Cell& a, const Cell& b, Cell& out);
-  bool Function(Node& n, const ValueArray& row, Cell& out);
+  bool Function(Node& n, std::span<const Value> row, Cell& out);
 };
 
 bool TExpCondition::Program::Failure(const Node& n, std::string_view what) {
@@ -652,7 +652,7 @@ bool TExpCondition::Program::Compare(const Node& n, const Cell& a, const Cell& b
   return true;
 }
 
-bool TExpCondition::Program::Shortcut(const Node& n, const ValueArray& row, Cell& out) const {
+bool TExpCondition::Program::Shortcut(const Node& n, std::span<const Value> row, Cell& out) const {
   const Value& v = n.column < row.size() ? row[n.column] : kNilValue;
   if (n.fast == Fast::NilTest) {
     SetLogical(out, (n.op == Op::Ne) != v.IsNil());
@@ -795,7 +795,7 @@ bool TExpCondition::Program::Arithmetic(Node& n, const Cell& a, const Cell& b, C
   return TypeError(n, a, b);
 }
 
-bool TExpCondition::Program::Function(Node& n, const ValueArray& row, Cell& out) {
+bool TExpCondition::Program::Function(Node& n, std::span<const Value> row, Cell& out) {
   Cell x, y, z;
   if (!Arg(n.args[0], row, x)) return false;
   if (n.nArgs > 1 && !Arg(n.args[1], row, y)) return false;
@@ -932,7 +932,7 @@ bool TExpCondition::Program::Function(Node& n, const ValueArray& row, Cell& out)
   return Failure(n, "unknown function");
 }
 
-bool TExpCondition::Program::Eval(std::int32_t index, const ValueArray& row, Cell& out) {
+bool TExpCondition::Program::Eval(std::int32_t index, std::span<const Value> row, Cell& out) {
   Node& n = nodes[static_cast<std::size_t>(index)];
   switch (n.op) {
     case Op::Const:
@@ -989,7 +989,7 @@ bool TExpCondition::Program::Eval(std::int32_t index, const ValueArray& row, Cel
   }
 }
 
-bool TExpCondition::Program::Binary(Node& n, const ValueArray& row, Cell& out) {
+bool TExpCondition::Program::Binary(Node& n, std::span<const Value> row, Cell& out) {
   Cell a, b;
   if (!Arg(n.args[0], row, a) || !Arg(n.args[1], row, b)) return false;
   switch (n.op) {
@@ -1420,7 +1420,7 @@ bool TExpCondition::lCompiled() const {
   return program_ && program_->root >= 0;
 }
 
-bool TExpCondition::Eval(const ValueArray& row, Value& result) {
+bool TExpCondition::Eval(std::span<const Value> row, Value& result) {
   if (!lCompiled()) {
     if (program_ && program_->error.empty()) program_->error = "the expression is not compiled";
     return false;
@@ -1431,7 +1431,7 @@ bool TExpCondition::Eval(const ValueArray& row, Value& result) {
   return true;
 }
 
-RowTest TExpCondition::Test(const ValueArray& row) {
+RowTest TExpCondition::Test(std::span<const Value> row) {
   if (!lCompiled()) {
     if (program_ && program_->error.empty()) program_->error = "the expression is not compiled";
     return RowTest::Failed;
@@ -1469,7 +1469,7 @@ bool TRowCondition::Prepare(std::string_view cExpr, const ExpPairs& aPairs, ExpU
   return true;
 }
 
-bool TRowCondition::Matches(const ValueArray& row) {
+bool TRowCondition::Matches(std::span<const Value> row) {
   if (lFailed_) return false;
   switch (condition_.Test(row)) {
     case RowTest::Match:

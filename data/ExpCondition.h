@@ -29,6 +29,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -64,10 +65,10 @@ class TExpCondition {
 
   // The value of the expression for the row (its column values, in column order). False on
   // an evaluation error (a type mismatch, a division by zero, not compiled).
-  [[nodiscard]] bool Eval(const ValueArray& row, Value& result);
+  [[nodiscard]] bool Eval(std::span<const Value> row, Value& result);
   // The expression as a condition: Failed on an evaluation error, and when the value is
   // not logical.
-  [[nodiscard]] RowTest Test(const ValueArray& row);
+  [[nodiscard]] RowTest Test(std::span<const Value> row);
 
   // What the last failed Compile, Eval or Test found wrong, with its position in the text.
   const std::string& cError() const;
@@ -87,8 +88,8 @@ class TRowCondition {
   // Rewrites cExpr for the use and compiles it.
   [[nodiscard]] bool Prepare(std::string_view cExpr, const ExpPairs& aPairs, ExpUse use);
   // True when the row (an array of column values) satisfies the condition.
-  [[nodiscard]] bool Matches(const ValueArray& row);
-  [[nodiscard]] bool Matches(const Value& row) { return Matches(row.Items()); }
+  [[nodiscard]] bool Matches(std::span<const Value> row);
+  [[nodiscard]] bool Matches(const Value& row) { return Matches(row.Elements()); }
 
   // True once anything failed; the caller stops and reports its failed answer.
   bool lFailed() const { return lFailed_; }

@@ -627,7 +627,13 @@ int TMariaDBDataSource::SQLGetRows(ResultHandle hResult, Value& aRows, int nRows
     return -1;
   }
   const std::vector<ColumnPlan> plan = PlanOf(res);
-  if (nRows > 0) aRows.Items().reserve(aRows.Len() + static_cast<std::size_t>(nRows));
+  if (nRows > 0) {
+    // Grown geometrically: a reader calling batch after batch must not copy the rows it
+    // already holds on every call.
+    ValueArray& items = aRows.Items();
+    const std::size_t wanted = items.size() + static_cast<std::size_t>(nRows);
+    if (wanted > items.capacity()) items.reserve(std::max(wanted, items.capacity() * 2));
+  }
   int read = 0;
   while (read < nRows) {
     MYSQL_ROW row = mysql_fetch_row(res);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "data/DataField.h"
 #include "data/DataSet.h"
 #include "data/Records.h"
 
@@ -173,6 +174,22 @@ TEST(StorePosition, ClosedEmptyReadAndRemovedRows) {
   pos.RowRemoved();  // the next row is current
   EXPECT_EQ(pos.Recno(), 1);
   EXPECT_FALSE(pos.Eof());
+}
+
+}  // namespace
+}  // namespace velmor
+
+namespace velmor {
+namespace {
+
+TEST(FieldDefaults, EachBlankRowGetsItsOwnCopyOfAnArrayDefault) {
+  TDataField field(nullptr, 1, "aItens");
+  field.DefValue = Value::ArrayOf({"a"});
+  Value first = field.Blank();
+  Value second = field.Blank();
+  first[1] = "changed";
+  EXPECT_EQ(second[1].AsText(), "a");
+  EXPECT_EQ(field.DefValue[1].AsText(), "a");
 }
 
 }  // namespace

@@ -498,7 +498,7 @@ TEST_F(ExpCondition, ShortcutsAgreeWithTheGeneralPath) {
             const std::string general = fill(withConstant, operand.literal, op, constant);
             TExpCondition reference;
             ASSERT_TRUE(reference.Compile(general)) << general;
-            EXPECT_EQ(fast.Test({operand.value}), reference.Test({})) << general;
+            EXPECT_EQ(fast.Test(ValueArray{operand.value}), reference.Test({})) << general;
           }
         }
       }

@@ -1,0 +1,204 @@
+// The memory dataset over a million rows {name, number} against the same work written
+// directly in C++ over the same rows:
+//   - sort: the dataset's Sort by name, against std::stable_sort of a copy of the rows;
+//   - filter: the dataset's Filter with LEFT(NOME,1) == 'M', against a loop keeping the
+//     rows whose name begins with M;
+//   - locate: the dataset's Locate of a name near the end, against a loop looking for it.
+// Each of the dataset's operations rewrites and compiles its expression and rebuilds its
+// working set every time, as it does for the program. Also prints the memory held per row.
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/Value.h"
+#include "data/MemDataSet.h"
+#include "data/MemRecords.h"
+
+namespace velmor {
+namespace {
+
+constexpr std::size_t kRows = 1000000;
+
+std::size_t HeapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// Memory per row, measured while the rows are made and opened.
+struct RowBytes {
+  double given{0};    // the rows as a caller builds them
+  double opened{0};   // after Open (the row-number column added)
+  double sorted{0};   // with a sort order set (the working set is an array of its own)
+};
+RowBytes gBytes;
+
+Value MakeRows() {
+  const char* first[] = {"Maria",  "Jos\xE9", "Ana",   "Marcos", "Beatriz",   "Jo\xE3o", "Carla",
+                         "Miguel", "Lu\xEDs", "Paula", "Rafael", "M\xF4nica", "Tiago"};
+  std::mt19937 rng(42);
+  ValueArray rows;
+  rows.reserve(kRows);
+  for (std::size_t i = 0; i < kRows; ++i) {
+    std::string name = first[rng() % std::size(first)];
+    name.append(" ").append(std::to_string(rng() % 100000)).append(" ").append(std::to_string(i));
+    rows.push_back(Value::ArrayOf({Value(name), Value(static_cast<long long>(rng() % 1000))}));
+  }
+  return Value::ArrayOf(std::move(rows));
+}
+
+TMemDataSet& DataSet() {
+  static TMemDataSet* ds = [] {
+    const std::size_t start = HeapInUse();
+    Value rows = MakeRows();
+    const std::size_t made = HeapInUse();
+    auto* set = new TMemDataSet;
+    set->Create();
+    set->lUpdLinked = false;
+    if (!set->Open(rows, Value::ArrayOf({Value("NOME"), Value("NUMERO")}))) std::abort();
+    const std::size_t opened = HeapInUse();
+    if (!set->Sort("NOME")) std::abort();
+    const std::size_t sorted = HeapInUse();
+    if (!set->Sort("")) std::abort();
+    gBytes.given = static_cast<double>(made - start) / kRows;
+    gBytes.opened = static_cast<double>(opened - start) / kRows;
+    gBytes.sorted = static_cast<double>(sorted - start) / kRows;
+    return set;
+  }();
+  return *ds;
+}
+
+// The rows as the dataset holds them (each with its row number), in data order.
+const ValueArray& Rows() {
+  static const ValueArray rows = DataSet().aData().Items();
+  return rows;
+}
+
+std::string Target() {
+  return Rows()[kRows - 10][1].Text();
+}
+
+void SortFloor(benchmark::State& state) {
+  const ValueArray& rows = Rows();
+  for (auto _ : state) {
+    std::vector<Value> work(rows.begin(), rows.end());
+    std::stable_sort(work.begin(), work.end(), [](const Value& a, const Value& b) {
+      return a[1].AsText() < b[1].AsText();
+    });
+    benchmark::DoNotOptimize(work.data());
+  }
+}
+
+void SortDataSet(benchmark::State& state) {
+  TMemDataSet& ds = DataSet();
+  for (auto _ : state) {
+    if (!ds.Sort("NOME")) state.SkipWithError("sort");
+    benchmark::DoNotOptimize(ds.Recno());
+  }
+  static_cast<void>(ds.Sort(""));
+}
+
+void FilterFloor(benchmark::State& state) {
+  const ValueArray& rows = Rows();
+  for (auto _ : state) {
+    std::vector<Value> kept;
+    for (const Value& row : rows) {
+      const Value& name = row[1];
+      if (name.IsText() && name.AsText().substr(0, 1) == "M") kept.push_back(row);
+    }
+    benchmark::DoNotOptimize(kept.data());
+  }
+}
+
+void FilterDataSet(benchmark::State& state) {
+  TMemDataSet& ds = DataSet();
+  for (auto _ : state) {
+    ds.Filter("LEFT(NOME,1) == 'M'");
+    benchmark::DoNotOptimize(ds.RecCount());
+  }
+  ds.Filter("");
+}
+
+void LocateFloor(benchmark::State& state) {
+  const ValueArray& rows = Rows();
+  const std::string target = Target();
+  for (auto _ : state) {
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const Value& name = rows[i][1];
+      if (!name.IsNil() && name.IsText() && name.AsText() == target) {
+        found = i + 1;
+        break;
+      }
+    }
+    benchmark::DoNotOptimize(found);
+  }
+}
+
+void LocateDataSet(benchmark::State& state) {
+  TMemDataSet& ds = DataSet();
+  const std::string expr = "NOME == '" + Target() + "'";
+  for (auto _ : state) {
+    if (!ds.Locate(expr)) state.SkipWithError("locate");
+    benchmark::DoNotOptimize(ds.Recno());
+  }
+}
+
+// Keeps the time per iteration of every run, so that the ratios can be printed.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  // No colours: the ratio lines that follow are read by scripts.
+  RatioReporter() : ConsoleReporter(OO_Tabular) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  double Time(const std::string& name) const {
+    const auto it = times_.find(name);
+    return it == times_.end() ? 0 : it->second;
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+}  // namespace velmor
+
+int main(int argc, char** argv) {
+  using namespace velmor;
+  const struct {
+    const char* name;
+    void (*floor)(benchmark::State&);
+    void (*ours)(benchmark::State&);
+  } pairs[] = {
+      {"mem_sort_1M", SortFloor, SortDataSet},
+      {"mem_filter_1M", FilterFloor, FilterDataSet},
+      {"mem_locate_1M", LocateFloor, LocateDataSet},
+  };
+  for (const auto& p : pairs) {
+    benchmark::RegisterBenchmark((std::string(p.name) + "/floor").c_str(), p.floor)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string(p.name) + "/velmor").c_str(), p.ours)
+        ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::Initialize(&argc, argv);
+  static_cast<void>(Rows());  // built before timing
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("bytes per row: %.1f as given, %.1f open, %.1f open with a sort order\n",
+              gBytes.given, gBytes.opened, gBytes.sorted);
+  for (const auto& p : pairs) {
+    const double floor = reporter.Time(std::string(p.name) + "/floor");
+    const double ours = reporter.Time(std::string(p.name) + "/velmor");
+    if (floor > 0 && ours > 0) std::printf("ratio %s %.2f goal <= 3.0\n", p.name, ours / floor);
+  }
+  benchmark::Shutdown();
+  return 0;
+}
