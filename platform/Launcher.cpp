@@ -16,7 +16,8 @@
 namespace velmor {
 
 namespace {
-constexpr int kMsgNotStarted = 33001;
+constexpr int kMsgNotFound = 33001;    // no candidate program exists
+constexpr int kMsgNotStarted = 33002;  // a program exists but would not start
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
@@ -74,10 +75,11 @@ bool Start(const QString& program, const QStringList& arguments, const std::stri
                                  cDirectory.empty() ? QString() : ToUnicode(cDirectory));
 }
 
-// The box the shell shows when it could not start what it was asked for. cName and the
-// names looked for are Windows-1252.
+// The box the shell shows when it could not start what it was asked for: none of the
+// programs looked for exists, or (lFound) those found would not start. cName and the
+// program names are Windows-1252.
 std::intptr_t NotStarted(const ShellRequest& request, std::string_view cName,
-                         const std::vector<std::string>& aLookedFor) {
+                         const std::vector<std::string>& aLookedFor, bool lFound = false) {
   std::string list;
   for (const std::string& name : aLookedFor) {
     if (!list.empty()) list += ", ";
@@ -86,7 +88,7 @@ std::intptr_t NotStarted(const ShellRequest& request, std::string_view cName,
   MessageBoxRequest box;
   box.hOwner = request.hOwner;
   box.cCaption = request.cFile;
-  box.cText = MsgText(kMsgNotStarted, {cName, list});
+  box.cText = MsgText(lFound ? kMsgNotStarted : kMsgNotFound, {cName, list});
   box.nFlags = mb::kOk | mb::kIconStop;
   if (Platform().messageBox) Platform().messageBox(box);
   return shellresult::kFileNotFound;
@@ -113,7 +115,8 @@ std::intptr_t StartCandidate(const ShellRequest& request, const std::string& cNa
     }
     if (std::find(failed.begin(), failed.end(), name) == failed.end()) failed.push_back(name);
   }
-  return NotStarted(request, cName, failed.empty() ? lookedFor : failed);
+  return failed.empty() ? NotStarted(request, cName, lookedFor)
+                        : NotStarted(request, cName, failed, true);
 }
 
 std::intptr_t OpenOrStart(const ShellRequest& request) {
@@ -135,7 +138,7 @@ std::intptr_t OpenOrStart(const ShellRequest& request) {
     if (Start(program, arguments, request.cDirectory)) {
       return shellresult::kStarted;
     }
-    return NotStarted(request, cFile, {FromUnicode(program)});
+    return NotStarted(request, cFile, {FromUnicode(program)}, true);
   }
 
   QString path = ToUnicode(cFile);

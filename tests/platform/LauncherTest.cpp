@@ -340,11 +340,11 @@ TEST_F(LauncherTest, ProgramThatCannotStartIsReportedAndTheNextIsTried) {
   };
   const std::vector<Case> cases = {
       {"the only calculator is broken", "gnome-calculator", "", false, shellresult::kFileNotFound,
-       "", "Could not start \"calc.exe\": none of these programs was found: gnome-calculator"},
+       "", "Could not start \"calc.exe\" (gnome-calculator)"},
       {"a broken calculator before a working one", "gnome-calculator", "kcalc", false,
        shellresult::kStarted, "kcalc", ""},
       {"a directory that does not exist", "", "gnome-calculator", true, shellresult::kFileNotFound,
-       "", "Could not start \"calc.exe\": none of these programs was found: gnome-calculator"},
+       "", "Could not start \"calc.exe\" (gnome-calculator)"},
   };
   const std::string missingDir = FromUnicode(Path(QStringLiteral("no-such-dir")));
   int n = 0;
@@ -377,8 +377,8 @@ TEST_F(LauncherTest, ProgramThatCannotStartIsReportedAndTheNextIsTried) {
   EXPECT_EQ(SHELLEXECUTE(0, "open", "velmor-probe", "", "", 1), shellresult::kFileNotFound);
   ASSERT_EQ(boxes.Shown().size(), 1u);
   EXPECT_EQ(boxes.Shown()[0].cText,
-            "Could not start \"velmor-probe\": none of these programs was found: " +
-                FromUnicode(QDir(bin_).filePath(QStringLiteral("velmor-probe"))));
+            "Could not start \"velmor-probe\" (" +
+                FromUnicode(QDir(bin_).filePath(QStringLiteral("velmor-probe"))) + ")");
 }
 
 TEST_F(LauncherTest, ParametersWithShellSyntaxReachTheProgramLiterally) {
