@@ -7,7 +7,8 @@ namespace velmor {
 namespace {
 std::string Key(const std::string& cName) {
   std::string key = cName;
-  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : key)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return key;
 }
 }  // namespace
@@ -26,7 +27,9 @@ void TAppData::AddData(const std::string& cName, const Value& xValue) {
   }
 }
 
-bool TAppData::Has(const std::string& cName) const { return values_.count(Key(cName)) != 0; }
+bool TAppData::Has(const std::string& cName) const {
+  return values_.count(Key(cName)) != 0;
+}
 
 const Value& TAppData::Get(const std::string& cName) const {
   static const Value nil;

@@ -29,7 +29,8 @@ std::unique_ptr<TMariaDBDataSource>& SharedDataSource() {
   return ds;
 }
 
-constexpr const char* kEntries[] = {"cSistema", "cServidor", "cBanco", "cUsuario", "cSenha", "nPorta"};
+constexpr const char* kEntries[] = {"cSistema", "cServidor", "cBanco",
+                                    "cUsuario", "cSenha",    "nPorta"};
 }  // namespace
 
 StartupSteps& Startup() {
@@ -79,7 +80,8 @@ void INISYSTEM() {
   // The remaining names stay without value until the configuration file is read.
   SharedDataSource() = std::make_unique<TMariaDBDataSource>();
   AppData().AddData("oDS", Value::Object(SharedDataSource().get()));
-  for (const char* name : kEntries) AppData().AddData(name);
+  for (const char* name : kEntries)
+    AppData().AddData(name);
   AppData().AddData("oIniMain");
   AddExitProc([] {
     AppData().Clear();
@@ -94,7 +96,8 @@ void INISYSTEM() {
   if (std::filesystem::exists(cIni, ec)) {
     IniMain() = std::make_unique<TIni>(cIni);
     AppData().Set("oIniMain", Value::Object(IniMain().get()));
-    for (const char* name : kEntries) AppData().Set(name, IniMain()->GetEntry("BANCO", name));
+    for (const char* name : kEntries)
+      AppData().Set(name, IniMain()->GetEntry("BANCO", name));
     // No connection is made here; the main window connects.
     TMariaDBDataSource& ds = *SharedDataSource();
     ds.cHost = AppData().Get("cServidor").Text();

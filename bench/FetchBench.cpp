@@ -9,7 +9,6 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <malloc.h>
 #include <mysql.h>
 #include <unistd.h>
 
@@ -17,112 +16,32 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariant>
-#include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
-#include <memory>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "core/Cp1252.h"
+#include "BenchSupport.h"
+#include "ContactTable.h"
 #include "core/FirstRunDefaults.h"
 #include "core/Platform.h"
 #include "data/MariaDBDataSource.h"
-#include "data/SqlText.h"
 
 namespace {
 
 using velmor::Value;
+using velmor::bench::Contact;
+using velmor::bench::HeapInUse;
+using velmor::bench::Ratio;
+using velmor::bench::SecondsSince;
 
 constexpr int kRows = 1000000;
 constexpr const char* kSelect = "SELECT CODIGO, NOME FROM contatos";
 
 std::string gDatabase;
-
-std::size_t HeapInUse() {
-  const struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd;
-}
-
-double SecondsSince(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-// --- The table ------------------------------------------------------------------------------
-
-// Brazilian names with their accents, in Windows-1252 as the program keeps them; some are
-// NULL and some fill all 50 characters.
-std::vector<std::string> MakeNames() {
-  const char* first[] = {"José",     "João",    "Antônio", "Maria",   "Conceição", "Inês",
-                         "Luíza",    "Márcia",  "Sérgio",  "Ângela",  "Cecília",   "Flávio",
-                         "Vinícius", "Lúcia",   "Fábio",   "Tânia",   "Mônica",    "Cláudio",
-                         "Aurélio",  "Letícia", "Otávio",  "Beatriz", "Raí",       "Zélia"};
-  const char* rest[] = {"da Silva", "Gonçalves", "Araújo",  "da Conceição", "Magalhães",
-                        "Brandão",  "Guimarães", "Ribeiro", "Simões",       "Assunção",
-                        "Lopes",    "Peçanha",   "Falcão",  "Damião",       "de Assis",
-                        "Patrício", "Sá",        "Lemos",   "Veríssimo",    "Estêvão",
-                        "Gusmão",   "Cortês"};
-  std::mt19937 rng(20130305);
-  std::vector<std::string> names;
-  names.reserve(kRows);
-  for (int i = 0; i < kRows; ++i) {
-    const unsigned kind = rng() % 100;
-    if (kind < 5) {
-      names.emplace_back();  // NULL
-      continue;
-    }
-    std::string name = first[rng() % std::size(first)];
-    const int parts = kind < 10 ? 8 : 1 + static_cast<int>(rng() % 3);
-    for (int p = 0; p < parts; ++p)
-      name += std::string(" ") + rest[rng() % std::size(rest)];
-    std::string cp = velmor::Utf8ToCp1252(name);
-    if (cp.size() > 50) cp.resize(50);
-    while (!cp.empty() && cp.back() == ' ')
-      cp.pop_back();
-    names.push_back(std::move(cp));
-  }
-  return names;
-}
-
-void Configure(velmor::TMariaDBDataSource& ds) {
-  ds.cHost = velmor::firstrun::kHost;
-  ds.cUser = velmor::firstrun::kUser;
-  ds.cPassword = velmor::firstrun::kPassword;
-  ds.lDisplayErrors = false;
-}
-
-bool CreateTable(velmor::TMariaDBDataSource& ds) {
-  if (!ds.Execute("CREATE DATABASE " + gDatabase + " CHARACTER SET latin1") ||
-      !ds.SetDatabase(gDatabase) ||
-      !ds.Execute("CREATE TABLE `contatos` (`CODIGO` INT(10) NOT NULL AUTO_INCREMENT, `NOME` "
-                  "CHAR(50) NULL, PRIMARY KEY (`CODIGO`), INDEX `NOME` (`NOME`)) "
-                  "COLLATE='latin1_swedish_ci' ENGINE=InnoDB")) {
-    return false;
-  }
-  const std::vector<std::string> names = MakeNames();
-  std::string sql;
-  for (int i = 0; i < kRows; ++i) {
-    sql += sql.empty() ? "INSERT INTO contatos (NOME) VALUES " : ",";
-    if (names[i].empty()) {
-      sql += "(NULL)";
-    } else {
-      sql.append("(").append(velmor::SqlTextLiteral(names[i])).append(")");
-    }
-    if ((i + 1) % 20000 == 0 || i + 1 == kRows) {
-      if (!ds.Execute(sql)) return false;
-      sql.clear();
-    }
-  }
-  // Reads it once, so the buffer pool holds every page before anything is timed.
-  return ds.QueryValue("SELECT COUNT(*) FROM contatos WHERE NOME IS NULL OR NOME <> ''")
-             .AsInteger() == kRows;
-}
 
 // --- The readers ----------------------------------------------------------------------------
 // Each one reads every row, keeps them, calls `held` with the row count while it still
@@ -144,22 +63,8 @@ double ReadWithVelmor(const Held& held) {
 }
 
 double ReadWithFloor(const Held& held) {
-  struct Contact {
-    int codigo;
-    std::string nome;
-  };
-  MYSQL* m = gFloorConnection;
   const auto t0 = std::chrono::steady_clock::now();
-  std::vector<Contact> contacts;
-  mysql_real_query(m, kSelect, std::strlen(kSelect));
-  MYSQL_RES* res = mysql_use_result(m);
-  while (MYSQL_ROW row = mysql_fetch_row(res)) {
-    const unsigned long* len = mysql_fetch_lengths(res);
-    int codigo = 0;
-    std::from_chars(row[0], row[0] + len[0], codigo);
-    contacts.push_back({codigo, row[1] != nullptr ? std::string(row[1], len[1]) : std::string()});
-  }
-  mysql_free_result(res);
+  const std::vector<Contact> contacts = velmor::bench::FloorRead(gFloorConnection, kSelect);
   const double seconds = SecondsSince(t0);
   held(contacts.size());
   return seconds;
@@ -256,31 +161,13 @@ class KeepingReporter : public benchmark::ConsoleReporter {
 };
 
 bool ConnectPeers() {
-  gFloorConnection = mysql_init(nullptr);
-  const unsigned protocol = MYSQL_PROTOCOL_TCP;
-  mysql_options(gFloorConnection, MYSQL_OPT_PROTOCOL, &protocol);
-  mysql_options(gFloorConnection, MYSQL_SET_CHARSET_NAME, "latin1");
-  if (mysql_real_connect(gFloorConnection, velmor::firstrun::kHost, velmor::firstrun::kUser,
-                         velmor::firstrun::kPassword, gDatabase.c_str(), 3306, nullptr,
-                         0) == nullptr) {
-    std::fprintf(stderr, "floor: %s\n", mysql_error(gFloorConnection));
-    return false;
-  }
-  QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("bench"));
-  db.setHostName(QStringLiteral("127.0.0.1"));
-  db.setPort(3306);
-  db.setUserName(QString::fromUtf8(velmor::firstrun::kUser));
-  db.setPassword(QString::fromUtf8(velmor::firstrun::kPassword));
-  db.setDatabaseName(QString::fromStdString(gDatabase));
-  if (!db.open()) {
+  gFloorConnection = velmor::bench::ConnectFloor(gDatabase);
+  if (gFloorConnection == nullptr) return false;
+  if (!velmor::bench::ConnectQt(QStringLiteral("bench"), gDatabase).isOpen()) {
     std::fprintf(stderr, "QMYSQL did not connect\n");
     return false;
   }
   return true;
-}
-
-void Ratio(const char* name, double value, double limit) {
-  std::printf("ratio %s %.2f goal <= %.1f\n", name, value, limit);
 }
 
 }  // namespace
@@ -318,14 +205,11 @@ int main(int argc, char** argv) {
 
   gDatabase = "velmor_bench_" + std::to_string(getpid());
   velmor::TMariaDBDataSource source;
-  Configure(source);
-  if (!source.Connect()) {
-    std::fprintf(stderr, "no server on %s: %s\n", velmor::firstrun::kHost,
-                 source.cLastError.c_str());
-    return 1;
-  }
+  if (!velmor::bench::ConnectBenchServer(source)) return 1;
   gSource = &source;
-  bool ready = CreateTable(source) && ConnectPeers();
+  bool ready =
+      velmor::bench::CreateContactTable(source, gDatabase, velmor::bench::ContactNames(kRows)) &&
+      ConnectPeers();
   double velmorBytes = 0, floorBytes = 0, qtBytes = 0;
   KeepingReporter reporter;
   if (ready) {

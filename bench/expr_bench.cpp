@@ -7,12 +7,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "core/Value.h"
 #include "data/ExpCondition.h"
 
@@ -23,17 +21,13 @@ constexpr std::size_t kRows = 1000000;
 
 const std::vector<Value>& Rows() {
   static const std::vector<Value> rows = [] {
-    const char* first[] = {"Maria",  "Jos\xE9", "Ana",   "Marcos", "Beatriz",   "Jo\xE3o", "Carla",
-                           "Miguel", "Lu\xEDs", "Paula", "Rafael", "M\xF4nica", "Tiago"};
-    std::mt19937 rng(42);
     std::vector<Value> out;
     out.reserve(kRows);
-    for (std::size_t i = 0; i < kRows; ++i) {
-      std::string name = first[rng() % std::size(first)];
-      name += " " + std::to_string(rng() % 100000) + " " + std::to_string(i);
-      out.push_back(Value::ArrayOf({Value(name), Value(static_cast<long long>(rng() % 1000)),
-                                    Value(static_cast<long long>(i + 1))}));
-    }
+    // The third column is the row number a memory store adds.
+    bench::MakeNamedRows(kRows, [&](const std::string& name, long long number) {
+      const auto nRow = static_cast<long long>(out.size() + 1);
+      out.push_back(Value::ArrayOf({Value(name), Value(number), Value(nRow)}));
+    });
     return out;
   }();
   return rows;
@@ -111,25 +105,6 @@ void LocateExpression(benchmark::State& state) {
   }
 }
 
-// Keeps the time per iteration of every run, so that the ratios can be printed.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  // No colours: the ratio lines that follow are read by scripts.
-  RatioReporter() : ConsoleReporter(OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double Time(const std::string& name) const {
-    const auto it = times_.find(name);
-    return it == times_.end() ? 0 : it->second;
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 }  // namespace velmor
 
@@ -143,12 +118,12 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   (void)Rows();  // built before timing
-  RatioReporter reporter;
+  bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (const char* name : {"expr_filter_1M", "expr_locate_1M"}) {
     const double floor = reporter.Time(std::string(name) + "/floor");
     const double ours = reporter.Time(std::string(name) + "/velmor");
-    if (floor > 0 && ours > 0) std::printf("ratio %s %.2f goal <= 3.0\n", name, ours / floor);
+    if (floor > 0 && ours > 0) bench::Ratio(name, ours / floor, 3.0);
   }
   benchmark::Shutdown();
   return 0;

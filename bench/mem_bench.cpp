@@ -8,15 +8,13 @@
 // working set every time, as it does for the program. Also prints the memory held per row.
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "core/Value.h"
 #include "data/MemDataSet.h"
 #include "data/MemRecords.h"
@@ -24,32 +22,24 @@
 namespace velmor {
 namespace {
 
-constexpr std::size_t kRows = 1000000;
+using bench::HeapInUse;
 
-std::size_t HeapInUse() {
-  const struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd;
-}
+constexpr std::size_t kRows = 1000000;
 
 // Memory per row, measured while the rows are made and opened.
 struct RowBytes {
-  double given{0};    // the rows as a caller builds them
-  double opened{0};   // after Open (the row-number column added)
-  double sorted{0};   // with a sort order set (the working set is an array of its own)
+  double given{0};   // the rows as a caller builds them
+  double opened{0};  // after Open (the row-number column added)
+  double sorted{0};  // with a sort order set (the working set is an array of its own)
 };
 RowBytes gBytes;
 
 Value MakeRows() {
-  const char* first[] = {"Maria",  "Jos\xE9", "Ana",   "Marcos", "Beatriz",   "Jo\xE3o", "Carla",
-                         "Miguel", "Lu\xEDs", "Paula", "Rafael", "M\xF4nica", "Tiago"};
-  std::mt19937 rng(42);
   ValueArray rows;
   rows.reserve(kRows);
-  for (std::size_t i = 0; i < kRows; ++i) {
-    std::string name = first[rng() % std::size(first)];
-    name.append(" ").append(std::to_string(rng() % 100000)).append(" ").append(std::to_string(i));
-    rows.push_back(Value::ArrayOf({Value(name), Value(static_cast<long long>(rng() % 1000))}));
-  }
+  bench::MakeNamedRows(kRows, [&](const std::string& name, long long number) {
+    rows.push_back(Value::ArrayOf({Value(name), Value(number)}));
+  });
   return Value::ArrayOf(std::move(rows));
 }
 
@@ -88,9 +78,8 @@ void SortFloor(benchmark::State& state) {
   const ValueArray& rows = Rows();
   for (auto _ : state) {
     std::vector<Value> work(rows.begin(), rows.end());
-    std::stable_sort(work.begin(), work.end(), [](const Value& a, const Value& b) {
-      return a[1].AsText() < b[1].AsText();
-    });
+    std::stable_sort(work.begin(), work.end(),
+                     [](const Value& a, const Value& b) { return a[1].AsText() < b[1].AsText(); });
     benchmark::DoNotOptimize(work.data());
   }
 }
@@ -150,24 +139,6 @@ void LocateDataSet(benchmark::State& state) {
   }
 }
 
-// Keeps the time per iteration of every run, so that the ratios can be printed.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  // No colours: the ratio lines that follow are read by scripts.
-  RatioReporter() : ConsoleReporter(OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double Time(const std::string& name) const {
-    const auto it = times_.find(name);
-    return it == times_.end() ? 0 : it->second;
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 }  // namespace velmor
 
@@ -190,14 +161,14 @@ int main(int argc, char** argv) {
   }
   benchmark::Initialize(&argc, argv);
   static_cast<void>(Rows());  // built before timing
-  RatioReporter reporter;
+  bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("bytes per row: %.1f as given, %.1f open, %.1f open with a sort order\n",
               gBytes.given, gBytes.opened, gBytes.sorted);
   for (const auto& p : pairs) {
     const double floor = reporter.Time(std::string(p.name) + "/floor");
     const double ours = reporter.Time(std::string(p.name) + "/velmor");
-    if (floor > 0 && ours > 0) std::printf("ratio %s %.2f goal <= 3.0\n", p.name, ours / floor);
+    if (floor > 0 && ours > 0) bench::Ratio(p.name, ours / floor, 3.0);
   }
   benchmark::Shutdown();
   return 0;

@@ -9,7 +9,11 @@ std::string& Title() {
 }
 }  // namespace
 
-const std::string& AppTitle() { return Title(); }
-void SetAppTitle(std::string cTitle) { Title() = std::move(cTitle); }
+const std::string& AppTitle() {
+  return Title();
+}
+void SetAppTitle(std::string cTitle) {
+  Title() = std::move(cTitle);
+}
 
 }  // namespace velmor

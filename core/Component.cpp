@@ -4,7 +4,8 @@ namespace velmor {
 
 TComponent::~TComponent() {
   // Last made, first released, as their creation may have depended on each other.
-  while (!components_.empty()) components_.pop_back();
+  while (!components_.empty())
+    components_.pop_back();
 }
 
 bool TComponent::Release(TComponent* child) {

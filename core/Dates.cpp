@@ -78,7 +78,8 @@ std::string DToC(std::int32_t nDayNumber) {
   for (std::size_t i = 0; i < fmt.size();) {
     const char c = static_cast<char>(fmt[i] | 0x20);
     std::size_t run = 1;
-    while (i + run < fmt.size() && static_cast<char>(fmt[i + run] | 0x20) == c) ++run;
+    while (i + run < fmt.size() && static_cast<char>(fmt[i + run] | 0x20) == c)
+      ++run;
     if (c == 'd' || c == 'm' || c == 'y') {
       if (empty) {
         out.append(run, ' ');
@@ -112,7 +113,8 @@ std::int32_t CToD(std::string_view cText) {
     if (kind < 0) continue;
     if (found > 0 && order[found - 1] == kind) continue;
     order[found++] = kind;
-    while (i + 1 < fmt.size() && static_cast<char>(fmt[i + 1] | 0x20) == c) ++i;
+    while (i + 1 < fmt.size() && static_cast<char>(fmt[i + 1] | 0x20) == c)
+      ++i;
   }
   if (found < 3) return 0;
   long parts[3] = {0, 0, 0};

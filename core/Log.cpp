@@ -39,8 +39,14 @@ void LogDebugLine(std::initializer_list<Value> args) {
   if (Platform().debugOutput) Platform().debugOutput(line);
 }
 
-void LOGINCINDENT() { Indent() += 2; }
-void LOGDECINDENT() { Indent() -= 2; }
-int LogIndent() { return Indent(); }
+void LOGINCINDENT() {
+  Indent() += 2;
+}
+void LOGDECINDENT() {
+  Indent() -= 2;
+}
+int LogIndent() {
+  return Indent();
+}
 
 }  // namespace velmor

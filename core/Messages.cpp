@@ -69,7 +69,9 @@ std::string MessageLanguage() {
   return QLocale::languageToCode(QLocale::system().language()).toStdString();
 }
 
-void SetMessageLanguage(std::string_view cLanguage) { ForcedLanguage() = std::string(cLanguage); }
+void SetMessageLanguage(std::string_view cLanguage) {
+  ForcedLanguage() = std::string(cLanguage);
+}
 
 std::string MsgTextIn(std::string_view cLanguage, int nNumber) {
   const auto it = TheTable().find(std::make_pair(std::string(cLanguage), nNumber));

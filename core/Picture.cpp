@@ -18,7 +18,8 @@ ParsedPicture Parse(std::string_view pic) {
   ParsedPicture p;
   if (!pic.empty() && pic.front() == '@') {
     const auto blank = pic.find(' ');
-    p.functions = std::string(pic.substr(1, blank == std::string_view::npos ? pic.npos : blank - 1));
+    p.functions =
+        std::string(pic.substr(1, blank == std::string_view::npos ? pic.npos : blank - 1));
     if (blank != std::string_view::npos) p.mask = std::string(pic.substr(blank + 1));
   } else {
     p.mask = std::string(pic);
@@ -38,21 +39,24 @@ std::string FormatNumber(const Value& n, const ParsedPicture& p) {
   const auto point = mask.find('.');
   int intPlaces = 0, decPlaces = 0;
   for (std::size_t i = 0; i < mask.size(); ++i) {
-    if (mask[i] == '9' || mask[i] == '#') (point == std::string::npos || i < point ? intPlaces : decPlaces)++;
+    if (mask[i] == '9' || mask[i] == '#')
+      (point == std::string::npos || i < point ? intPlaces : decPlaces)++;
   }
   const double value = n.AsDouble();
   const bool negative = value < 0 || (n.IsInteger() && n.AsInteger() < 0);
   char buf[400];
   if (n.IsInteger() && decPlaces == 0) {
     const long long v = n.AsInteger();
-    std::snprintf(buf, sizeof buf, "%llu", v < 0 ? 0ULL - static_cast<unsigned long long>(v)
-                                               : static_cast<unsigned long long>(v));
+    std::snprintf(
+        buf, sizeof buf, "%llu",
+        v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v));
   } else {
     std::snprintf(buf, sizeof buf, "%.*f", decPlaces, std::fabs(value));
   }
   std::string digits(buf);
   std::string intDigits = digits.substr(0, digits.find('.'));
-  std::string decDigits = digits.find('.') == std::string::npos ? "" : digits.substr(digits.find('.') + 1);
+  std::string decDigits =
+      digits.find('.') == std::string::npos ? "" : digits.substr(digits.find('.') + 1);
   const int needed = static_cast<int>(intDigits.size()) + (negative ? 1 : 0);
   if (needed > intPlaces) return std::string(mask.size(), '*');
 
@@ -76,7 +80,8 @@ std::string FormatNumber(const Value& n, const ParsedPicture& p) {
   }
   if (negative) {
     std::size_t pos = firstDigitPos;
-    while (pos > 0 && out[pos - 1] != ' ') --pos;
+    while (pos > 0 && out[pos - 1] != ' ')
+      --pos;
     if (pos == 0) return std::string(mask.size(), '*');
     out[pos - 1] = '-';
   }
@@ -90,7 +95,8 @@ std::string FormatNumber(const Value& n, const ParsedPicture& p) {
     }
   }
   if (HasFunction(p, 'E')) {
-    for (char& c : out) c = c == ',' ? '.' : (c == '.' ? ',' : c);
+    for (char& c : out)
+      c = c == ',' ? '.' : (c == '.' ? ',' : c);
   }
   return out;
 }
@@ -104,7 +110,8 @@ std::string TRANSFORM(const Value& xValue, std::string_view cPicture) {
       if (p.mask.empty()) {
         std::string s = Str(xValue);
         if (HasFunction(p, 'E')) {
-          for (char& c : s) c = c == ',' ? '.' : (c == '.' ? ',' : c);
+          for (char& c : s)
+            c = c == ',' ? '.' : (c == '.' ? ',' : c);
         }
         return s;
       }
@@ -118,9 +125,12 @@ std::string TRANSFORM(const Value& xValue, std::string_view cPicture) {
       }
       return s;
     }
-    case ValueKind::Date: return DToC(xValue.AsDate());
-    case ValueKind::Logical: return xValue.AsLogical() ? "T" : "F";
-    default: return TOSTRING(xValue, "");
+    case ValueKind::Date:
+      return DToC(xValue.AsDate());
+    case ValueKind::Logical:
+      return xValue.AsLogical() ? "T" : "F";
+    default:
+      return TOSTRING(xValue, "");
   }
 }
 

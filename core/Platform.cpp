@@ -51,6 +51,8 @@ void ProcessPendingMessages() {
   if (Platform().processMessages) Platform().processMessages();
 }
 
-std::uint32_t TickCount() { return Platform().tickCount ? Platform().tickCount() : 0; }
+std::uint32_t TickCount() {
+  return Platform().tickCount ? Platform().tickCount() : 0;
+}
 
 }  // namespace velmor

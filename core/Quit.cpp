@@ -15,11 +15,19 @@ int gErrorLevel = 0;
 bool gQuitting = false;
 }  // namespace
 
-void AddExitProc(std::function<void()> fn) { ExitProcs().push_back(std::move(fn)); }
+void AddExitProc(std::function<void()> fn) {
+  ExitProcs().push_back(std::move(fn));
+}
 
-void SetErrorLevel(int nLevel) { gErrorLevel = nLevel; }
-int ErrorLevel() { return gErrorLevel; }
-bool IsQuitting() { return gQuitting; }
+void SetErrorLevel(int nLevel) {
+  gErrorLevel = nLevel;
+}
+int ErrorLevel() {
+  return gErrorLevel;
+}
+bool IsQuitting() {
+  return gQuitting;
+}
 
 void QUIT() {
   if (!gQuitting) {

@@ -12,7 +12,8 @@ std::string WithYearWidth(std::string cFormat, bool lCentury) {
   const auto pos = cFormat.find("yy");
   if (pos == std::string::npos) return cFormat;
   std::size_t end = pos;
-  while (end < cFormat.size() && (cFormat[end] == 'y' || cFormat[end] == 'Y')) ++end;
+  while (end < cFormat.size() && (cFormat[end] == 'y' || cFormat[end] == 'Y'))
+    ++end;
   cFormat.replace(pos, end - pos, lCentury ? "yyyy" : "yy");
   return cFormat;
 }

@@ -53,8 +53,8 @@ bool SHELLABOUT(const Value& hOwner, const Value& cApplication, const Value& cOt
 }
 
 void RUNAPPLET(const Value& cApplet) {
-  SHELLEXECUTE(Value(), "open", "rundll32.exe",
-               "shell32.dll, Control_RunDLL " + cApplet.Text(), "", 1);
+  SHELLEXECUTE(Value(), "open", "rundll32.exe", "shell32.dll, Control_RunDLL " + cApplet.Text(), "",
+               1);
 }
 
 }  // namespace velmor

@@ -9,8 +9,10 @@ int CompareText(std::string_view cLeft, std::string_view cRight, bool lExact) {
   std::size_t lenL = cLeft.size();
   std::size_t lenR = cRight.size();
   if (setExact && !lExact) {
-    while (lenL > lenR && cLeft[lenL - 1] == ' ') --lenL;
-    while (lenR > lenL && cRight[lenR - 1] == ' ') --lenR;
+    while (lenL > lenR && cLeft[lenL - 1] == ' ')
+      --lenL;
+    while (lenR > lenL && cRight[lenR - 1] == ' ')
+      --lenR;
   }
   const std::size_t minLen = lenL < lenR ? lenL : lenR;
   for (std::size_t i = 0; i < minLen; ++i) {

@@ -45,24 +45,35 @@ std::string Str(const Value& nValue) {
 
 std::string TOSTRING(const Value& xValue, std::optional<std::string_view> cDefault) {
   switch (xValue.Kind()) {
-    case ValueKind::Nil: return cDefault ? std::string(*cDefault) : std::string("NIL");
-    case ValueKind::Logical: return xValue.AsLogical() ? ".T." : ".F.";
-    case ValueKind::Callback: return "{|| ... }";
-    case ValueKind::Text: return xValue.Text();
+    case ValueKind::Nil:
+      return cDefault ? std::string(*cDefault) : std::string("NIL");
+    case ValueKind::Logical:
+      return xValue.AsLogical() ? ".T." : ".F.";
+    case ValueKind::Callback:
+      return "{|| ... }";
+    case ValueKind::Text:
+      return xValue.Text();
     case ValueKind::Integer:
-    case ValueKind::Double: return Str(xValue);
-    case ValueKind::Date: return DToC(xValue.AsDate());
-    case ValueKind::DateTime: return TToC(xValue.AsDateTime());
-    case ValueKind::Array: return "{ ... }";
-    case ValueKind::Object: return "{ " + xValue.AsObject()->ClassName() + " }";
+    case ValueKind::Double:
+      return Str(xValue);
+    case ValueKind::Date:
+      return DToC(xValue.AsDate());
+    case ValueKind::DateTime:
+      return TToC(xValue.AsDateTime());
+    case ValueKind::Array:
+      return "{ ... }";
+    case ValueKind::Object:
+      return "{ " + xValue.AsObject()->ClassName() + " }";
   }
   return "NIL";
 }
 
 std::string AllTrim(std::string_view cText) {
   std::size_t b = 0, e = cText.size();
-  while (b < e && cText[b] == ' ') ++b;
-  while (e > b && cText[e - 1] == ' ') --e;
+  while (b < e && cText[b] == ' ')
+    ++b;
+  while (e > b && cText[e - 1] == ' ')
+    --e;
   return std::string(cText.substr(b, e - b));
 }
 

@@ -127,9 +127,7 @@ struct Value::ArrayBlock {
   char* Storage() { return reinterpret_cast<char*>(this) + sizeof(ArrayBlock); }
   Value* Slots() { return reinterpret_cast<Value*>(Storage()); }
   bool Spilled() const { return size == kSpilled; }
-  ValueArray& Vector() {
-    return **std::launder(reinterpret_cast<ValueArray**>(Storage()));
-  }
+  ValueArray& Vector() { return **std::launder(reinterpret_cast<ValueArray**>(Storage())); }
 
   static ArrayBlock* Make(std::size_t nSlots) {
     void* mem = SmallBlocks::Allocate(Bytes(nSlots));
@@ -174,8 +172,10 @@ struct Value::ArrayBlock {
   void Resize(std::size_t n) {
     if (!Spilled() && n <= slots) {
       Value* first = Slots();
-      for (std::size_t i = size; i < n; ++i) new (&first[i]) Value();
-      for (std::size_t i = n; i < size; ++i) first[i].~Value();
+      for (std::size_t i = size; i < n; ++i)
+        new (&first[i]) Value();
+      for (std::size_t i = n; i < size; ++i)
+        first[i].~Value();
       size = static_cast<std::uint16_t>(n);
       return;
     }
@@ -187,7 +187,8 @@ struct Value::ArrayBlock {
       delete &block->Vector();
     } else {
       Value* first = block->Slots();
-      for (std::size_t i = 0; i < block->size; ++i) first[i].~Value();
+      for (std::size_t i = 0; i < block->size; ++i)
+        first[i].~Value();
     }
     const std::size_t slotCount = block->slots;
     block->~ArrayBlock();
@@ -212,11 +213,17 @@ int DefaultIntegerWidth(std::int64_t n) {
   return (n > limit || n < -limit) ? 20 : 10;
 }
 
-Value::Value(long long n) noexcept : kind_(ValueKind::Integer) { u_.i = n; }
+Value::Value(long long n) noexcept : kind_(ValueKind::Integer) {
+  u_.i = n;
+}
 
-Value::Value(double d) noexcept : kind_(ValueKind::Double) { u_.d = d; }
+Value::Value(double d) noexcept : kind_(ValueKind::Double) {
+  u_.d = d;
+}
 
-Value::Value(std::string_view s) : kind_(ValueKind::Text) { u_.text = TextBlock::Make(s); }
+Value::Value(std::string_view s) : kind_(ValueKind::Text) {
+  u_.text = TextBlock::Make(s);
+}
 
 Value::Value(const Value& other) noexcept
     : kind_(other.kind_), width_(other.width_), decimals_(other.decimals_), u_(other.u_) {
@@ -256,14 +263,23 @@ Value& Value::operator=(Value&& other) noexcept {
   return *this;
 }
 
-Value::~Value() { Release(); }
+Value::~Value() {
+  Release();
+}
 
 void Value::Retain() noexcept {
   switch (kind_) {
-    case ValueKind::Text: ++u_.text->refs; break;
-    case ValueKind::Array: ++u_.array->refs; break;
-    case ValueKind::Callback: ++u_.callback->refs; break;
-    default: break;
+    case ValueKind::Text:
+      ++u_.text->refs;
+      break;
+    case ValueKind::Array:
+      ++u_.array->refs;
+      break;
+    case ValueKind::Callback:
+      ++u_.callback->refs;
+      break;
+    default:
+      break;
   }
 }
 
@@ -278,7 +294,8 @@ void Value::Release() noexcept {
     case ValueKind::Callback:
       if (--u_.callback->refs == 0) delete u_.callback;
       break;
-    default: break;
+    default:
+      break;
   }
   kind_ = ValueKind::Nil;
 }
@@ -330,7 +347,8 @@ Value Value::ArrayOf(std::initializer_list<Value> items) {
     v.u_.array = ArrayBlock::Adopt(ValueArray(items));
   } else {
     v.u_.array = ArrayBlock::Make(items.size());
-    for (const Value& item : items) v.u_.array->Append(item);
+    for (const Value& item : items)
+      v.u_.array->Append(item);
   }
   return v;
 }
@@ -342,7 +360,8 @@ Value Value::ArrayOf(ValueArray items) {
     v.u_.array = ArrayBlock::Adopt(std::move(items));
   } else {
     v.u_.array = ArrayBlock::Make(items.size());
-    for (Value& item : items) v.u_.array->Append(std::move(item));
+    for (Value& item : items)
+      v.u_.array->Append(std::move(item));
   }
   return v;
 }
@@ -364,16 +383,25 @@ Value Value::Object(TObject* obj) {
 
 char Value::TypeLetter() const {
   switch (kind_) {
-    case ValueKind::Nil: return 'U';
-    case ValueKind::Logical: return 'L';
+    case ValueKind::Nil:
+      return 'U';
+    case ValueKind::Logical:
+      return 'L';
     case ValueKind::Integer:
-    case ValueKind::Double: return 'N';
-    case ValueKind::Text: return 'C';
-    case ValueKind::Date: return 'D';
-    case ValueKind::DateTime: return 'T';
-    case ValueKind::Array: return 'A';
-    case ValueKind::Callback: return 'B';
-    case ValueKind::Object: return 'O';
+    case ValueKind::Double:
+      return 'N';
+    case ValueKind::Text:
+      return 'C';
+    case ValueKind::Date:
+      return 'D';
+    case ValueKind::DateTime:
+      return 'T';
+    case ValueKind::Array:
+      return 'A';
+    case ValueKind::Callback:
+      return 'B';
+    case ValueKind::Object:
+      return 'O';
   }
   return 'U';
 }
@@ -469,8 +497,7 @@ void Value::Resize(std::size_t n) {
 }
 
 bool Value::SameArray(const Value& other) const {
-  return kind_ == ValueKind::Array && other.kind_ == ValueKind::Array &&
-         u_.array == other.u_.array;
+  return kind_ == ValueKind::Array && other.kind_ == ValueKind::Array && u_.array == other.u_.array;
 }
 
 Value Value::Call(std::span<const Value> args) const {
@@ -489,14 +516,22 @@ bool operator==(const Value& a, const Value& b) {
   }
   if (a.Kind() != b.Kind()) return false;
   switch (a.Kind()) {
-    case ValueKind::Nil: return true;
-    case ValueKind::Logical: return a.AsLogical() == b.AsLogical();
-    case ValueKind::Text: return a.AsText() == b.AsText();
-    case ValueKind::Date: return a.AsDate() == b.AsDate();
-    case ValueKind::DateTime: return a.AsDateTime() == b.AsDateTime();
-    case ValueKind::Array: return a.SameArray(b);
-    case ValueKind::Object: return a.AsObject() == b.AsObject();
-    default: return false;
+    case ValueKind::Nil:
+      return true;
+    case ValueKind::Logical:
+      return a.AsLogical() == b.AsLogical();
+    case ValueKind::Text:
+      return a.AsText() == b.AsText();
+    case ValueKind::Date:
+      return a.AsDate() == b.AsDate();
+    case ValueKind::DateTime:
+      return a.AsDateTime() == b.AsDateTime();
+    case ValueKind::Array:
+      return a.SameArray(b);
+    case ValueKind::Object:
+      return a.AsObject() == b.AsObject();
+    default:
+      return false;
   }
 }
 

@@ -104,8 +104,8 @@ class Value {
   std::int64_t AsInteger() const;  // a floating number is truncated toward zero
   std::string_view AsText() const;
   std::string Text() const { return std::string(AsText()); }
-  std::int32_t AsDate() const;         // day number of a date or date-time
-  std::int64_t AsDateTime() const;     // milliseconds; a date gives its midnight
+  std::int32_t AsDate() const;      // day number of a date or date-time
+  std::int64_t AsDateTime() const;  // milliseconds; a date gives its midnight
   TObject* AsObject() const { return kind_ == ValueKind::Object ? u_.obj : nullptr; }
 
   // Display width and decimals of a number (0 for other kinds).

@@ -14,6 +14,7 @@
 #include "data/DataField.h"
 #include "data/DataSource.h"
 #include "data/ExpParser.h"
+#include "data/FlagScope.h"
 #include "data/Notify.h"
 #include "data/Records.h"
 
@@ -40,20 +41,6 @@ bool Allowed(const TDataSet::GuardEvent& event, TDataSet* ds) {
   const Value answer = event(ds);
   return !(answer.IsLogical() && !answer.AsLogical());
 }
-
-
-// A flag that is true for the life of the object, whatever way the scope is left (a break
-// through the error handler included).
-class FlagScope {
- public:
-  explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-  ~FlagScope() { flag_ = false; }
-  FlagScope(const FlagScope&) = delete;
-  FlagScope& operator=(const FlagScope&) = delete;
-
- private:
-  bool& flag_;
-};
 
 // The names a dataset answers as its own members; a field of such a name is still reached
 // by Get/Put, but old code that addressed it as a member would have hit the member.

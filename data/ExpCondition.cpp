@@ -146,6 +146,29 @@ std::string_view OpName(Op op) {
   return "?";
 }
 
+// What an ordering comparison answers, given cmp (negative, zero or positive as the left
+// side sorts before, with or after the right one). "==" answers as "=": callers handle
+// its stricter text rule before they get here. False for any other operator.
+bool Holds(Op op, int cmp) {
+  switch (op) {
+    case Op::ExactEq:
+    case Op::Eq:
+      return cmp == 0;
+    case Op::Ne:
+      return cmp != 0;
+    case Op::Lt:
+      return cmp < 0;
+    case Op::Le:
+      return cmp <= 0;
+    case Op::Gt:
+      return cmp > 0;
+    case Op::Ge:
+      return cmp >= 0;
+    default:
+      return false;
+  }
+}
+
 // Shortcuts for the comparisons that filters and searches are made of. They answer only
 // when the column holds what they expect; otherwise the general path decides (and reports
 // the errors).
@@ -624,31 +647,7 @@ bool TExpCondition::Program::Compare(const Node& n, const Cell& a, const Cell& b
   } else {
     return TypeError(n, a, b);
   }
-  bool result = false;
-  switch (op) {
-    case Op::ExactEq:
-    case Op::Eq:
-      result = cmp == 0;
-      break;
-    case Op::Ne:
-      result = cmp != 0;
-      break;
-    case Op::Lt:
-      result = cmp < 0;
-      break;
-    case Op::Le:
-      result = cmp <= 0;
-      break;
-    case Op::Gt:
-      result = cmp > 0;
-      break;
-    case Op::Ge:
-      result = cmp >= 0;
-      break;
-    default:
-      break;
-  }
-  SetLogical(out, result);
+  SetLogical(out, Holds(op, cmp));
   return true;
 }
 
@@ -679,22 +678,12 @@ bool TExpCondition::Program::Shortcut(const Node& n, std::span<const Value> row,
       result = a == b;
       break;
     case Op::Eq:
-      result = CompareText(a, b, false) == 0;
-      break;
     case Op::Ne:
-      result = CompareText(a, b, false) != 0;
-      break;
     case Op::Lt:
-      result = CompareText(a, b, false) < 0;
-      break;
     case Op::Le:
-      result = CompareText(a, b, false) <= 0;
-      break;
     case Op::Gt:
-      result = CompareText(a, b, false) > 0;
-      break;
     case Op::Ge:
-      result = CompareText(a, b, false) >= 0;
+      result = Holds(n.op, CompareText(a, b, false));
       break;
     case Op::In:
       result = !a.empty() && b.find(a) != std::string_view::npos;
@@ -1008,6 +997,17 @@ bool TExpCondition::Program::Binary(Node& n, std::span<const Value> row, Cell& o
 
 namespace {
 
+// The comparison operators, by the token that writes them.
+struct ComparisonToken {
+  Tok token;
+  Op op;
+};
+
+constexpr ComparisonToken kComparisons[] = {
+    {Tok::ExactEq, Op::ExactEq}, {Tok::Eq, Op::Eq}, {Tok::Ne, Op::Ne}, {Tok::Lt, Op::Lt},
+    {Tok::Le, Op::Le},           {Tok::Gt, Op::Gt}, {Tok::Ge, Op::Ge}, {Tok::In, Op::In},
+};
+
 // Recursive descent over the tokens, building the tree bottom up. Children always come
 // before their parent in the node list.
 class Compiler {
@@ -1145,6 +1145,17 @@ class Compiler {
     return Add(std::move(n));
   }
 
+  // The operator op at the current token, between left and the operand that parseRight
+  // reads after it: the new node, or -1 when the right operand failed.
+  template <typename ParseRight>
+  std::int32_t JoinRight(Op op, std::int32_t left, ParseRight parseRight) {
+    const std::uint32_t position = token_.position;
+    Advance();
+    const std::int32_t right = parseRight();
+    if (right < 0) return -1;
+    return Binary(op, position, left, right);
+  }
+
   // Guards every level of recursion so that nesting cannot exhaust the stack.
   struct Nest {
     explicit Nest(int& level) : level_(level) { ++level_; }
@@ -1156,25 +1167,15 @@ class Compiler {
     Nest nest(nesting_);
     if (nesting_ > kMaxNesting) return Fail(token_.position, "the expression is nested too deeply");
     std::int32_t left = ParseAnd();
-    while (left >= 0 && token_.kind == Tok::Or) {
-      const std::uint32_t position = token_.position;
-      Advance();
-      const std::int32_t right = ParseAnd();
-      if (right < 0) return -1;
-      left = Binary(Op::Or, position, left, right);
-    }
+    while (left >= 0 && token_.kind == Tok::Or)
+      left = JoinRight(Op::Or, left, [this] { return ParseAnd(); });
     return left;
   }
 
   std::int32_t ParseAnd() {
     std::int32_t left = ParseNot();
-    while (left >= 0 && token_.kind == Tok::And) {
-      const std::uint32_t position = token_.position;
-      Advance();
-      const std::int32_t right = ParseNot();
-      if (right < 0) return -1;
-      left = Binary(Op::And, position, left, right);
-    }
+    while (left >= 0 && token_.kind == Tok::And)
+      left = JoinRight(Op::And, left, [this] { return ParseNot(); });
     return left;
   }
 
@@ -1194,40 +1195,11 @@ class Compiler {
   std::int32_t ParseComparison() {
     std::int32_t left = ParseSum();
     while (left >= 0) {
-      Op op;
-      switch (token_.kind) {
-        case Tok::ExactEq:
-          op = Op::ExactEq;
-          break;
-        case Tok::Eq:
-          op = Op::Eq;
-          break;
-        case Tok::Ne:
-          op = Op::Ne;
-          break;
-        case Tok::Lt:
-          op = Op::Lt;
-          break;
-        case Tok::Le:
-          op = Op::Le;
-          break;
-        case Tok::Gt:
-          op = Op::Gt;
-          break;
-        case Tok::Ge:
-          op = Op::Ge;
-          break;
-        case Tok::In:
-          op = Op::In;
-          break;
-        default:
-          return left;
-      }
-      const std::uint32_t position = token_.position;
-      Advance();
-      const std::int32_t right = ParseSum();
-      if (right < 0) return -1;
-      left = Binary(op, position, left, right);
+      const auto* found =
+          std::find_if(std::begin(kComparisons), std::end(kComparisons),
+                       [&](const ComparisonToken& c) { return c.token == token_.kind; });
+      if (found == std::end(kComparisons)) return left;
+      left = JoinRight(found->op, left, [this] { return ParseSum(); });
     }
     return left;
   }
@@ -1236,11 +1208,7 @@ class Compiler {
     std::int32_t left = ParseProduct();
     while (left >= 0 && (token_.kind == Tok::Plus || token_.kind == Tok::Minus)) {
       const Op op = token_.kind == Tok::Plus ? Op::Add : Op::Sub;
-      const std::uint32_t position = token_.position;
-      Advance();
-      const std::int32_t right = ParseProduct();
-      if (right < 0) return -1;
-      left = Binary(op, position, left, right);
+      left = JoinRight(op, left, [this] { return ParseProduct(); });
     }
     return left;
   }
@@ -1252,11 +1220,7 @@ class Compiler {
       const Op op = token_.kind == Tok::Star    ? Op::Mul
                     : token_.kind == Tok::Slash ? Op::Div
                                                 : Op::Mod;
-      const std::uint32_t position = token_.position;
-      Advance();
-      const std::int32_t right = ParseUnary();
-      if (right < 0) return -1;
-      left = Binary(op, position, left, right);
+      left = JoinRight(op, left, [this] { return ParseUnary(); });
     }
     return left;
   }

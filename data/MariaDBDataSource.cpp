@@ -417,6 +417,22 @@ void TMariaDBDataSource::CheckError(std::string_view cInput) {
 
 // --- Statements ---------------------------------------------------------------------------
 
+bool TMariaDBDataSource::BeginStatement(std::string_view cShown) {
+  gStopReading = false;
+  if (!handle_) {
+    if (!lost_) return NotConnected(cShown);
+    if (!Reconnect()) return false;
+  }
+  ApplyPingRule();
+  return true;
+}
+
+bool TMariaDBDataSource::NotConnected(std::string_view cShown) {
+  TakeError(-1, "Not connected!");
+  CheckError(cShown);
+  return false;
+}
+
 bool TMariaDBDataSource::Execute(std::string_view cSql, std::string_view cErrorText, Value* aRows,
                                  Value* aNames) {
   if (aRows != nullptr) {
@@ -427,18 +443,8 @@ bool TMariaDBDataSource::Execute(std::string_view cSql, std::string_view cErrorT
     }
   }
   if (aNames != nullptr && !aNames->IsArray()) *aNames = Value::NewArray();
-  gStopReading = false;
   const std::string_view shown = cErrorText.empty() ? cSql : cErrorText;
-  if (!handle_) {
-    if (lost_) {
-      if (!Reconnect()) return false;
-    } else {
-      TakeError(-1, "Not connected!");
-      CheckError(shown);
-      return false;
-    }
-  }
-  ApplyPingRule();
+  if (!BeginStatement(shown)) return false;
   MYSQL* m = handle_.get();
   bool interrupted = false;
   unsigned error = 0;
@@ -478,11 +484,7 @@ bool TMariaDBDataSource::Execute(std::string_view cSql, std::string_view cErrorT
     errorText = mysql_error(m);
     reading_.reset();
   }
-  if (interrupted || !handle_) {
-    TakeError(-1, "Not connected!");
-    CheckError(shown);
-    return false;
-  }
+  if (interrupted || !handle_) return NotConnected(shown);
   TakeError(error, std::move(errorText));
   if (nLastError != 0) {
     CheckError(shown);
@@ -494,18 +496,8 @@ bool TMariaDBDataSource::Execute(std::string_view cSql, std::string_view cErrorT
 
 bool TMariaDBDataSource::Execute2(std::string_view cSql, const Value& aParams,
                                   std::string_view cErrorText) {
-  gStopReading = false;
   const std::string_view shown = cErrorText.empty() ? cSql : cErrorText;
-  if (!handle_) {
-    if (lost_) {
-      if (!Reconnect()) return false;
-    } else {
-      TakeError(-1, "Not connected!");
-      CheckError(shown);
-      return false;
-    }
-  }
-  ApplyPingRule();
+  if (!BeginStatement(shown)) return false;
   MYSQL* m = handle_.get();
   // A statement error is kept on the statement; the connection's is the fallback.
   auto fail = [m](MYSQL_STMT* stmt) -> std::pair<long long, std::string> {

@@ -152,6 +152,12 @@ class TMariaDBDataSource : public TDataSource {
   // that does not work.
   bool Reconnect();
   void ApplyPingRule();
+  // What every statement does first: reconnects after a lost connection and applies the
+  // ping rule. False when there is no connection to send it on; a source that was never
+  // connected then reports "Not connected!" with cShown as the statement.
+  bool BeginStatement(std::string_view cShown);
+  // Reports "Not connected!" with cShown as the statement; answers false.
+  bool NotConnected(std::string_view cShown);
   // Takes the connection's error number and text; after a lost connection the source
   // counts as disconnected.
   void TakeError();

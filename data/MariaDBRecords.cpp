@@ -9,6 +9,7 @@
 #include "data/DataBrowse.h"
 #include "data/DataField.h"
 #include "data/DataSet.h"
+#include "data/FlagScope.h"
 #include "data/MariaDBDataSource.h"
 #include "data/SqlTable.h"
 #include "data/SqlText.h"
@@ -24,13 +25,16 @@ constexpr int kBatch = 1024;
 constexpr const char* kNoCurrentRow = "Could not retrieve current row values, 'Update' canceled";
 constexpr const char* kRowDeleted = "Row deleted after the 'Edit' operation, 'Update' canceled";
 
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char UpperAscii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Column and table names compare as the server compares column names: without regard to
 // the case of the letters a-z.
 bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return UpperAscii(x) == UpperAscii(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return UpperAscii(x) == UpperAscii(y);
+         });
 }
 
 // A table name as the result's metadata gives it: without quoting backticks and without a
@@ -46,26 +50,17 @@ std::string BareTable(std::string_view t) {
 
 std::string RightTrimmed(std::string_view t) {
   std::size_t e = t.size();
-  while (e > 0 && t[e - 1] == ' ') --e;
+  while (e > 0 && t[e - 1] == ' ')
+    --e;
   return std::string(t.substr(0, e));
 }
 
 std::string Trimmed(std::string_view t) {
   std::size_t b = 0;
-  while (b < t.size() && t[b] == ' ') ++b;
+  while (b < t.size() && t[b] == ' ')
+    ++b;
   return RightTrimmed(t.substr(b));
 }
-
-class FlagScope {
- public:
-  explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-  ~FlagScope() { flag_ = false; }
-  FlagScope(const FlagScope&) = delete;
-  FlagScope& operator=(const FlagScope&) = delete;
-
- private:
-  bool& flag_;
-};
 
 // Whether the server kept a value as it was written. Only kinds that the column holds as
 // written are judged: a text in a text column (trailing blanks aside, which CHAR drops), a
@@ -91,7 +86,8 @@ bool StoredAsWritten(const SqlColumn& c, const Value& written, const Value& stor
 // "<", ">", "<=", ">=" or "<>" at the start of a filter text; "" when there is none.
 std::string LeadingOperator(std::string_view f) {
   if (f.empty() || (f[0] != '<' && f[0] != '>')) return {};
-  if (f.size() > 1 && (f[1] == '=' || (f[0] == '<' && f[1] == '>'))) return std::string(f.substr(0, 2));
+  if (f.size() > 1 && (f[1] == '=' || (f[0] == '<' && f[1] == '>')))
+    return std::string(f.substr(0, 2));
   return std::string(f.substr(0, 1));
 }
 
@@ -135,7 +131,8 @@ std::string FilterCondition(const BrowseFilter& column) {
   if (type == "D") {
     const std::string op = LeadingOperator(f);
     const std::string rest = Trimmed(std::string_view(f).substr(op.size()));
-    return name + " " + (op.empty() ? std::string("=") : op) + " " + SqlValueText(Value::Date(CToD(rest)));
+    return name + " " + (op.empty() ? std::string("=") : op) + " " +
+           SqlValueText(Value::Date(CToD(rest)));
   }
   if (type == "L") {
     const char first = UpperAscii(f.front());
@@ -169,7 +166,8 @@ SqlStatementParts TMariaDBRecords::Parts() const {
   return p;
 }
 
-// --- Opening and reading -----------------------------------------------------------------------------
+// --- Opening and reading
+// -----------------------------------------------------------------------------
 
 bool TMariaDBRecords::Open() {
   TMariaDBDataSource* ds = Source();
@@ -214,7 +212,9 @@ void TMariaDBRecords::ForgetStructure() {
   pkFields_.clear();
 }
 
-bool TMariaDBRecords::QueryAll(bool lForce) { return Read(lForce) == ReadResult::Done; }
+bool TMariaDBRecords::QueryAll(bool lForce) {
+  return Read(lForce) == ReadResult::Done;
+}
 
 TMariaDBRecords::ReadResult TMariaDBRecords::Read(bool lForce) {
   TMariaDBDataSource* ds = Source();
@@ -377,7 +377,8 @@ void TMariaDBRecords::RowsChanged() {
   if (locateAt_ >= 0) locate_ = Value();
 }
 
-// --- Values ----------------------------------------------------------------------------------------------
+// --- Values
+// ----------------------------------------------------------------------------------------------
 
 Value TMariaDBRecords::FieldGet(int nField, bool lStored) {
   if (nField < 1 || nField > FCount()) return Value();
@@ -405,11 +406,12 @@ Value TMariaDBRecords::GetRow(std::optional<long long> nRec) {
   return HasRow() ? aData_[static_cast<std::size_t>(pos_.Recno())] : Value::NewArray();
 }
 
-// --- Keys --------------------------------------------------------------------------------------------------
+// --- Keys
+// --------------------------------------------------------------------------------------------------
 
 bool TMariaDBRecords::KeyIsAutoIncrement() const {
-  return pkFields_.size() == 1 &&
-         (columns_[static_cast<std::size_t>(pkFields_[0]) - 1].nFlags & columnflag::kAutoIncrement) != 0;
+  return pkFields_.size() == 1 && (columns_[static_cast<std::size_t>(pkFields_[0]) - 1].nFlags &
+                                   columnflag::kAutoIncrement) != 0;
 }
 
 Value TMariaDBRecords::KeyRow() const {
@@ -435,7 +437,8 @@ std::string TMariaDBRecords::KeyCondition(bool lUseTable, const Value& keyRow) c
       out.append(c.cTable).append(".");
     }
     // A key with no value compares with NULL and matches no row.
-    const Value key = static_cast<std::size_t>(k) <= keyRow.Len() ? keyRow[static_cast<std::size_t>(k)] : Value();
+    const Value key =
+        static_cast<std::size_t>(k) <= keyRow.Len() ? keyRow[static_cast<std::size_t>(k)] : Value();
     out.append(c.cName).append("=").append(SqlValueText(key));
   }
   return out;
@@ -470,7 +473,8 @@ TMariaDBRecords::RowRead TMariaDBRecords::ReadCurrent(Value* aFill, const Value&
   return RowRead::Found;
 }
 
-// --- Editing -----------------------------------------------------------------------------------------------
+// --- Editing
+// -----------------------------------------------------------------------------------------------
 
 void TMariaDBRecords::AddNew() {
   record_ = oDataSet != nullptr ? oDataSet->aRecord() : Value::NewArray();
@@ -497,7 +501,8 @@ void TMariaDBRecords::Cancel() {
   const Value buffer = oDataSet->aRecord();
   Value& row = aData_[static_cast<std::size_t>(pos_.Recno())];
   const std::size_t n = std::min(buffer.Len(), row.Len());
-  for (std::size_t i = 1; i <= n; ++i) row[i] = buffer[i];
+  for (std::size_t i = 1; i <= n; ++i)
+    row[i] = buffer[i];
 }
 
 bool TMariaDBRecords::Append() {
@@ -537,8 +542,10 @@ bool TMariaDBRecords::Append() {
   } else {
     // The new row is the edit buffer itself, holding the values just entered.
     Value row = record_;
-    if (row.Len() < static_cast<std::size_t>(FCount())) row.Resize(static_cast<std::size_t>(FCount()));
-    if (autoKey && newKey != 0) row[static_cast<std::size_t>(pkFields_[0])] = Value(static_cast<long long>(newKey));
+    if (row.Len() < static_cast<std::size_t>(FCount()))
+      row.Resize(static_cast<std::size_t>(FCount()));
+    if (autoKey && newKey != 0)
+      row[static_cast<std::size_t>(pkFields_[0])] = Value(static_cast<long long>(newKey));
     aData_.Append(row);
     pos_.SetRows(static_cast<long long>(aData_.Len()), static_cast<long long>(aData_.Len()));
     RowsChanged();
@@ -596,9 +603,14 @@ bool TMariaDBRecords::Replace() {
   if (oDataSet->nLockType == 3) {
     Value fresh;
     switch (ReadCurrent(&fresh, KeyRow())) {
-      case RowRead::Failed: oDataSet->NewError(kNoCurrentRow); return false;
-      case RowRead::NoRow: oDataSet->NewError(kRowDeleted); return false;
-      case RowRead::Found: break;
+      case RowRead::Failed:
+        oDataSet->NewError(kNoCurrentRow);
+        return false;
+      case RowRead::NoRow:
+        oDataSet->NewError(kRowDeleted);
+        return false;
+      case RowRead::Found:
+        break;
     }
     const Value& loaded = oDataSet->aRecord();
     std::string changed;
@@ -611,7 +623,8 @@ bool TMariaDBRecords::Replace() {
       }
     }
     if (!changed.empty()) {
-      oDataSet->NewError("The fields:" + changed + " have changed after the 'Edit' operation, 'Update' canceled");
+      oDataSet->NewError("The fields:" + changed +
+                         " have changed after the 'Edit' operation, 'Update' canceled");
       return false;
     }
   }
@@ -649,14 +662,17 @@ bool TMariaDBRecords::Replace() {
   const Value rowNow = aData_[static_cast<std::size_t>(pos_.Recno())];
   const bool affected = ds->nAffectedRows() >= 1;
   switch (ReadCurrent(nullptr, rowNow)) {
-    case RowRead::Found: CheckStored(written, aData_[static_cast<std::size_t>(pos_.Recno())]); break;
+    case RowRead::Found:
+      CheckStored(written, aData_[static_cast<std::size_t>(pos_.Recno())]);
+      break;
     case RowRead::NoRow:
       if (!affected) {
         oDataSet->NewError(kRowDeleted);
         return false;
       }
       break;
-    case RowRead::Failed: break;
+    case RowRead::Failed:
+      break;
   }
   return true;
 }
@@ -670,7 +686,8 @@ void TMariaDBRecords::CheckStored(const std::vector<std::pair<int, Value>>& aWri
     if (!names.empty()) names += ", ";
     names += c.cName;
   }
-  if (!names.empty()) oDataSet->NewError("The fields:" + names + " were changed by the server while being stored");
+  if (!names.empty())
+    oDataSet->NewError("The fields:" + names + " were changed by the server while being stored");
 }
 
 bool TMariaDBRecords::Delete() {
@@ -686,7 +703,8 @@ bool TMariaDBRecords::Delete() {
   return true;
 }
 
-// --- Searching ---------------------------------------------------------------------------------------------
+// --- Searching
+// ---------------------------------------------------------------------------------------------
 
 bool TMariaDBRecords::Locate(std::string_view cExpr, bool lContinue) {
   TMariaDBDataSource* ds = Source();
@@ -694,8 +712,8 @@ bool TMariaDBRecords::Locate(std::string_view cExpr, bool lContinue) {
   if (lContinue && locateAt_ < 0) return false;
   long long after = locateAt_;
   if (!lContinue || !locate_.IsArray()) {
-    std::string sql = "SELECT IF( " + std::string(cExpr) + ", 1, 0 ) FROM " + cFrom +
-                      WhereText(Parts(), cFilter);
+    std::string sql =
+        "SELECT IF( " + std::string(cExpr) + ", 1, 0 ) FROM " + cFrom + WhereText(Parts(), cFilter);
     if (!cOrder.empty()) sql.append(" ORDER BY ").append(cOrder);
     Value answers = Value::NewArray();
     // A refused or failing statement leaves no answers: nothing is found.
@@ -751,7 +769,8 @@ std::string TMariaDBRecords::GetFilterExp(TDataBrowse* oBrowse) {
   return out;
 }
 
-// --- Cloning -------------------------------------------------------------------------------------------------
+// --- Cloning
+// -------------------------------------------------------------------------------------------------
 
 std::unique_ptr<TDataSet> TMariaDBRecords::Clone(bool) {
   if (oDataSet == nullptr) return nullptr;
@@ -770,7 +789,8 @@ std::unique_ptr<TDataSet> TMariaDBRecords::Clone(bool) {
   copy->lUpdLinked = me.lUpdLinked;
   copy->lReadOnly = me.lReadOnly;
   copy->aSQLParams = Value::NewArray();
-  for (std::size_t i = 1; i <= me.aSQLParams.Len(); ++i) copy->aSQLParams.Append(me.aSQLParams[i]);
+  for (std::size_t i = 1; i <= me.aSQLParams.Len(); ++i)
+    copy->aSQLParams.Append(me.aSQLParams[i]);
   if (lIsTable) {
     static_cast<TSqlTable&>(*copy).Create(me.oDataSource(), me.cName, me.cProcess);
   } else {

@@ -36,31 +36,31 @@ class TMariaDBDataSource;
 
 // One column of the result as the store describes it, filled once from the metadata.
 struct SqlColumn {
-  std::string cName;       // column name (or its alias in the statement)
-  std::string cType;       // type letter (SqlStatement.h, ColumnTypeOf)
-  int nLen{0};             // display length
-  int nDec{0};             // decimals (0 when the server fixes none)
-  std::string cDefault;    // default text from the metadata ("" for query results)
-  std::string cSQLType;    // SQL type name ("INTEGER", "CHAR", ...)
-  unsigned nFlags{0};      // the client library's column flags (columnflag bits among them)
-  std::string cTable;      // table name or alias the result reports ("" for expressions)
-  std::string cOrgTable;   // underlying table name
-  int nTypeCode{0};        // the client library's type code
+  std::string cName;      // column name (or its alias in the statement)
+  std::string cType;      // type letter (SqlStatement.h, ColumnTypeOf)
+  int nLen{0};            // display length
+  int nDec{0};            // decimals (0 when the server fixes none)
+  std::string cDefault;   // default text from the metadata ("" for query results)
+  std::string cSQLType;   // SQL type name ("INTEGER", "CHAR", ...)
+  unsigned nFlags{0};     // the client library's column flags (columnflag bits among them)
+  std::string cTable;     // table name or alias the result reports ("" for expressions)
+  std::string cOrgTable;  // underlying table name
+  int nTypeCode{0};       // the client library's type code
 };
 
-class TMariaDBRecords : public TRecords {
+class TMariaDBRecords : public TPositionedRecords {
  public:
   TMariaDBRecords() = default;
-  TMariaDBRecords(TDataSet* oDataSet, bool lIsTable) : TRecords(oDataSet, lIsTable) {}
+  TMariaDBRecords(TDataSet* oDataSet, bool lIsTable) : TPositionedRecords(oDataSet, lIsTable) {}
   std::string ClassName() const override { return "TMARIADBRECORDS"; }
 
   // --- The statement's clauses (set by Open; cOrder by Sort, cFilter by Filter) -----------
-  std::string cTable;       // changes are written to it
+  std::string cTable;  // changes are written to it
   std::string cTableAlias;
-  std::string cFields;      // "" reads "*"
+  std::string cFields;  // "" reads "*"
   std::string cFrom;
   std::string cWhere, cGroupBy, cOrder, cLimit, cOffset;
-  std::string cFilter;      // extra condition; "" for none
+  std::string cFilter;  // extra condition; "" for none
 
   // --- What the first read found ----------------------------------------------------------
   // The columns as read (none until the first read after each open).
@@ -89,19 +89,6 @@ class TMariaDBRecords : public TRecords {
   int FieldCount() const override { return FCount(); }
   Value FieldGet(int nField, bool lStored = false) override;
   Value FieldPut(int nField, const Value& xValue) override;
-
-  long long Recno() const override { return pos_.Recno(); }
-  long long RecCount() const override { return pos_.RecCount(); }
-  bool Eof() const override { return pos_.Eof(); }
-  bool Bof() const override { return pos_.Bof(); }
-  void GoTop() override { pos_.GoTop(); }
-  void GoBottom() override { pos_.GoBottom(); }
-  void Goto(long long n) override { pos_.Goto(n); }
-  long long Skip(long long n = 1) override { return pos_.Skip(n); }
-  long long nSkip(long long n = 1) override { return pos_.nSkip(n); }
-  long long KeyCount() const override { return RecCount(); }
-  long long KeyNo() const override { return Recno(); }
-  void KeyGoto(long long n) override { Goto(n); }
 
   // Takes the dataset's edit buffer as the new row.
   void AddNew() override;
@@ -182,7 +169,6 @@ class TMariaDBRecords : public TRecords {
   // The dataset's statement as it was analysed, and whether it could be.
   std::string statement_;
   bool analysed_{false};
-  RecordPosition pos_;
   Value aData_{Value::NewArray()};
   std::vector<SqlColumn> columns_;
   bool structured_{false};

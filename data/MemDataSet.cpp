@@ -77,7 +77,8 @@ void MemDataSetExitProc() {
   }
 }
 
-// --- Life cycle ------------------------------------------------------------------------------------
+// --- Life cycle
+// ------------------------------------------------------------------------------------
 
 TMemDataSet::TMemDataSet() {
   nCursorType = 2;
@@ -160,7 +161,8 @@ void TMemDataSet::Destroy(bool lEnd) {
   TDataSet::Destroy(lEnd);
 }
 
-// --- Operations of its own ---------------------------------------------------------------------------
+// --- Operations of its own
+// ---------------------------------------------------------------------------
 
 void TMemDataSet::Zap(std::optional<bool> lUpd) {
   if (TMemRecords* store = MemRecords()) store->Zap();
@@ -224,7 +226,8 @@ TMemRecords* TMemDataSet::MemRecords() const {
   return dynamic_cast<TMemRecords*>(oRecords());
 }
 
-// --- A query's result in memory ------------------------------------------------------------------------
+// --- A query's result in memory
+// ------------------------------------------------------------------------
 
 TMemDataSet* QueryMemDataset(TDataSource& oSource, std::string_view cSelect,
                              std::string_view cProcess, TMemDataSet* oMemDataSet,

@@ -100,8 +100,7 @@ void MemDataSetExitProc();
 // none is given), which is then open on them. Answers the memory dataset; it is left closed
 // when the query failed.
 TMemDataSet* QueryMemDataset(TDataSource& oSource, std::string_view cSelect,
-                             std::string_view cProcess = {},
-                             TMemDataSet* oMemDataSet = nullptr,
+                             std::string_view cProcess = {}, TMemDataSet* oMemDataSet = nullptr,
                              std::source_location where = std::source_location::current());
 
 }  // namespace velmor

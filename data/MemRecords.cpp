@@ -42,8 +42,8 @@ std::vector<std::string_view> Split(std::string_view cText, char cSeparator) {
   std::size_t start = 0;
   while (true) {
     const std::size_t at = cText.find(cSeparator, start);
-    pieces.push_back(cText.substr(start, at == std::string_view::npos ? std::string_view::npos
-                                                                      : at - start));
+    pieces.push_back(
+        cText.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
     if (at == std::string_view::npos) break;
     start = at + 1;
   }
@@ -89,13 +89,19 @@ enum class OrderClass : std::uint8_t { Text, Number, Date, DateTime, Logical, No
 
 OrderClass ClassOf(const Value& v) {
   switch (v.Kind()) {
-    case ValueKind::Text: return OrderClass::Text;
+    case ValueKind::Text:
+      return OrderClass::Text;
     case ValueKind::Integer:
-    case ValueKind::Double: return OrderClass::Number;
-    case ValueKind::Date: return OrderClass::Date;
-    case ValueKind::DateTime: return OrderClass::DateTime;
-    case ValueKind::Logical: return OrderClass::Logical;
-    default: return OrderClass::None;
+    case ValueKind::Double:
+      return OrderClass::Number;
+    case ValueKind::Date:
+      return OrderClass::Date;
+    case ValueKind::DateTime:
+      return OrderClass::DateTime;
+    case ValueKind::Logical:
+      return OrderClass::Logical;
+    default:
+      return OrderClass::None;
   }
 }
 
@@ -120,12 +126,17 @@ std::string NumberOrderText(double d) {
 // other.
 std::string OrderText(const Value& v) {
   switch (ClassOf(v)) {
-    case OrderClass::Text: return v.Text();
-    case OrderClass::Number: return NumberOrderText(v.AsDouble());
+    case OrderClass::Text:
+      return v.Text();
+    case OrderClass::Number:
+      return NumberOrderText(v.AsDouble());
     case OrderClass::Date:
-    case OrderClass::DateTime: return DToS(v.AsDate());
-    case OrderClass::Logical: return v.AsLogical() ? "1" : "0";
-    case OrderClass::None: return {};
+    case OrderClass::DateTime:
+      return DToS(v.AsDate());
+    case OrderClass::Logical:
+      return v.AsLogical() ? "1" : "0";
+    case OrderClass::None:
+      return {};
   }
   return {};
 }
@@ -164,12 +175,18 @@ int CompareForSort(const Value& a, const Value& b) {
   const OrderClass cb = ClassOf(b);
   if (ca != cb) return CompareBytes(OrderText(a), OrderText(b));
   switch (ca) {
-    case OrderClass::Text: return CompareBytes(a.AsText(), b.AsText());
-    case OrderClass::Number: return CompareNumbers(a, b);
-    case OrderClass::Date: return Three(a.AsDate(), b.AsDate());
-    case OrderClass::DateTime: return Three(a.AsDateTime(), b.AsDateTime());
-    case OrderClass::Logical: return Three(a.AsLogical(), b.AsLogical());
-    case OrderClass::None: return 0;
+    case OrderClass::Text:
+      return CompareBytes(a.AsText(), b.AsText());
+    case OrderClass::Number:
+      return CompareNumbers(a, b);
+    case OrderClass::Date:
+      return Three(a.AsDate(), b.AsDate());
+    case OrderClass::DateTime:
+      return Three(a.AsDateTime(), b.AsDateTime());
+    case OrderClass::Logical:
+      return Three(a.AsLogical(), b.AsLogical());
+    case OrderClass::None:
+      return 0;
   }
   return 0;
 }
@@ -188,7 +205,8 @@ Value DeepCopy(const Value& v) {
   if (!v.IsArray()) return v;
   const std::size_t n = v.Len();
   Value copy = Value::NewArray(n);
-  for (std::size_t i = 1; i <= n; ++i) copy[i] = DeepCopy(v[i]);
+  for (std::size_t i = 1; i <= n; ++i)
+    copy[i] = DeepCopy(v[i]);
   return copy;
 }
 
@@ -262,17 +280,26 @@ std::string FillTemplate(std::string_view cTemplate, std::string_view cFilter) {
 // --- Column descriptions -------------------------------------------------------------------------
 
 Value EmptyValueOf(std::string_view cType) {
-  const char c = cType.empty() ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(cType[0])));
+  const char c =
+      cType.empty() ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(cType[0])));
   switch (c) {
     case 'C':
-    case 'M': return Value("");
-    case 'N': return Value(0);
-    case 'L': return Value(false);
-    case 'D': return Value::Date(0);
-    case 'T': return Value::DateTime(0);
-    case 'A': return Value::NewArray();
-    case 'B': return Value::Callback([](std::span<const Value>) { return Value(); });
-    default: return Value();
+    case 'M':
+      return Value("");
+    case 'N':
+      return Value(0);
+    case 'L':
+      return Value(false);
+    case 'D':
+      return Value::Date(0);
+    case 'T':
+      return Value::DateTime(0);
+    case 'A':
+      return Value::NewArray();
+    case 'B':
+      return Value::Callback([](std::span<const Value>) { return Value(); });
+    default:
+      return Value();
   }
 }
 
@@ -283,23 +310,23 @@ FieldDescription InferredColumn(std::string cName, const Value& xFirst) {
   switch (xFirst.Kind()) {
     case ValueKind::Integer:
     case ValueKind::Double:
-      d.cType = "N";
+      d.cType = 'N';
       d.nLen = 15;
       d.nDec = Settings().nDecimals;
       d.DefValue = Value(0);
       break;
     case ValueKind::Date:
-      d.cType = "D";
+      d.cType = 'D';
       d.nLen = 8;
       d.DefValue = Value::Date(0);
       break;
     case ValueKind::Logical:
-      d.cType = "L";
+      d.cType = 'L';
       d.nLen = 1;
       d.DefValue = Value(false);
       break;
     default:
-      d.cType = "C";
+      d.cType = 'C';
       d.nLen = 65535;
       d.DefValue = Value("");
       break;
@@ -328,17 +355,19 @@ Value TMemRecords::CurrentRow() const {
 
 long long TMemRecords::OrgRecno() const {
   if (!pos_.HasRow()) return 1;
-  const Value& number = std::as_const(work_)[static_cast<std::size_t>(pos_.Recno())]
-                                            [static_cast<std::size_t>(fieldCount_) + 1];
+  const Value& number = std::as_const(
+      work_)[static_cast<std::size_t>(pos_.Recno())][static_cast<std::size_t>(fieldCount_) + 1];
   return number.IsNumber() ? number.AsInteger() : 1;
 }
 
 std::vector<std::string> TMemRecords::DbfNames() const {
   std::vector<std::string> names;
   if (oDataSet != nullptr && oDataSet->FieldCount() > 0) {
-    for (const auto& f : oDataSet->aFields()) names.push_back(f->cDbfName);
+    for (const auto& f : oDataSet->aFields())
+      names.push_back(f->cDbfName);
   } else {
-    for (const FieldDescription& d : aStruct) names.push_back(DbfName(d.cName));
+    for (const FieldDescription& d : aStruct)
+      names.push_back(DbfName(d.cName));
   }
   return names;
 }
@@ -451,9 +480,11 @@ std::vector<TMemRecords::SortColumn> TMemRecords::SortColumns() const {
     }
   };
   if (sortExp_.IsText()) {
-    for (std::string_view piece : Split(sortExp_.AsText(), ',')) add(LeadingNumber(piece));
+    for (std::string_view piece : Split(sortExp_.AsText(), ','))
+      add(LeadingNumber(piece));
   } else if (sortExp_.IsArray()) {
-    for (std::size_t i = 1; i <= sortExp_.Len(); ++i) add(sortExp_[i].AsInteger());
+    for (std::size_t i = 1; i <= sortExp_.Len(); ++i)
+      add(sortExp_[i].AsInteger());
   }
   return columns;
 }
@@ -531,12 +562,14 @@ bool TMemRecords::GetWorkData() {
                        return false;
                      });
     kept.reserve(n);
-    for (const Entry& e : entries) kept.push_back(rows[e.index]);
+    for (const Entry& e : entries)
+      kept.push_back(rows[e.index]);
   } else if (all) {
     kept.assign(rows.begin(), rows.end());
   } else {
     kept.reserve(keptIndex.size());
-    for (const std::size_t i : keptIndex) kept.push_back(rows[i]);
+    for (const std::size_t i : keptIndex)
+      kept.push_back(rows[i]);
   }
 
   std::size_t at = 0;
@@ -578,7 +611,8 @@ Value TMemRecords::FieldPut(int nField, const Value& xValue) {
   return xValue;
 }
 
-// --- Editing ---------------------------------------------------------------------------------------
+// --- Editing
+// ---------------------------------------------------------------------------------------
 
 void TMemRecords::AddNew() {
   buffer_ = (oDataSet != nullptr && oDataSet->aRecord().IsArray())
@@ -600,7 +634,8 @@ bool TMemRecords::Update() {
   }
   const std::size_t columns = static_cast<std::size_t>(fieldCount_);
   Value row = Value::NewArray(columns + 1);
-  for (std::size_t i = 1; i <= columns; ++i) row[i] = std::as_const(buffer_)[i];
+  for (std::size_t i = 1; i <= columns; ++i)
+    row[i] = std::as_const(buffer_)[i];
   row[columns + 1] = Value(static_cast<long long>(data_.Len() + 1));
   const bool separate = !work_.SameArray(data_);
   data_.Append(row);
@@ -623,9 +658,9 @@ void TMemRecords::Cancel() {
   editedRow_ = Value();
   if (!row.IsArray()) return;
   const Value& saved = oDataSet->aRecord();
-  const std::size_t n =
-      std::min({static_cast<std::size_t>(fieldCount_), saved.Len(), row.Len()});
-  for (std::size_t i = 1; i <= n; ++i) row[i] = saved[i];
+  const std::size_t n = std::min({static_cast<std::size_t>(fieldCount_), saved.Len(), row.Len()});
+  for (std::size_t i = 1; i <= n; ++i)
+    row[i] = saved[i];
 }
 
 bool TMemRecords::Delete() {
@@ -669,7 +704,8 @@ void TMemRecords::Zap() {
   editedRow_ = Value();
 }
 
-// --- Searching, filtering, ordering -----------------------------------------------------------------
+// --- Searching, filtering, ordering
+// -----------------------------------------------------------------
 
 bool TMemRecords::Locate(std::string_view cExpr, bool lContinue) {
   TRowCondition condition(kLocateError);
@@ -743,7 +779,8 @@ bool TMemRecords::Sort(const std::vector<int>& aColumns) {
     sortExp_ = Value();
   } else {
     Value columns = Value::NewArray();
-    for (const int n : aColumns) columns.Append(Value(n));
+    for (const int n : aColumns)
+      columns.Append(Value(n));
     sortExp_ = columns;
   }
   GetWorkData();
@@ -770,7 +807,8 @@ std::string TMemRecords::GetFilterExp(TDataBrowse* oBrowse) {
   return expr;
 }
 
-// --- The rest -----------------------------------------------------------------------------------------
+// --- The rest
+// -----------------------------------------------------------------------------------------
 
 std::unique_ptr<TDataSet> TMemRecords::Clone(bool lCopy) {
   auto clone = std::make_unique<TMemDataSet>();
@@ -821,7 +859,8 @@ Value TMemRecords::GetRows() {
   for (std::size_t r = 1; r <= data.Len(); ++r) {
     const Value& row = data[r];
     Value copy = Value::NewArray(columns);
-    for (std::size_t i = 1; i <= columns; ++i) copy[i] = row[i];
+    for (std::size_t i = 1; i <= columns; ++i)
+      copy[i] = row[i];
     rows.push_back(std::move(copy));
   }
   return Value::ArrayOf(std::move(rows));

@@ -40,7 +40,7 @@ Value EmptyValueOf(std::string_view cType);
 // logical "L" 1; anything else "C" 65535.
 FieldDescription InferredColumn(std::string cName, const Value& xFirst);
 
-class TMemRecords : public TRecords {
+class TMemRecords : public TPositionedRecords {
  public:
   TMemRecords() = default;
   TMemRecords(TDataSet* oDataSet, bool lIsTable) { Create(oDataSet, lIsTable); }
@@ -92,20 +92,6 @@ class TMemRecords : public TRecords {
   // --- Values of the current row --------------------------------------------------------------
   Value FieldGet(int nField, bool lStored = false) override;
   Value FieldPut(int nField, const Value& xValue) override;
-
-  // --- Position -------------------------------------------------------------------------------
-  long long Recno() const override { return pos_.Recno(); }
-  long long RecCount() const override { return pos_.RecCount(); }
-  bool Eof() const override { return pos_.Eof(); }
-  bool Bof() const override { return pos_.Bof(); }
-  void GoTop() override { pos_.GoTop(); }
-  void GoBottom() override { pos_.GoBottom(); }
-  void Goto(long long n) override { pos_.Goto(n); }
-  long long Skip(long long n = 1) override { return pos_.Skip(n); }
-  long long nSkip(long long n = 1) override { return pos_.nSkip(n); }
-  long long KeyCount() const override { return pos_.RecCount(); }
-  long long KeyNo() const override { return pos_.Recno(); }
-  void KeyGoto(long long n) override { pos_.Goto(n); }
 
   // --- Editing --------------------------------------------------------------------------------
   // The dataset's edit buffer becomes the new row (the same array); append mode on.
@@ -173,7 +159,6 @@ class TMemRecords : public TRecords {
   Value names_{Value::NewArray()};
   Value sortExp_;
   std::string filter_;
-  RecordPosition pos_;
   int fieldCount_{0};
   bool onAppend_{false};
   Value buffer_;     // the new row while appending: the dataset's edit buffer

@@ -2,7 +2,8 @@
 // The record store behind a dataset: it holds the rows and the position in them. The
 // dataset owns exactly one and asks it for every row operation, wrapping each call with its
 // own checks, events and notifications. TRecords fixes the operation names and answers as
-// a store that has no rows; the SQL store and the memory store override what they hold.
+// a store that has no rows; TPositionedRecords adds the moving rules over rows that a store
+// counts itself, and the SQL store and the memory store build on it with what they hold.
 //
 // Conventions every store keeps:
 // - Rows and fields are counted from 1. RecCount() + 1 is the end position: Eof() is true
@@ -199,6 +200,32 @@ class TRecords : public TComponent {
 
  private:
   TDataSource* dataSource_{nullptr};
+};
+
+// A store that keeps its own rows and moves over them by RecordPosition's rules. Its key
+// order is the order of its rows, so the key position is the row position. The derived
+// store tells pos_ how many rows it holds (SetRows, RowRemoved, Reset).
+class TPositionedRecords : public TRecords {
+ public:
+  using TRecords::TRecords;
+
+  long long Recno() const override { return pos_.Recno(); }
+  long long RecCount() const override { return pos_.RecCount(); }
+  bool Eof() const override { return pos_.Eof(); }
+  bool Bof() const override { return pos_.Bof(); }
+  void GoTop() override { pos_.GoTop(); }
+  void GoBottom() override { pos_.GoBottom(); }
+  void Goto(long long n) override { pos_.Goto(n); }
+  long long Skip(long long n = 1) override { return pos_.Skip(n); }
+  long long nSkip(long long n = 1) override { return pos_.nSkip(n); }
+  long long KeyCount() const override { return pos_.RecCount(); }
+  long long KeyNo() const override { return pos_.Recno(); }
+  void KeyGoto(long long n) override { pos_.Goto(n); }
+
+ protected:
+  // The position over the derived store's rows; the derived store sets it whenever its
+  // rows change.
+  RecordPosition pos_;
 };
 
 }  // namespace velmor

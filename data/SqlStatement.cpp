@@ -23,18 +23,23 @@ std::string SearchCopy(std::string_view cText) {
   return out;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 std::string TrimLeft(std::string_view t) {
   std::size_t i = 0;
-  while (i < t.size() && IsBlank(t[i])) ++i;
+  while (i < t.size() && IsBlank(t[i]))
+    ++i;
   return std::string(t.substr(i));
 }
 
 std::string Trim(std::string_view t) {
   std::size_t b = 0, e = t.size();
-  while (b < e && IsBlank(t[b])) ++b;
-  while (e > b && IsBlank(t[e - 1])) --e;
+  while (b < e && IsBlank(t[b]))
+    ++b;
+  while (e > b && IsBlank(t[e - 1]))
+    --e;
   return std::string(t.substr(b, e - b));
 }
 
@@ -54,7 +59,8 @@ std::string WithoutCrLf(std::string t) {
 // The leading number of a text, as the language's Val reads it (0 when there is none).
 long long LeadingNumber(std::string_view t) {
   std::size_t i = 0;
-  while (i < t.size() && IsBlank(t[i])) ++i;
+  while (i < t.size() && IsBlank(t[i]))
+    ++i;
   long long n = 0;
   std::from_chars(t.data() + i, t.data() + t.size(), n);
   return n;
@@ -109,11 +115,13 @@ SqlStatementParts AnalyseStatement(std::string_view cStatement, bool lIsTable) {
   if (auto from = s.Cut(" FROM ", false)) {
     p.cFrom = Trim(*from);
     const std::size_t select = s.Search().find("SELECT ");
-    if (select != std::string::npos) p.cFields = Trim(std::string_view(s.Text()).substr(select + 7));
+    if (select != std::string::npos)
+      p.cFields = Trim(std::string_view(s.Text()).substr(select + 7));
     // NOTE: " AS " only in upper case, as it stands in the text: a lower-case alias
     // keyword leaves the alias to the table name, which is what the reads need anyway.
     const std::size_t as = p.cFrom.find(" AS ");
-    if (as != std::string::npos) p.cTableAlias = FirstName(std::string_view(p.cFrom).substr(as + 4));
+    if (as != std::string::npos)
+      p.cTableAlias = FirstName(std::string_view(p.cFrom).substr(as + 4));
     p.cTable = FirstName(p.cFrom);
   } else if (lIsTable) {
     p.cFrom = Trim(s.Text());
@@ -155,8 +163,10 @@ std::string SelectText(const SqlStatementParts& parts, std::string_view cFilter,
 
 std::string SqlValueText(const Value& xValue) {
   switch (xValue.Kind()) {
-    case ValueKind::Text: return SqlTextLiteral(xValue.AsText());
-    case ValueKind::Integer: return std::to_string(xValue.AsInteger());
+    case ValueKind::Text:
+      return SqlTextLiteral(xValue.AsText());
+    case ValueKind::Integer:
+      return std::to_string(xValue.AsInteger());
     case ValueKind::Double: {
       // NOTE: not the display text. A display field rounds to the run's decimals and fills
       // a number too wide for it with asterisks; either would write another value than the
@@ -173,40 +183,62 @@ std::string SqlValueText(const Value& xValue) {
     case ValueKind::DateTime:
       return xValue.AsDateTime() == 0 ? std::string("NULL")
                                       : SqlTextLiteral(DTTOSQL(xValue.AsDateTime()));
-    case ValueKind::Logical: return xValue.AsLogical() ? "1" : "0";
-    default: return "NULL";
+    case ValueKind::Logical:
+      return xValue.AsLogical() ? "1" : "0";
+    default:
+      return "NULL";
   }
 }
 
 SqlColumnType ColumnTypeOf(int nTypeCode, unsigned nFlags) {
   switch (nTypeCode) {
     case 0:
-    case 246: return {"N", "DECIMAL"};
+    case 246:
+      return {"N", "DECIMAL"};
     case 1:
-    case 16: return {"L", "BOOLEAN"};
-    case 2: return {"N", "SMALLINT"};
-    case 3: return {"N", "INTEGER"};
-    case 4: return {"N", "FLOAT"};
-    case 5: return {"N", "DOUBLE"};
-    case 6: return {"C", "NULL"};
-    case 7: return {"C", "TIMESTAMP"};
-    case 8: return {"N", "BIGINT"};
-    case 9: return {"N", "MEDIUMINT"};
+    case 16:
+      return {"L", "BOOLEAN"};
+    case 2:
+      return {"N", "SMALLINT"};
+    case 3:
+      return {"N", "INTEGER"};
+    case 4:
+      return {"N", "FLOAT"};
+    case 5:
+      return {"N", "DOUBLE"};
+    case 6:
+      return {"C", "NULL"};
+    case 7:
+      return {"C", "TIMESTAMP"};
+    case 8:
+      return {"N", "BIGINT"};
+    case 9:
+      return {"N", "MEDIUMINT"};
     case 10:
-    case 14: return {"D", "DATE"};
-    case 11: return {"C", "TIME"};
-    case 12: return {"D", "DATETIME"};
-    case 13: return {"N", "YEAR"};
+    case 14:
+      return {"D", "DATE"};
+    case 11:
+      return {"C", "TIME"};
+    case 12:
+      return {"D", "DATETIME"};
+    case 13:
+      return {"N", "YEAR"};
     case 15:
-    case 253: return {"C", "VARCHAR"};
-    case 247: return {"N", "ENUM"};
-    case 248: return {"N", "SET"};
+    case 253:
+      return {"C", "VARCHAR"};
+    case 247:
+      return {"N", "ENUM"};
+    case 248:
+      return {"N", "SET"};
     case 249:
     case 250:
     case 251:
-    case 252: return {(nFlags & 128u) != 0 ? "B" : "M", "BLOB"};
-    case 254: return {"C", "CHAR"};
-    default: return {"U", "NULL"};
+    case 252:
+      return {(nFlags & 128u) != 0 ? "B" : "M", "BLOB"};
+    case 254:
+      return {"C", "CHAR"};
+    default:
+      return {"U", "NULL"};
   }
 }
 

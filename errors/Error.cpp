@@ -26,8 +26,8 @@ std::string ErrorMessage(const TError& oError) {
   std::string text = MsgText(oError.Severity > severity::kWarning ? 32804 : 32805);
   text += ' ';
   text += oError.SubSystem.IsText() ? oError.SubSystem.Text() : std::string("???");
-  text += oError.SubCode.IsNumber() ? "/" + std::to_string(oError.SubCode.AsInteger())
-                                    : std::string("/???");
+  text += '/';
+  text += oError.SubCode.IsNumber() ? std::to_string(oError.SubCode.AsInteger()) : "???";
   if (oError.Description.IsText()) text += "  " + oError.Description.Text();
   if (!oError.FileName.empty()) {
     text += ": " + oError.FileName;

@@ -29,7 +29,8 @@ TEST_F(ApplicationRun, ClosingTheMainWindowEndsTheProgramThroughTheExitStep) {
         auto* second = new QWidget;
         // Registered before the application's own step, so it runs after it.
         QPointer<QWidget> watch = second;
-        AddExitProc([watch] { std::fprintf(stderr, "second window %s\n", watch ? "alive" : "released"); });
+        AddExitProc(
+            [watch] { std::fprintf(stderr, "second window %s\n", watch ? "alive" : "released"); });
         Application().Init();
         Application().AddForm(first);
         Application().AddForm(second);

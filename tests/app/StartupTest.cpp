@@ -28,7 +28,8 @@ class StartupScenario : public ::testing::Test {
   static void RecordBoxes() {
     Platform().messageBox = [](const MessageBoxRequest& req) {
       std::string text = Cp1252ToUtf8(req.cText);
-      for (std::size_t p = 0; (p = text.find("\r\n", p)) != std::string::npos;) text.replace(p, 2, "/");
+      for (std::size_t p = 0; (p = text.find("\r\n", p)) != std::string::npos;)
+        text.replace(p, 2, "/");
       std::fprintf(stderr, "BOX[%s|%u|%s]\n", req.cCaption.c_str(), req.nFlags, text.c_str());
       return idbutton::kOk;
     };
@@ -108,7 +109,8 @@ TEST_F(StartupScenario, ConfigurationFileIsReadIntoTheSharedValues) {
         };
         Startup().createMainWindow = [] {
           std::string seen;
-          for (const char* name : {"cSistema", "cServidor", "cBanco", "cUsuario", "cSenha", "nPorta"})
+          for (const char* name :
+               {"cSistema", "cServidor", "cBanco", "cUsuario", "cSenha", "nPorta"})
             seen += std::string(name) + "=" + TOSTRING(AppData().Get(name)) + ";";
           std::fprintf(stderr, "VALUES[%s] ini=%d\n", seen.c_str(),
                        AppData().Get("oIniMain").IsObject() ? 1 : 0);

@@ -7,12 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/Dates.h"
 #include "core/Settings.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/StartupSettings.h"
 
 namespace velmor {
 namespace {
@@ -20,40 +21,22 @@ namespace {
 const std::vector<std::string> kEntries = {"cSistema", "cServidor", "cBanco",
                                            "cUsuario", "cSenha",    "nPorta"};
 
-std::optional<std::string> Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using testing::Slurp;
+using testing::Spit;
 
-void Spit(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(out.good()) << path;
-}
-
-class TIniTest : public ::testing::Test {
+// The run-wide settings as start-up leaves them, and a directory of the test's own.
+class TIniTest : public testing::StartupSettings {
  protected:
-  // The run-wide settings as start-up leaves them.
   void SetUp() override {
+    StartupSettings::SetUp();
     ASSERT_TRUE(dir_.isValid());
-    saved_ = Settings();
-    SetDateFormat("dd/mm/yy");
-    SetCentury(true);
-    Settings().nEpoch = 1963;
-    Settings().lFixed = true;
-    Settings().nDecimals = 5;
   }
-  void TearDown() override { Settings() = saved_; }
 
   std::string Path(const std::string& name) const {
     return dir_.filePath(QString::fromStdString(name)).toStdString();
   }
 
   QTemporaryDir dir_;
-  RunSettings saved_;
   TIni ini_{Path("velmor.INI")};
 };
 

@@ -32,7 +32,8 @@ std::set<char> Placeholders(const std::string& cText) {
 
 std::size_t CountOf(const std::string& cText, const std::string& cPart) {
   std::size_t n = 0;
-  for (auto at = cText.find(cPart); at != std::string::npos; at = cText.find(cPart, at + 1)) ++n;
+  for (auto at = cText.find(cPart); at != std::string::npos; at = cText.find(cPart, at + 1))
+    ++n;
   return n;
 }
 
@@ -60,19 +61,27 @@ TEST_F(MessageTable, PortugueseTexts) {
       {32807, {}, " Error log file "},
       {32811, {}, " Informação de manejo de erro interno "},
       {32856, {"3", "12"}, "Página 3 de 12"},
-      {32883, {}, "Uso invalido do 'Cancelar', Deve estar definido no modo 'Editar' ou 'AdicionarNovo'"},
-      {32904, {}, "A linha atual foi alterada desde a última operação 'Editar', 'Actualização' cancelada"},
+      {32883,
+       {},
+       "Uso invalido do 'Cancelar', Deve estar definido no modo 'Editar' ou 'AdicionarNovo'"},
+      {32904,
+       {},
+       "A linha atual foi alterada desde a última operação 'Editar', 'Actualização' cancelada"},
       {32906, {}, "Parar Impressão"},
       {32914, {}, "Gerar arquivo PDF"},
-      {33001, {"notepad.exe", "gedit, kate"},
-       "Não foi possível iniciar \"notepad.exe\": nenhum destes programas foi encontrado: gedit, kate"},
+      {33001,
+       {"notepad.exe", "gedit, kate"},
+       "Não foi possível iniciar \"notepad.exe\": nenhum destes programas foi encontrado: gedit, "
+       "kate"},
       // Multi-line blocks of the error log: lines joined by CR LF, none after the last.
-      {32808, {"01/02/2024", "10:20:30", "2048", "1"},
+      {32808,
+       {"01/02/2024", "10:20:30", "2048", "1"},
        "            Data: 01/02/2024\r\n"
        "            Hora: 10:20:30\r\n"
        "Memória Disponível: 2048\r\n"
        "    Área Atual: 1"},
-      {32812, {"BASE", "1003", ".F.", "Argument error", "+", " [ 1] = Tipo: U Val: NIL", "", "0"},
+      {32812,
+       {"BASE", "1003", ".F.", "Argument error", "+", " [ 1] = Tipo: U Val: NIL", "", "0"},
        "  Chamada Subsistema: BASE\r\n"
        "     Código Sistema: 1003\r\n"
        "  Status por Defeito: .F.\r\n"
@@ -88,16 +97,27 @@ TEST_F(MessageTable, PortugueseTexts) {
     SCOPED_TRACE(c.number);
     std::string text;
     switch (c.args.size()) {
-      case 0: text = MsgText(c.number); break;
-      case 1: text = MsgText(c.number, {c.args[0]}); break;
-      case 2: text = MsgText(c.number, {c.args[0], c.args[1]}); break;
-      case 3: text = MsgText(c.number, {c.args[0], c.args[1], c.args[2]}); break;
-      case 4: text = MsgText(c.number, {c.args[0], c.args[1], c.args[2], c.args[3]}); break;
-      case 8:
-        text = MsgText(c.number, {c.args[0], c.args[1], c.args[2], c.args[3], c.args[4],
-                                  c.args[5], c.args[6], c.args[7]});
+      case 0:
+        text = MsgText(c.number);
         break;
-      default: FAIL() << "no call for " << c.args.size() << " arguments";
+      case 1:
+        text = MsgText(c.number, {c.args[0]});
+        break;
+      case 2:
+        text = MsgText(c.number, {c.args[0], c.args[1]});
+        break;
+      case 3:
+        text = MsgText(c.number, {c.args[0], c.args[1], c.args[2]});
+        break;
+      case 4:
+        text = MsgText(c.number, {c.args[0], c.args[1], c.args[2], c.args[3]});
+        break;
+      case 8:
+        text = MsgText(c.number, {c.args[0], c.args[1], c.args[2], c.args[3], c.args[4], c.args[5],
+                                  c.args[6], c.args[7]});
+        break;
+      default:
+        FAIL() << "no call for " << c.args.size() << " arguments";
     }
     EXPECT_EQ(Cp1252ToUtf8(text), c.text);
   }

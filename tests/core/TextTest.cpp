@@ -7,24 +7,13 @@
 #include "core/Settings.h"
 #include "core/TextCompare.h"
 #include "core/ToString.h"
+#include "tests/support/StartupSettings.h"
 
 namespace velmor {
 namespace {
 
 // The settings start-up applies, restored after each test.
-class RunWide : public ::testing::Test {
- protected:
-  void SetUp() override {
-    saved_ = Settings();
-    SetDateFormat("dd/mm/yy");
-    SetCentury(true);
-    Settings().nEpoch = 1963;
-    Settings().lFixed = true;
-    Settings().nDecimals = 5;
-  }
-  void TearDown() override { Settings() = saved_; }
-  RunSettings saved_;
-};
+using RunWide = testing::StartupSettings;
 
 TEST_F(RunWide, ToStringOfEveryKind) {
   struct Case {
@@ -45,7 +34,8 @@ TEST_F(RunWide, ToStringOfEveryKind) {
       {Value::Date(0), "  /  /    "},
       {Value::Callback([](std::span<const Value>) { return Value(); }), "{|| ... }"},
   };
-  for (const Case& c : cases) EXPECT_EQ(TOSTRING(c.v), c.text) << c.text;
+  for (const Case& c : cases)
+    EXPECT_EQ(TOSTRING(c.v), c.text) << c.text;
   EXPECT_EQ(TOSTRING(Value(3306)).size(), 16u);
   EXPECT_EQ(TOSTRING(Value(), ""), "");
   EXPECT_EQ(AllTrim(TOSTRING(Value(3306))), "3306.00000");
@@ -57,10 +47,11 @@ TEST_F(RunWide, TwoDigitYearsFallInTheEpochWindow) {
     int year;
   };
   const std::vector<Case> cases = {
-      {"01/01/62", 2062}, {"01/01/63", 1963}, {"31/12/99", 1999}, {"01/01/00", 2000},
-      {"05/03/2013", 2013}, {"5/3/1962", 1962},
+      {"01/01/62", 2062}, {"01/01/63", 1963},   {"31/12/99", 1999},
+      {"01/01/00", 2000}, {"05/03/2013", 2013}, {"5/3/1962", 1962},
   };
-  for (const Case& c : cases) EXPECT_EQ(CalendarDate(CToD(c.text)).nYear, c.year) << c.text;
+  for (const Case& c : cases)
+    EXPECT_EQ(CalendarDate(CToD(c.text)).nYear, c.year) << c.text;
   EXPECT_EQ(CToD("31/02/2013"), 0);
   EXPECT_EQ(CToD("garbage"), 0);
   EXPECT_EQ(CToD(""), 0);
@@ -94,7 +85,8 @@ TEST_F(RunWide, Pictures) {
       {Value(5), "", "         5.00000"},
       {Value("Ana"), "", "Ana"},
   };
-  for (const Case& c : cases) EXPECT_EQ(TRANSFORM(c.v, c.picture), c.text) << c.picture << " " << c.text;
+  for (const Case& c : cases)
+    EXPECT_EQ(TRANSFORM(c.v, c.picture), c.text) << c.picture << " " << c.text;
 }
 
 TEST(TextCompare, PrefixAndExact) {
@@ -105,8 +97,8 @@ TEST(TextCompare, PrefixAndExact) {
     bool exactEqual;  // "=="
   };
   const std::vector<Case> cases = {
-      {"Maria", "M", true, false},  {"M", "Maria", false, false}, {"Maria", "", true, false},
-      {"", "x", false, false},      {"Ana", "Ana", true, true},   {"Ana ", "Ana", true, false},
+      {"Maria", "M", true, false},      {"M", "Maria", false, false}, {"Maria", "", true, false},
+      {"", "x", false, false},          {"Ana", "Ana", true, true},   {"Ana ", "Ana", true, false},
       {"\xC9lio", "\xC9", true, false},
   };
   for (const Case& c : cases) {
@@ -119,7 +111,8 @@ TEST(TextCompare, PrefixAndExact) {
 
 TEST(Cp1252, EveryByteSurvivesARoundTrip) {
   std::string all;
-  for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+  for (int b = 1; b < 256; ++b)
+    all += static_cast<char>(b);
   bool ok = false;
   EXPECT_EQ(FromUnicode(ToUnicode(all), &ok), all);
   EXPECT_TRUE(ok);

@@ -48,12 +48,18 @@ TEST(Value, TypeLettersAndReaders) {
     char letter;
   };
   const std::vector<Case> cases = {
-      {Value(), 'U'},           {Value(true), 'L'},          {Value(3306), 'N'},
-      {Value(1.5), 'N'},        {Value("x"), 'C'},           {Value::Date(2456357), 'D'},
-      {Value::DateTime(1), 'T'}, {Value::NewArray(), 'A'},
+      {Value(), 'U'},
+      {Value(true), 'L'},
+      {Value(3306), 'N'},
+      {Value(1.5), 'N'},
+      {Value("x"), 'C'},
+      {Value::Date(2456357), 'D'},
+      {Value::DateTime(1), 'T'},
+      {Value::NewArray(), 'A'},
       {Value::Callback([](std::span<const Value>) { return Value(); }), 'B'},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.v.TypeLetter(), c.letter);
+  for (const Case& c : cases)
+    EXPECT_EQ(c.v.TypeLetter(), c.letter);
   EXPECT_EQ(Value(-12.9).AsInteger(), -12);
   EXPECT_EQ(Value("12").AsInteger(), 0);
   EXPECT_EQ(Value(5).Width(), 10);
@@ -62,9 +68,8 @@ TEST(Value, TypeLettersAndReaders) {
 }
 
 TEST(Value, CallbacksReceiveTheirArguments) {
-  Value add = Value::Callback([](std::span<const Value> args) {
-    return Value(args[0].AsInteger() + args[1].AsInteger());
-  });
+  Value add = Value::Callback(
+      [](std::span<const Value> args) { return Value(args[0].AsInteger() + args[1].AsInteger()); });
   Value copy = add;
   EXPECT_EQ(copy.Call({2, 3}).AsInteger(), 5);
   EXPECT_TRUE(Value(1).Call({}).IsNil());

@@ -13,24 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/FileContents.h"
+
 namespace velmor {
 namespace {
 
 using namespace std::string_literals;
-
-std::optional<std::string> Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void Spit(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(out.good()) << path;
-}
+using testing::Slurp;
+using testing::Spit;
 
 mode_t ModeOf(const std::string& path) {
   struct stat st {};

@@ -11,8 +11,8 @@
 
 #include "DataSetTestSupport.h"
 #include "core/Messages.h"
-#include "errors/ErrorSys.h"
 #include "core/Platform.h"
+#include "errors/ErrorSys.h"
 
 namespace velmor {
 namespace {

@@ -23,6 +23,7 @@
 #include "data/DataSource.h"
 #include "data/Notify.h"
 #include "data/Records.h"
+#include "tests/support/OutputRecorder.h"
 
 namespace velmor::testing {
 
@@ -53,10 +54,10 @@ struct MemTable {
 
 // A store over the rows of a MemTable. Filter and Locate take "COLUMN=value" (exact
 // text), Sort a column name optionally followed by " DESC".
-class MemStore : public TRecords {
+class MemStore : public TPositionedRecords {
  public:
   MemStore(TDataSet* oDataSet, bool lIsTable, std::shared_ptr<MemTable> table)
-      : TRecords(oDataSet, lIsTable), table_(std::move(table)) {}
+      : TPositionedRecords(oDataSet, lIsTable), table_(std::move(table)) {}
 
   bool Open() override {
     if (table_->lOpenFails) return false;
@@ -89,19 +90,6 @@ class MemStore : public TRecords {
     }
     return x;
   }
-
-  long long Recno() const override { return pos_.Recno(); }
-  long long RecCount() const override { return pos_.RecCount(); }
-  bool Eof() const override { return pos_.Eof(); }
-  bool Bof() const override { return pos_.Bof(); }
-  void GoTop() override { pos_.GoTop(); }
-  void GoBottom() override { pos_.GoBottom(); }
-  void Goto(long long n) override { pos_.Goto(n); }
-  long long Skip(long long n) override { return pos_.Skip(n); }
-  long long nSkip(long long n) override { return pos_.nSkip(n); }
-  long long KeyCount() const override { return pos_.RecCount(); }
-  long long KeyNo() const override { return pos_.Recno(); }
-  void KeyGoto(long long n) override { pos_.Goto(n); }
 
   void AddNew() override {
     buffer_ = oDataSet->aRecord();  // the very array, not a copy
@@ -220,7 +208,6 @@ class MemStore : public TRecords {
   bool appending_{false};
   std::string filter_;
   std::string order_;
-  RecordPosition pos_;
 };
 
 // A data source whose datasets get a MemStore over `table`.
@@ -306,30 +293,6 @@ class GridStandIn : public TDataBrowse {
 
  private:
   TDataSet* ds_;
-};
-
-// Records message boxes and debug-log lines.
-class OutputRecorder {
- public:
-  OutputRecorder()
-      : box_(Platform().messageBox,
-             [this](const MessageBoxRequest& r) {
-               boxes.push_back(r);
-               return 1;
-             }),
-        debug_(Platform().debugOutput,
-               [this](std::string_view line) { lines.emplace_back(line); }) {}
-
-  bool Logged(std::string_view cLine) const {
-    return std::find(lines.begin(), lines.end(), cLine) != lines.end();
-  }
-
-  std::vector<MessageBoxRequest> boxes;
-  std::vector<std::string> lines;
-
- private:
-  HookOverride<std::function<int(const MessageBoxRequest&)>> box_;
-  HookOverride<std::function<void(std::string_view)>> debug_;
 };
 
 inline FieldDescription TextColumn(std::string cName, int nLen = 50) {

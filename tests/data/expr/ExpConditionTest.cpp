@@ -12,6 +12,7 @@
 #include "core/Settings.h"
 #include "data/ExpCondition.h"
 #include "data/ExpText.h"
+#include "tests/support/StartupSettings.h"
 
 // Counts every allocation of the test program, so that a test can show that evaluating
 // rows allocates nothing.
@@ -36,21 +37,7 @@ namespace {
 
 // The settings start-up applies (day/month/year, four-digit years, exact comparison off),
 // restored after each test.
-class ExpCondition : public ::testing::Test {
- protected:
-  void SetUp() override {
-    saved_ = Settings();
-    SetDateFormat("dd/mm/yy");
-    SetCentury(true);
-    Settings().nEpoch = 1963;
-    Settings().lFixed = true;
-    Settings().nDecimals = 5;
-    Settings().lExact = false;
-  }
-  void TearDown() override { Settings() = saved_; }
-
-  RunSettings saved_;
-};
+using ExpCondition = testing::StartupSettings;
 
 Value Date(int y, int m, int d) {
   return Value::Date(DayNumber(y, m, d));

@@ -16,10 +16,12 @@
 #include "data/DataSource.h"
 #include "data/MemDataSet.h"
 #include "data/MemRecords.h"
+#include "tests/support/FakeBrowse.h"
 
 namespace velmor {
 namespace {
 
+using testing::FakeBrowse;
 using testing::Joined;
 using testing::LetterRows;
 using testing::MemTest;
@@ -93,9 +95,9 @@ TEST_F(MemDataSetTest, StructureIsInferredFromTheFirstValueOfEachColumn) {
        Value::ArrayOf({Value("N")}),
        {{"N", "N", 15, 5}, {"Field # 2", "C", 65535, 0}}},
       {"the first value that is not NIL decides",
-       Value::ArrayOf({Value::ArrayOf({none, none, none}),
-                       Value::ArrayOf({Value::Date(DayNumber(2024, 1, 31)), Value(true),
-                                       Value(2.5)})}),
+       Value::ArrayOf(
+           {Value::ArrayOf({none, none, none}),
+            Value::ArrayOf({Value::Date(DayNumber(2024, 1, 31)), Value(true), Value(2.5)})}),
        Value::ArrayOf({Value("D"), Value("L"), Value("X")}),
        {{"D", "D", 8, 0}, {"L", "L", 1, 0}, {"X", "N", 15, 5}}},
       {"other kinds are text; names beyond the columns are ignored",
@@ -120,8 +122,8 @@ TEST_F(MemDataSetTest, StructureIsInferredFromTheFirstValueOfEachColumn) {
   // The rest of an inferred description, and each type's default value.
   TMemDataSet set;
   set.Create();
-  ASSERT_TRUE(set.Open(Value::ArrayOf({Value::ArrayOf(
-      {Value("x"), Value(1), Value::Date(DayNumber(2000, 1, 1)), Value(false)})})));
+  ASSERT_TRUE(set.Open(Value::ArrayOf(
+      {Value::ArrayOf({Value("x"), Value(1), Value::Date(DayNumber(2000, 1, 1)), Value(false)})})));
   const std::vector<Value> defaults = {Value(""), Value(0), Value::Date(0), Value(false)};
   for (int n = 1; n <= 4; ++n) {
     const TDataField* f = set.FieldByPos(n);
@@ -159,7 +161,7 @@ TEST_F(MemDataSetTest, LocateOnTheLetterIndexMovesOnlyWhenALetterIsFound) {
       {"left(letra,1) == 'Z'", true, 26, false},
       {"LEFT(Letra,1 == 'M'", false, 5, true},  // syntax error
       {"LEFT(Letra,1) == 'M' .AND.", false, 5, true},
-      {"Letra != NIL", false, 5, false},  // the guards make it false for every row
+      {"Letra != NIL", false, 5, false},     // the guards make it false for every row
       {"Letra + 1 == 'B'", false, 5, true},  // a type mismatch while evaluating
   };
   for (const Case& c : cases) {
@@ -243,8 +245,8 @@ TEST_F(MemDataSetTest, SortOrdersEachKindByValueColumnAfterColumn) {
   });
   TMemDataSet set;
   set.Create();
-  ASSERT_TRUE(set.Open(rows, Value::ArrayOf({Value("NOME"), Value("NUM"), Value("DIA"),
-                                             Value("OK")})));
+  ASSERT_TRUE(
+      set.Open(rows, Value::ArrayOf({Value("NOME"), Value("NUM"), Value("DIA"), Value("OK")})));
   struct Case {
     const char* order;
     const char* names;  // column 1 in the working order
@@ -427,8 +429,8 @@ TEST_F(MemDataSetTest, DeleteRemovesTheCurrentRowAndRenumbersTheRowsAfterIt) {
        "ZYWVUTSRQPONMLKJIHGFEDCBA", "W"},
       {"the last row", "", 26, true, all.substr(0, 25), all.substr(0, 25), ""},
       {"the end position is refused", "", 27, false, all, all, ""},
-      {"the end position under a sort", "Letra DESC", 27, false, all,
-       "ZYXWVUTSRQPONMLKJIHGFEDCBA", ""},
+      {"the end position under a sort", "Letra DESC", 27, false, all, "ZYXWVUTSRQPONMLKJIHGFEDCBA",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -486,8 +488,8 @@ TEST_F(MemDataSetTest, OpenWhileOpenNeedsNewRowsAndThenKeepsFieldsAndFilter) {
   EXPECT_EQ(recorder.boxes[0].cCaption, "Quintor: DataControls error");
 
   ds.Filter("Letra >= 'B'");
-  Value other = Value::ArrayOf({Value::ArrayOf({Value("A")}), Value::ArrayOf({Value("B")}),
-                                Value::ArrayOf({Value("C")})});
+  Value other = Value::ArrayOf(
+      {Value::ArrayOf({Value("A")}), Value::ArrayOf({Value("B")}), Value::ArrayOf({Value("C")})});
   ASSERT_TRUE(ds.Open(other));
   EXPECT_TRUE(ds.aData().SameArray(other));
   EXPECT_EQ(ds.FieldName(1), "Letra");
@@ -527,10 +529,10 @@ TEST_F(MemDataSetTest, OnOpenCanRefuseAndAnOpenBeforeCreateWaitsForIt) {
 TEST_F(MemDataSetTest, GetStructFromGivesTheFieldsThatDescribeLaterRows) {
   TMemDataSet source;
   source.Create();
-  ASSERT_TRUE(source.GetStructFrom(Value::ArrayOf(
-      {Value::ArrayOf({Value("CODIGO"), Value("N"), Value(10), Value(0)}),
-       Value::ArrayOf({Value("NOME do"), Value("C"), Value(50), Value(0)}),
-       Value::ArrayOf({Value("QUANDO"), Value("D"), Value(8), Value(0)})})));
+  ASSERT_TRUE(source.GetStructFrom(
+      Value::ArrayOf({Value::ArrayOf({Value("CODIGO"), Value("N"), Value(10), Value(0)}),
+                      Value::ArrayOf({Value("NOME do"), Value("C"), Value(50), Value(0)}),
+                      Value::ArrayOf({Value("QUANDO"), Value("D"), Value(8), Value(0)})})));
   EXPECT_FALSE(source.GetStructFrom(Value::NewArray()));  // has fields already
   ASSERT_EQ(source.FieldCount(), 3);
   EXPECT_EQ(source.FieldByPos(2)->cDbfName, "NOMEdo");
@@ -606,36 +608,22 @@ TEST_F(MemDataSetTest, GetRowsCopiesTheDataWithoutTheRowNumbers) {
   EXPECT_FALSE(rows[1].SameArray(letters[1]));
 }
 
-// A grid's filter bar as the dataset sees it.
-class FilterBar : public TDataBrowse {
- public:
-  bool HasWindow() const override { return false; }
-  void DrawLine() override {}
-  void DSNavigate(int, const Value&, const Value&) override {}
-  void Refresh(bool) override {}
-  void DataSetOpened(TDataSet*) override {}
-  void ResetDataFields() override {}
-  void BindDataFields() override {}
-  void DataSetGone(TDataSet*) override {}
-  std::vector<BrowseFilter> FilterColumns() const override { return columns; }
-  std::vector<BrowseFilter> columns;
-};
-
 TEST_F(MemDataSetTest, FilterBarConditionsFollowEachFieldsType) {
   TMemDataSet set;
   set.Create();
-  ASSERT_TRUE(set.GetStructFrom(Value::ArrayOf(
-      {Value::ArrayOf({Value("NOME"), Value("C"), Value(50), Value(0)}),
-       Value::ArrayOf({Value("CODIGO"), Value("N"), Value(10), Value(0)}),
-       Value::ArrayOf({Value("DATA"), Value("D"), Value(8), Value(0)}),
-       Value::ArrayOf({Value("ATIVO"), Value("L"), Value(1), Value(0)})})));
+  ASSERT_TRUE(set.GetStructFrom(
+      Value::ArrayOf({Value::ArrayOf({Value("NOME"), Value("C"), Value(50), Value(0)}),
+                      Value::ArrayOf({Value("CODIGO"), Value("N"), Value(10), Value(0)}),
+                      Value::ArrayOf({Value("DATA"), Value("D"), Value(8), Value(0)}),
+                      Value::ArrayOf({Value("ATIVO"), Value("L"), Value(1), Value(0)})})));
   auto day = [](int d) { return Value::Date(DayNumber(2024, 5, d)); };
   ASSERT_TRUE(set.Open(Value::ArrayOf({
       Value::ArrayOf({Value("Maria Souza"), Value(1), day(1), Value(true)}),
       Value::ArrayOf({Value("Jos\xE9 Maria"), Value(2), day(10), Value(false)}),
       Value::ArrayOf({Value("D'\xC1vila"), Value(3), day(20), Value(true)}),
   })));
-  FilterBar bar;
+  // A grid's filter bar as the dataset sees it.
+  FakeBrowse bar;
   struct Case {
     int field;
     std::string filter;
@@ -645,18 +633,16 @@ TEST_F(MemDataSetTest, FilterBarConditionsFollowEachFieldsType) {
   };
   const std::vector<Case> cases = {
       {1, "mar%", "", "( NOME != NIL .AND. Left( Upper( NOME ), 3 ) == 'MAR')", "Maria Souza"},
-      {1, "%ria", "", "( NOME != NIL .AND. Right( Upper( NOME ), 3 )  == 'RIA')",
-       "Jos\xE9 Maria"},
+      {1, "%ria", "", "( NOME != NIL .AND. Right( Upper( NOME ), 3 )  == 'RIA')", "Jos\xE9 Maria"},
       {1, "%aria%", "", "( NOME != NIL .AND. 'ARIA' $ Upper( NOME ) )",
        "Maria Souza,Jos\xE9 Maria"},
       {1, "d'\xE1", "", "( NOME != NIL .AND. \"D'\xC1\" $ Upper( NOME ) )", "D'\xC1vila"},
       {2, "2", "", "( CODIGO != NIL .AND. CODIGO = 2 )", "Jos\xE9 Maria"},
       {2, ">=2", "", "( CODIGO != NIL .AND. CODIGO >=2 )", "Jos\xE9 Maria,D'\xC1vila"},
-      {3, "<=10/05/2024", "",
-       "( DATA != NIL .AND. DATA <= Ctod( '10/05/2024' ) )", "Maria Souza,Jos\xE9 Maria"},
+      {3, "<=10/05/2024", "", "( DATA != NIL .AND. DATA <= Ctod( '10/05/2024' ) )",
+       "Maria Souza,Jos\xE9 Maria"},
       {3, "20/05/2024", "", "( DATA != NIL .AND. DATA = Ctod( '20/05/2024' ) )", "D'\xC1vila"},
-      {4, "n", "", "( ATIVO != NIL .AND. ATIVO == ( Left( 'N', 1 ) != 'N' ) )",
-       "Jos\xE9 Maria"},
+      {4, "n", "", "( ATIVO != NIL .AND. ATIVO == ( Left( 'N', 1 ) != 'N' ) )", "Jos\xE9 Maria"},
       {2, "3", "CODIGO < %", "CODIGO < 3", "Maria Souza,Jos\xE9 Maria"},
   };
   for (const Case& c : cases) {
@@ -669,8 +655,8 @@ TEST_F(MemDataSetTest, FilterBarConditionsFollowEachFieldsType) {
   }
   // The base filter and several columns are joined with .AND.; empty texts are left out.
   bar.cOrgFilter = "CODIGO > 1";
-  bar.columns = {{set.FieldByPos(1), "%a%", ""}, {set.FieldByPos(2), "", ""},
-                 {set.FieldByPos(4), "s", ""}};
+  bar.columns = {
+      {set.FieldByPos(1), "%a%", ""}, {set.FieldByPos(2), "", ""}, {set.FieldByPos(4), "s", ""}};
   EXPECT_EQ(set.GetFilterExp(&bar),
             "( CODIGO > 1) .AND. ( NOME != NIL .AND. 'A' $ Upper( NOME ) ) .AND. "
             "( ATIVO != NIL .AND. ATIVO == ( Left( 'S', 1 ) != 'N' ) )");
@@ -721,8 +707,8 @@ TEST_F(MemDataSetTest, LiveDatasetsAreEndedAtTheEndOrReportedInDebugMode) {
   EXPECT_NE(last.find("LiveDatasetsAreEndedAtTheEndOrReportedInDebugMode"), std::string::npos);
   EXPECT_NE(last.find(", Line: " + std::to_string(line)), std::string::npos) << last;
   ASSERT_FALSE(recorder.boxes.empty());
-  EXPECT_EQ(recorder.boxes.back().cText,
-            "QUINTOR TMemDataset: " + std::to_string(before + 2) + " datasets not closed correctly");
+  EXPECT_EQ(recorder.boxes.back().cText, "QUINTOR TMemDataset: " + std::to_string(before + 2) +
+                                             " datasets not closed correctly");
 
   MemDataSetExitProc();
   EXPECT_TRUE(MemDataSets().empty());

@@ -51,8 +51,8 @@ SqlDataSetMakers::DataSetMaker StandIn(Seen& seen, bool lOpens) {
         Value::ArrayOf({Value::ArrayOf({Value("CODIGO"), Value("N"), Value(10), Value(0)}),
                         Value::ArrayOf({Value("NOME"), Value("C"), Value(50), Value(0)})})));
     if (lOpens) {
-      query->Open(Value::ArrayOf({Value::ArrayOf({Value(1), Value("Rui")}),
-                                  Value::ArrayOf({Value(2), Value("Eva")})}));
+      query->Open(Value::ArrayOf(
+          {Value::ArrayOf({Value(1), Value("Rui")}), Value::ArrayOf({Value(2), Value("Eva")})}));
     } else {
       query->OnOpen = [](TDataSet*) { return Value(false); };
     }

@@ -12,28 +12,9 @@
 #include "core/Settings.h"
 #include "core/Value.h"
 #include "data/MemDataSet.h"
+#include "tests/support/OutputRecorder.h"
 
 namespace velmor::testing {
-
-// Records every message box (answering OK) and every debug line.
-class MemRecorder {
- public:
-  MemRecorder()
-      : box_(Platform().messageBox,
-             [this](const MessageBoxRequest& r) {
-               boxes.push_back(r);
-               return 1;
-             }),
-        debug_(Platform().debugOutput,
-               [this](std::string_view line) { lines.emplace_back(line); }) {}
-
-  std::vector<MessageBoxRequest> boxes;
-  std::vector<std::string> lines;
-
- private:
-  HookOverride<std::function<int(const MessageBoxRequest&)>> box_;
-  HookOverride<std::function<void(std::string_view)>> debug_;
-};
 
 // Start-up's settings (five decimals, day/month/year, exact comparison off) and Portuguese
 // messages, restored after each test.
@@ -53,7 +34,7 @@ class MemTest : public ::testing::Test {
     SetMessageLanguage("");
   }
 
-  MemRecorder recorder;
+  OutputRecorder recorder;
 
  private:
   RunSettings saved_;
@@ -62,7 +43,8 @@ class MemTest : public ::testing::Test {
 // {"A"} ... {"Z"}, as the main window fills its letter index.
 inline Value LetterRows() {
   Value rows = Value::NewArray();
-  for (char c = 'A'; c <= 'Z'; ++c) rows.Append(Value::ArrayOf({Value(std::string(1, c))}));
+  for (char c = 'A'; c <= 'Z'; ++c)
+    rows.Append(Value::ArrayOf({Value(std::string(1, c))}));
   return rows;
 }
 

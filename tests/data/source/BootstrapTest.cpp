@@ -23,7 +23,7 @@
 namespace velmor {
 namespace {
 
-using testing::Recorder;
+using testing::OutputRecorder;
 using testing::UniqueName;
 using testing::UseTestServer;
 
@@ -77,7 +77,7 @@ class Bootstrap : public ::testing::Test {
   }
 
   std::string database, user, dir, ini;
-  Recorder recorder;
+  OutputRecorder recorder;
   TMariaDBDataSource admin;
   TMariaDBDataSource oDS;
 

@@ -19,7 +19,7 @@
 namespace velmor {
 namespace {
 
-using testing::Recorder;
+using testing::OutputRecorder;
 using testing::ServerTest;
 using testing::UseTestServer;
 
@@ -48,7 +48,7 @@ class Connection : public ::testing::Test {
  protected:
   void SetUp() override { SetMessageLanguage("pt"); }
   void TearDown() override { SetMessageLanguage(""); }
-  Recorder recorder;
+  OutputRecorder recorder;
   // Filled by event handlers of ds; declared first, so it outlives ds and its handlers.
   std::vector<std::string> events;
   TMariaDBDataSource ds;

@@ -21,7 +21,7 @@
 namespace velmor {
 namespace {
 
-using testing::Recorder;
+using testing::OutputRecorder;
 
 bool Registered(const TDataSource* source) {
   const auto& all = DataSources();
@@ -61,7 +61,7 @@ class Registry : public ::testing::Test {
     SetDataDebugMode(false);
     SetMessageLanguage("");
   }
-  Recorder recorder;
+  OutputRecorder recorder;
 };
 
 TEST_F(Registry, SourcesJoinInOrderAndLeaveWhenDestroyed) {
@@ -245,7 +245,7 @@ class ErrorReport : public ::testing::Test {
  protected:
   void SetUp() override { SetMessageLanguage("pt"); }
   void TearDown() override { SetMessageLanguage(""); }
-  Recorder recorder;
+  OutputRecorder recorder;
   TDataSource source;
 };
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "core/Messages.h"
 #include "core/Platform.h"
 #include "data/MariaDBDataSource.h"
+#include "tests/support/OutputRecorder.h"
 
 namespace velmor::testing {
 
@@ -22,30 +22,6 @@ namespace velmor::testing {
   EXPECT_TRUE(expr) << "server: [" << (ds).nLastError << "] " << (ds).cLastError
 #define ASSERT_SQL(ds, expr) \
   ASSERT_TRUE(expr) << "server: [" << (ds).nLastError << "] " << (ds).cLastError
-
-// Records every message box (answering from a script, else OK) and every debug line.
-class Recorder {
- public:
-  Recorder()
-      : box_(Platform().messageBox,
-             [this](const MessageBoxRequest& r) {
-               boxes.push_back(r);
-               if (answers.empty()) return 1;
-               const int answer = answers.front();
-               answers.pop_front();
-               return answer;
-             }),
-        debug_(Platform().debugOutput,
-               [this](std::string_view line) { lines.emplace_back(line); }) {}
-
-  std::vector<MessageBoxRequest> boxes;
-  std::vector<std::string> lines;
-  std::deque<int> answers;
-
- private:
-  HookOverride<std::function<int(const MessageBoxRequest&)>> box_;
-  HookOverride<std::function<void(std::string_view)>> debug_;
-};
 
 // A database name no other test process uses at the same time.
 inline std::string UniqueName(const char* cPrefix) {
@@ -90,7 +66,7 @@ class ServerTest : public ::testing::Test {
   }
 
   std::string database;
-  Recorder recorder;
+  OutputRecorder recorder;
   // Filled by event handlers of ds; declared first, so it outlives ds and its handlers.
   std::vector<std::string> events;
   TMariaDBDataSource admin;

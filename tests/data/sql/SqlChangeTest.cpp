@@ -16,10 +16,13 @@ using testing::Contact;
 using testing::ContatosTest;
 using testing::FakeBrowse;
 
-constexpr const char* kStoredOtherwise = "The fields:NOME were changed by the server while being stored";
+constexpr const char* kStoredOtherwise =
+    "The fields:NOME were changed by the server while being stored";
 
 // The description of the newest error entry of ds.
-std::string LastEntry(const TMariaDBDataSource& ds) { return ds.LastError(); }
+std::string LastEntry(const TMariaDBDataSource& ds) {
+  return ds.LastError();
+}
 
 TEST_F(ContatosTest, ANewRowTakesItsPlaceInTheOrderAndIsReadBackByItsCode) {
   struct Case {
@@ -61,8 +64,11 @@ TEST_F(ContatosTest, ANewRowTakesItsPlaceInTheOrderAndIsReadBackByItsCode) {
 }
 
 TEST_F(ContatosTest, WhatTheServerMakesOfANewOrChangedValueIsWhatIsHeldAndIsReported) {
-  Admin({"CREATE TRIGGER up_ins BEFORE INSERT ON contatos FOR EACH ROW SET NEW.NOME = UPPER(NEW.NOME)",
-         "CREATE TRIGGER up_upd BEFORE UPDATE ON contatos FOR EACH ROW SET NEW.NOME = UPPER(NEW.NOME)"});
+  Admin(
+      {"CREATE TRIGGER up_ins BEFORE INSERT ON contatos FOR EACH ROW SET NEW.NOME = "
+       "UPPER(NEW.NOME)",
+       "CREATE TRIGGER up_upd BEFORE UPDATE ON contatos FOR EACH ROW SET NEW.NOME = "
+       "UPPER(NEW.NOME)"});
   TSqlTable& t = Open();
   const std::size_t errors = ds.GetErrors().Len();
   EXPECT_SQL(ds, Insert(Value("ZECA")));  // already as the server stores it: nothing to say
@@ -93,7 +99,8 @@ TEST_F(ContatosTest, ARefusedInsertLeavesEveryRowHeldAsBefore) {
     Admin({"DROP TABLE contatos",
            "CREATE TABLE contatos (CODIGO INT(10) NOT NULL AUTO_INCREMENT, NOME CHAR(50) NULL, "
            "PRIMARY KEY (CODIGO)) CHARACTER SET latin1"});
-    for (const std::string& sql : c.setup) Admin({sql});
+    for (const std::string& sql : c.setup)
+      Admin({sql});
     Fill({"ANA", "BRUNO", "CARLA"});
     for (const char* order : {"", "NOME"}) {
       TSqlTable& t = Open();
@@ -147,7 +154,8 @@ TEST_F(ContatosTest, TheOptimisticCheckRefusesARowChangedOrGoneSinceTheEdit) {
       {"", nullptr},
       {"UPDATE contatos SET NOME = 'BETO' WHERE CODIGO = 2",
        "The fields:NOME have changed after the 'Edit' operation, 'Update' canceled"},
-      {"DELETE FROM contatos WHERE CODIGO = 2", "Row deleted after the 'Edit' operation, 'Update' canceled"},
+      {"DELETE FROM contatos WHERE CODIGO = 2",
+       "Row deleted after the 'Edit' operation, 'Update' canceled"},
       {"DROP TABLE contatos", "Could not retrieve current row values, 'Update' canceled"},
   };
   for (const Case& c : cases) {
@@ -173,7 +181,8 @@ TEST_F(ContatosTest, TheOptimisticCheckRefusesARowChangedOrGoneSinceTheEdit) {
     EXPECT_EQ(t.nLastError, 0);
     ASSERT_FALSE(recorder.boxes.empty());
     EXPECT_NE(recorder.boxes.back().cText.find(c.message), std::string::npos);
-    EXPECT_NE(recorder.boxes.back().cText.find("contatos"), std::string::npos);  // the dataset's name
+    EXPECT_NE(recorder.boxes.back().cText.find("contatos"),
+              std::string::npos);  // the dataset's name
     // The dataset cancelled: the row held is as it was loaded.
     EXPECT_FALSE(t.lOnEdit());
     EXPECT_EQ(Current(), (Contact{2, "BRUNO"}));
@@ -237,14 +246,16 @@ TEST_F(ContatosTest, NamesArriveByteForByte) {
       "D'\xC1vila ''dupla'' '",
       "barra\\ \\\\ \\' \\",
       "100% de _tudo_",
-      "Jos\xE9 da Concei\xE7\xE3o Gon\xE7" "alves \xC2ngela",
+      "Jos\xE9 da Concei\xE7\xE3o Gon\xE7"
+      "alves \xC2ngela",
       // Windows-1252's own letters and the five bytes it leaves undefined.
       "\x80 \x8A\x8C\x9A\x9C\x9F \x81\x8D\x8F\x90\x9D \xFF",
       std::string(50, 'W'),
       "\xC1" + std::string(48, 'x') + "\xE7",
   };
   TSqlTable& t = Open();
-  for (const std::string& n : names) EXPECT_SQL(ds, Insert(Value(n))) << n;
+  for (const std::string& n : names)
+    EXPECT_SQL(ds, Insert(Value(n))) << n;
   ASSERT_SQL(ds, Store().QueryAll());
   ASSERT_EQ(t.RecCount(), static_cast<long long>(names.size()));
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -254,10 +265,11 @@ TEST_F(ContatosTest, NamesArriveByteForByte) {
               Value(names[i]));
   }
   // Held by the server as the characters they are, not as "?".
-  EXPECT_EQ(admin.QueryValue("SELECT HEX(CONVERT(NOME USING utf8mb4)) FROM contatos WHERE CODIGO = 6")
-                .Text()
-                .substr(0, 6),
-            "E282AC");
+  EXPECT_EQ(
+      admin.QueryValue("SELECT HEX(CONVERT(NOME USING utf8mb4)) FROM contatos WHERE CODIGO = 6")
+          .Text()
+          .substr(0, 6),
+      "E282AC");
   // Renamed to each other, the same holds.
   t.GoTo(1);
   EXPECT_SQL(ds, Rename(names[2]));
@@ -322,7 +334,9 @@ TEST_F(ContatosTest, ACloneIsANewDatasetOverTheSameRows) {
   t.nLockType = 3;
   ASSERT_TRUE(t.Sort("NOME"));
   t.Filter("NOME <> 'BRUNO'");
-  t.AddCalcField("INICIAL", [](TDataField* f) { return Value(f->oDataSet()->Get("NOME").Text().substr(0, 1)); });
+  t.AddCalcField("INICIAL", [](TDataField* f) {
+    return Value(f->oDataSet()->Get("NOME").Text().substr(0, 1));
+  });
   t.AddUserVar("NOTA", Value(7));
   t.GoTo(2);
 

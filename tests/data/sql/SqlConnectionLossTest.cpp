@@ -34,14 +34,25 @@ TEST_F(ConnectionLoss, TheNextOperationFailsCleanlyAndTheOneAfterReconnects) {
     std::vector<Contact> serverAfter;
   };
   const std::vector<Case> cases = {
-      {"update", [](ContatosTest& f, TSqlTable&) { return f.Rename("BEATRIZ"); }, 0,
+      {"update",
+       [](ContatosTest& f, TSqlTable&) { return f.Rename("BEATRIZ"); },
+       0,
        {{1, "ANA"}, {2, "BEATRIZ"}, {3, "CARLA"}}},
-      {"insert", [](ContatosTest& f, TSqlTable&) { return f.Insert(Value("DANIEL")); }, 0,
+      {"insert",
+       [](ContatosTest& f, TSqlTable&) { return f.Insert(Value("DANIEL")); },
+       0,
        {{1, "ANA"}, {2, "BRUNO"}, {3, "CARLA"}, {4, "DANIEL"}}},
-      {"delete", [](ContatosTest&, TSqlTable& t) { return t.Delete(); }, 0, {{1, "ANA"}, {3, "CARLA"}}},
-      {"refresh", [](ContatosTest& f, TSqlTable&) { return f.Store().QueryAll(); }, 0,
+      {"delete",
+       [](ContatosTest&, TSqlTable& t) { return t.Delete(); },
+       0,
+       {{1, "ANA"}, {3, "CARLA"}}},
+      {"refresh",
+       [](ContatosTest& f, TSqlTable&) { return f.Store().QueryAll(); },
+       0,
        {{1, "ANA"}, {2, "BRUNO"}, {3, "CARLA"}}},
-      {"locate", [](ContatosTest&, TSqlTable& t) { return t.Locate("NOME = 'BRUNO'"); }, 4,
+      {"locate",
+       [](ContatosTest&, TSqlTable& t) { return t.Locate("NOME = 'BRUNO'"); },
+       4,
        {{1, "ANA"}, {2, "BRUNO"}, {3, "CARLA"}}},
   };
   for (const Case& c : cases) {

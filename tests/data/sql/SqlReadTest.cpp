@@ -84,13 +84,13 @@ TEST_F(ContatosTest, AnEmptyTableOpensAtItsEndAndCanBeEdited) {
 }
 
 TEST_F(ContatosTest, TheKeyComesFromTheCounterElseThePrimaryKeyElseThereIsNone) {
-  Admin({"CREATE TABLE k1 (A INT NOT NULL, ID INT NOT NULL AUTO_INCREMENT, PRIMARY KEY (A), "
-         "UNIQUE KEY (ID))",
-         "INSERT INTO k1 (A) VALUES (7)",
-         "CREATE TABLE k2 (A INT NOT NULL, B CHAR(5) NOT NULL, V CHAR(5), PRIMARY KEY (A, B))",
-         "INSERT INTO k2 VALUES (1, 'x', 'v')",
-         "CREATE TABLE k3 (A INT, V CHAR(5))",
-         "INSERT INTO k3 VALUES (1, 'v')"});
+  Admin(
+      {"CREATE TABLE k1 (A INT NOT NULL, ID INT NOT NULL AUTO_INCREMENT, PRIMARY KEY (A), "
+       "UNIQUE KEY (ID))",
+       "INSERT INTO k1 (A) VALUES (7)",
+       "CREATE TABLE k2 (A INT NOT NULL, B CHAR(5) NOT NULL, V CHAR(5), PRIMARY KEY (A, B))",
+       "INSERT INTO k2 VALUES (1, 'x', 'v')", "CREATE TABLE k3 (A INT, V CHAR(5))",
+       "INSERT INTO k3 VALUES (1, 'v')"});
   Fill({"ANA"});
   struct Case {
     const char* statement;

@@ -90,7 +90,8 @@ TEST_F(SearchTest, AContinuationAfterTheRowsChangedGoesOnAfterTheCurrentRow) {
 TEST_F(SearchTest, SortAndFilterReadTheRowsAgain) {
   TSqlTable& t = Open();
   ASSERT_TRUE(t.Sort("NOME DESC"));
-  EXPECT_EQ(Held(), (std::vector<Contact>{{5, "MATEUS"}, {3, "MARIA"}, {1, "MARCOS"}, {4, "BRUNO"}, {2, "ANA"}}));
+  EXPECT_EQ(Held(), (std::vector<Contact>{
+                        {5, "MATEUS"}, {3, "MARIA"}, {1, "MARCOS"}, {4, "BRUNO"}, {2, "ANA"}}));
   EXPECT_EQ(t.Recno(), 1);
   Admin({"INSERT INTO contatos (NOME) VALUES ('ZULEICA')"});
   EXPECT_EQ(t.Filter("NOME LIKE 'Z%'"), "");
@@ -113,19 +114,16 @@ TEST_F(SearchTest, TheFilterBarsConditionRunsOnTheServerWithTypedTextAsValues) {
     std::vector<long long> codes;
   };
   const std::vector<Case> cases = {
-      {"CODIGO", ">=3", {3, 4, 5}},
-      {"CODIGO", "<>2", {1, 3, 4, 5}},
-      {"CODIGO", "1 OR 1=1", {1}},
-      {"NOME", "%RI%", {3}},
-      {"NOME", "MA%", {1, 3, 5}},
-      {"NOME", "%' OR '1'='1", {}},
+      {"CODIGO", ">=3", {3, 4, 5}}, {"CODIGO", "<>2", {1, 3, 4, 5}}, {"CODIGO", "1 OR 1=1", {1}},
+      {"NOME", "%RI%", {3}},        {"NOME", "MA%", {1, 3, 5}},      {"NOME", "%' OR '1'='1", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     grid.columns = {BrowseFilter{t.oFieldByName(c.field), c.typed, ""}};
     t.Filter(t.GetFilterExp(&grid));
     std::vector<long long> codes;
-    for (const Contact& row : Held()) codes.push_back(row.first);
+    for (const Contact& row : Held())
+      codes.push_back(row.first);
     EXPECT_EQ(codes, c.codes) << Store().cFilter;
   }
 }

@@ -45,11 +45,13 @@ TEST(SqlStatement, TakesTheClausesApart) {
       // A table dataset's bare name is its own FROM.
       {"contatos", true, parts("contatos", "contatos", "", "contatos")},
       {"SELECT CODIGO, NOME FROM contatos WHERE NOME LIKE 'A%' ORDER BY NOME DESC", false,
-       parts("contatos", "contatos", "CODIGO, NOME", "contatos", "NOME LIKE 'A%'", "", "NOME DESC")},
+       parts("contatos", "contatos", "CODIGO, NOME", "contatos", "NOME LIKE 'A%'", "",
+             "NOME DESC")},
       // Keywords in any case; clauses keep theirs; LIMIT offset, count.
       {"select * from Contatos c where c.codigo > 3 group by c.nome order by c.nome limit 5, 10",
        false,
-       parts("Contatos", "Contatos", "*", "Contatos c", "c.codigo > 3", "c.nome", "c.nome", "10", "5")},
+       parts("Contatos", "Contatos", "*", "Contatos c", "c.codigo > 3", "c.nome", "c.nome", "10",
+             "5")},
       {"SELECT * FROM contatos AS c LIMIT 10 OFFSET 20", false,
        parts("contatos", "c", "*", "contatos AS c", "", "", "", "10", "20")},
       // Two tables: the first one takes the changes, whether a blank or a comma follows it.
@@ -88,10 +90,12 @@ TEST(SqlStatement, StatementsItCannotRebuildAreLeftAlone) {
 }
 
 TEST(SqlStatement, LimitBecomesTheRowLimitAndIsWrittenBackWithOffset) {
-  const SqlStatementParts p = AnalyseStatement("SELECT * FROM contatos ORDER BY CODIGO LIMIT 5, 10", false);
+  const SqlStatementParts p =
+      AnalyseStatement("SELECT * FROM contatos ORDER BY CODIGO LIMIT 5, 10", false);
   ASSERT_TRUE(p.nLimit.has_value());
   EXPECT_EQ(*p.nLimit, 10);
-  EXPECT_EQ(SelectText(p, "", *p.nLimit), "SELECT * FROM contatos ORDER BY CODIGO LIMIT 10 OFFSET 5");
+  EXPECT_EQ(SelectText(p, "", *p.nLimit),
+            "SELECT * FROM contatos ORDER BY CODIGO LIMIT 10 OFFSET 5");
   EXPECT_EQ(SelectText(p, "", 3), "SELECT * FROM contatos ORDER BY CODIGO LIMIT 3 OFFSET 5");
   // A limit that is no number stays text and is written as it was.
   const SqlStatementParts marker = AnalyseStatement("SELECT * FROM t LIMIT @n", false);
@@ -109,12 +113,14 @@ TEST(SqlStatement, ReadsJoinConditionAndFilter) {
   const std::vector<Case> cases = {
       {"contatos", "", "SELECT * FROM contatos"},
       {"contatos", "NOME LIKE 'M%'", "SELECT * FROM contatos WHERE NOME LIKE 'M%'"},
-      {"SELECT NOME FROM contatos WHERE CODIGO > 2", "", "SELECT NOME FROM contatos WHERE CODIGO > 2"},
+      {"SELECT NOME FROM contatos WHERE CODIGO > 2", "",
+       "SELECT NOME FROM contatos WHERE CODIGO > 2"},
       {"SELECT NOME FROM contatos WHERE CODIGO > 2 GROUP BY NOME ORDER BY NOME", "NOME <> ''",
        "SELECT NOME FROM contatos WHERE CODIGO > 2 AND NOME <> '' GROUP BY NOME ORDER BY NOME"},
   };
   for (const Case& c : cases) {
-    const SqlStatementParts p = AnalyseStatement(c.statement, std::string_view(c.statement).find(' ') == std::string_view::npos);
+    const SqlStatementParts p = AnalyseStatement(
+        c.statement, std::string_view(c.statement).find(' ') == std::string_view::npos);
     EXPECT_EQ(SelectText(p, c.filter, 0), c.want) << c.statement;
   }
 }
@@ -142,14 +148,16 @@ TEST(SqlStatement, ValuesAreWrittenAsTheServerReadsThemBack) {
       {Value::Number(std::numeric_limits<double>::quiet_NaN()), "NULL"},
       {Value::Date(day), "'2013-03-05'"},
       {Value::Date(0), "'0000-00-00'"},
-      {Value::DateTime(static_cast<std::int64_t>(day) * 86400000 + 3723000), "'2013-03-05 01:02:03'"},
+      {Value::DateTime(static_cast<std::int64_t>(day) * 86400000 + 3723000),
+       "'2013-03-05 01:02:03'"},
       {Value::DateTime(0), "NULL"},
       {Value(true), "1"},
       {Value(false), "0"},
       {Value(), "NULL"},
       {Value::ArrayOf({Value(1)}), "NULL"},
   };
-  for (const Case& c : cases) EXPECT_EQ(SqlValueText(c.value), c.want) << c.want;
+  for (const Case& c : cases)
+    EXPECT_EQ(SqlValueText(c.value), c.want) << c.want;
   Settings() = saved;
 }
 

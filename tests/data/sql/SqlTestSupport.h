@@ -15,39 +15,25 @@
 #include "data/MariaDBRecords.h"
 #include "data/SqlTable.h"
 #include "data/SqlText.h"
+#include "tests/support/FakeBrowse.h"
 
 namespace velmor::testing {
 
 // One row as the program holds it: the code and the name (NIL name as "<null>").
 using Contact = std::pair<long long, std::string>;
 
-// A grid as the dataset sees it: no window; it counts its repaints and offers filter-bar
-// columns.
-class FakeBrowse : public TDataBrowse {
- public:
-  bool HasWindow() const override { return false; }
-  void DrawLine() override {}
-  void DSNavigate(int, const Value&, const Value&) override {}
-  void Refresh(bool) override { ++refreshes; }
-  void DataSetOpened(TDataSet*) override {}
-  void ResetDataFields() override {}
-  void BindDataFields() override {}
-  void DataSetGone(TDataSet*) override {}
-  std::vector<BrowseFilter> FilterColumns() const override { return columns; }
-
-  std::vector<BrowseFilter> columns;
-  int refreshes{0};
-};
-
-inline std::string NameOf(const Value& v) { return v.IsNil() ? std::string("<null>") : v.Text(); }
+inline std::string NameOf(const Value& v) {
+  return v.IsNil() ? std::string("<null>") : v.Text();
+}
 
 class ContatosTest : public ServerTest {
  public:
   void SetUp() override {
     ServerTest::SetUp();
     if (HasFatalFailure()) return;
-    Admin({"CREATE TABLE contatos (CODIGO INT(10) NOT NULL AUTO_INCREMENT, NOME CHAR(50) NULL, "
-           "PRIMARY KEY (CODIGO)) CHARACTER SET latin1 ENGINE=InnoDB"});
+    Admin(
+        {"CREATE TABLE contatos (CODIGO INT(10) NOT NULL AUTO_INCREMENT, NOME CHAR(50) NULL, "
+         "PRIMARY KEY (CODIGO)) CHARACTER SET latin1 ENGINE=InnoDB"});
   }
 
   void TearDown() override {
@@ -83,14 +69,16 @@ class ContatosTest : public ServerTest {
   std::vector<Contact> Held() {
     std::vector<Contact> out;
     const Value rows = table->GetRows();
-    for (std::size_t i = 1; i <= rows.Len(); ++i) out.emplace_back(rows[i][1].AsInteger(), NameOf(rows[i][2]));
+    for (std::size_t i = 1; i <= rows.Len(); ++i)
+      out.emplace_back(rows[i][1].AsInteger(), NameOf(rows[i][2]));
     return out;
   }
   // What the server holds, by code.
   std::vector<Contact> OnServer() {
     std::vector<Contact> out;
     const Value rows = admin.QueryArray("SELECT CODIGO, NOME FROM contatos ORDER BY CODIGO");
-    for (std::size_t i = 1; i <= rows.Len(); ++i) out.emplace_back(rows[i][1].AsInteger(), NameOf(rows[i][2]));
+    for (std::size_t i = 1; i <= rows.Len(); ++i)
+      out.emplace_back(rows[i][1].AsInteger(), NameOf(rows[i][2]));
     return out;
   }
   Contact Current() { return {table->FieldGet(1).AsInteger(), NameOf(table->FieldGet(2))}; }

@@ -1,0 +1,57 @@
+#pragma once
+// The contact table of the SQL benchmarks, CODIGO (AUTO_INCREMENT key) and NOME CHAR(50)
+// with an index, filled on the benchmark server with generated names; and the floor every
+// SQL benchmark is measured against, a plain loop on the client library.
+
+#include <mysql.h>
+
+#include <QSqlDatabase>
+#include <QString>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace velmor {
+class TMariaDBDataSource;
+}
+
+namespace velmor::bench {
+
+// nRows Brazilian names with their accents, in Windows-1252 as the program keeps them; some
+// are empty (written as NULL) and some fill all 50 characters. The first names are drawn
+// from a fixed list followed by extraFirst, so the same call gives the same names on every
+// run.
+std::vector<std::string> ContactNames(int nRows,
+                                      std::initializer_list<const char*> extraFirst = {});
+
+// The first-run connection settings, with error display off.
+void UseBenchServer(TMariaDBDataSource& ds);
+// Those settings, connected without a database; false (the reason on stderr) when no
+// server answers.
+bool ConnectBenchServer(TMariaDBDataSource& ds);
+
+// Creates cDatabase with the contact table in it, makes it ds's database and fills the
+// table with one row per name (an empty name as NULL). Reads every row once, so the
+// server's buffer pool holds every page before anything is timed. True when all rows are
+// there.
+bool CreateContactTable(TMariaDBDataSource& ds, const std::string& cDatabase,
+                        const std::vector<std::string>& aNames);
+
+// One row as the floor keeps it.
+struct Contact {
+  int codigo;
+  std::string nome;
+};
+
+// A client library connection to cDatabase over TCP with the latin1 character set; nullptr
+// (the reason on stderr) when it fails. The caller closes it with mysql_close.
+MYSQL* ConnectFloor(const std::string& cDatabase);
+
+// Every row of cSql (CODIGO and NOME first) read through mysql_use_result.
+std::vector<Contact> FloorRead(MYSQL* m, const char* cSql);
+
+// A QMYSQL connection to cDatabase registered as cName, opened; isOpen() tells whether
+// that worked.
+QSqlDatabase ConnectQt(const QString& cName, const std::string& cDatabase);
+
+}  // namespace velmor::bench
