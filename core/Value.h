@@ -114,7 +114,11 @@ class Value {
 
   // Arrays. Positions are counted from 1, as everywhere in the program.
   std::size_t Len() const;  // elements of an array, bytes of a text, else 0
-  ValueArray& Items();      // the shared elements; an empty dummy for non-arrays
+  // The shared elements as a vector; an empty dummy for non-arrays.
+  // NOTE: a small array keeps its elements inside its own block; the first Items() moves
+  // them into a vector (more memory, and references taken before are no longer valid).
+  // To read, prefer Elements() or operator[]; use Items() to grow or rearrange.
+  ValueArray& Items();
   const ValueArray& Items() const;
   // The elements read in place (no copy, and the elements stay where they are: Items()
   // may have to move them into a vector of their own). Empty for non-arrays.
