@@ -139,4 +139,35 @@ bool IsEmptyValue(const Value& xValue) {
   return false;
 }
 
+void TDataField::SetDescription(const FieldDescription& d) {
+  nSQLType = d.nSQLType;
+  cType = d.cType;
+  nSQLLen = d.nSQLLen;
+  nLen = d.nLen;
+  nSQLDec = d.nSQLDec;
+  nDec = d.nDec;
+  lAllowsNull = d.lAllowsNull;
+  lEditable = d.lEditable;
+  DefValue = d.DefValue;
+  lAutoInc = d.lAutoInc;
+  lPrimaryKey = d.lPrimaryKey;
+}
+
+FieldDescription TDataField::Description() const {
+  FieldDescription d;
+  d.cName = cName;
+  d.nSQLType = nSQLType;
+  d.cType = cType;
+  d.nSQLLen = nSQLLen;
+  d.nLen = nLen;
+  d.nSQLDec = nSQLDec;
+  d.nDec = nDec;
+  d.lAllowsNull = lAllowsNull;
+  d.lEditable = lEditable;
+  d.DefValue = DefValue;
+  d.lAutoInc = lAutoInc;
+  d.lPrimaryKey = lPrimaryKey;
+  return d;
+}
+
 }  // namespace velmor

@@ -11,6 +11,7 @@
 
 #include "core/Component.h"
 #include "core/Value.h"
+#include "data/Records.h"
 
 namespace velmor {
 
@@ -66,7 +67,12 @@ class TDataField : public TComponent {
   void Free();
 
   // --- Description (filled by the dataset from the store's column description) -----------
-  std::string cName;         // column name as the store reports it
+  std::string cName;  // column name as the store reports it
+  // The column description items (type, lengths, decimals, nulls, editable, default,
+  // auto-increment, key); the name stays the field's own.
+  void SetDescription(const FieldDescription& d);
+  FieldDescription Description() const;
+
   std::string cDisplayName;  // title for grids
   std::string cDbfName;      // the name expressions refer to (see DbfName)
   std::string cType;         // "C", "N", "D", "L", "M", "T"

@@ -318,17 +318,7 @@ void TDataSet::BuildFields() {
     TDataField* f = AddField(d.cName);
     f->cDisplayName = d.cName;
     f->cDbfName = DbfName(d.cName);
-    f->nSQLType = d.nSQLType;
-    f->cType = d.cType;
-    f->nSQLLen = d.nSQLLen;
-    f->nLen = d.nLen;
-    f->nSQLDec = d.nSQLDec;
-    f->nDec = d.nDec;
-    f->lAllowsNull = d.lAllowsNull;
-    f->lEditable = d.lEditable;
-    f->DefValue = d.DefValue;
-    f->lAutoInc = d.lAutoInc;
-    f->lPrimaryKey = d.lPrimaryKey;
+    f->SetDescription(d);
   }
   record_ = Value::NewArray(fields_.size());
 }

@@ -67,7 +67,7 @@ std::string Trimmed(std::string_view t) {
 // number in a number column, a date, a logical. TIME and TIMESTAMP columns are filled by
 // the server's own rules and are not judged.
 bool StoredAsWritten(const SqlColumn& c, const Value& written, const Value& stored) {
-  if (c.nTypeCode == 7 || c.nTypeCode == 11) return true;
+  if (c.nType == 7 || c.nType == 11) return true;
   if (written.IsNil() || stored.IsNil()) return written.IsNil() && stored.IsNil();
   if (written.IsText() && stored.IsText()) {
     return RightTrimmed(written.AsText()) == RightTrimmed(stored.AsText());
@@ -307,17 +307,12 @@ std::vector<SqlColumn> TMariaDBRecords::DbStruct(ResultHandle hResult) {
   for (const ColumnInfo& info : ds->GetColumns(hResult)) {
     const SqlColumnType type = ColumnTypeOf(info.nType, info.nFlags);
     SqlColumn c;
-    c.cName = info.cName;
+    static_cast<ColumnInfo&>(c) = info;
     c.cType = type.cLetter;
+    c.cSQLType = type.cName;
     c.nLen = static_cast<int>(std::min<unsigned long>(info.nLength, INT_MAX));
     // 31 and above: the server fixes no number of decimals.
     c.nDec = info.nDecimals < 31 ? static_cast<int>(info.nDecimals) : 0;
-    c.cDefault = info.cDefault;
-    c.cSQLType = type.cName;
-    c.nFlags = info.nFlags;
-    c.cTable = info.cTable;
-    c.cOrgTable = info.cOrgTable;
-    c.nTypeCode = info.nType;
     columns.push_back(std::move(c));
   }
   return columns;

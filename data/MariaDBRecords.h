@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/ColumnInfo.h"
 #include "data/DataSource.h"
 #include "data/Records.h"
 #include "data/SqlStatement.h"
@@ -34,18 +35,13 @@ namespace velmor {
 
 class TMariaDBDataSource;
 
-// One column of the result as the store describes it, filled once from the metadata.
-struct SqlColumn {
-  std::string cName;      // column name (or its alias in the statement)
-  std::string cType;      // type letter (SqlStatement.h, ColumnTypeOf)
-  int nLen{0};            // display length
-  int nDec{0};            // decimals (0 when the server fixes none)
-  std::string cDefault;   // default text from the metadata ("" for query results)
-  std::string cSQLType;   // SQL type name ("INTEGER", "CHAR", ...)
-  unsigned nFlags{0};     // the client library's column flags (columnflag bits among them)
-  std::string cTable;     // table name or alias the result reports ("" for expressions)
-  std::string cOrgTable;  // underlying table name
-  int nTypeCode{0};       // the client library's type code
+// One column of the result as the store describes it: the metadata's description, filled
+// once, and what the store derives from it.
+struct SqlColumn : ColumnInfo {
+  std::string cType;     // type letter (SqlStatement.h, ColumnTypeOf)
+  std::string cSQLType;  // SQL type name ("INTEGER", "CHAR", ...)
+  int nLen{0};           // display length
+  int nDec{0};           // decimals (0 when the server fixes none)
 };
 
 class TMariaDBRecords : public TPositionedRecords {

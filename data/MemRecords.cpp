@@ -431,22 +431,7 @@ void TMemRecords::DbStruct() {
 void TMemRecords::UpdStruct() {
   aStruct.clear();
   if (oDataSet != nullptr) {
-    for (const auto& f : oDataSet->aFields()) {
-      FieldDescription d;
-      d.cName = f->cName;
-      d.nSQLType = f->nSQLType;
-      d.cType = f->cType;
-      d.nSQLLen = f->nSQLLen;
-      d.nLen = f->nLen;
-      d.nSQLDec = f->nSQLDec;
-      d.nDec = f->nDec;
-      d.lAllowsNull = f->lAllowsNull;
-      d.lEditable = f->lEditable;
-      d.DefValue = f->DefValue;
-      d.lAutoInc = f->lAutoInc;
-      d.lPrimaryKey = f->lPrimaryKey;
-      aStruct.push_back(std::move(d));
-    }
+    for (const auto& f : oDataSet->aFields()) aStruct.push_back(f->Description());
   }
   fieldCount_ = static_cast<int>(aStruct.size());
 }
@@ -820,17 +805,7 @@ std::unique_ptr<TDataSet> TMemRecords::Clone(bool lCopy) {
       TDataField* copy = clone->AddField(f->cName);
       copy->cDisplayName = f->cDisplayName;
       copy->cDbfName = f->cDbfName;
-      copy->cType = f->cType;
-      copy->nSQLType = f->nSQLType;
-      copy->nLen = f->nLen;
-      copy->nDec = f->nDec;
-      copy->nSQLLen = f->nSQLLen;
-      copy->nSQLDec = f->nSQLDec;
-      copy->lAllowsNull = f->lAllowsNull;
-      copy->lEditable = f->lEditable;
-      copy->DefValue = f->DefValue;
-      copy->lAutoInc = f->lAutoInc;
-      copy->lPrimaryKey = f->lPrimaryKey;
+      copy->SetDescription(f->Description());
     }
     for (const auto& f : source->aUserFields()) {
       if (f->eKind() == TDataField::Kind::Calculated) clone->AddCalcField(f->cName, f->bGetValue);
