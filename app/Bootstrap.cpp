@@ -9,8 +9,8 @@
 #include "core/FirstRunDefaults.h"
 #include "core/MessageBox.h"
 #include "core/ToString.h"
-#include "data/DataErrors.h"
-#include "data/MariaDBDataSource.h"
+#include "data/dataset/DataErrors.h"
+#include "data/mariadb/MariaDBDataSource.h"
 
 namespace velmor {
 

@@ -11,7 +11,7 @@
 #include "core/MessageBox.h"
 #include "core/Quit.h"
 #include "core/Settings.h"
-#include "data/MariaDBDataSource.h"
+#include "data/mariadb/MariaDBDataSource.h"
 #include "platform/Application.h"
 
 namespace velmor {

@@ -1,8 +1,8 @@
 #include "app/Bootstrap.h"
 #include "app/Startup.h"
-#include "data/SqlTable.h"
+#include "data/mariadb/SqlTable.h"
 #include "errors/ErrorSys.h"
-#include "errors/GuiApplication.h"
+#include "errors/dialog/GuiApplication.h"
 #include "platform/Application.h"
 #include "platform/DesktopServices.h"
 

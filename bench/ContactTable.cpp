@@ -9,8 +9,8 @@
 
 #include "core/Cp1252.h"
 #include "core/FirstRunDefaults.h"
-#include "data/MariaDBDataSource.h"
-#include "data/SqlText.h"
+#include "data/dataset/SqlText.h"
+#include "data/mariadb/MariaDBDataSource.h"
 
 namespace velmor::bench {
 

@@ -28,7 +28,7 @@
 #include "ContactTable.h"
 #include "core/FirstRunDefaults.h"
 #include "core/Platform.h"
-#include "data/MariaDBDataSource.h"
+#include "data/mariadb/MariaDBDataSource.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "BenchSupport.h"
 #include "core/Value.h"
-#include "data/ExpCondition.h"
+#include "data/expr/ExpCondition.h"
 
 namespace velmor {
 namespace {

@@ -16,8 +16,8 @@
 
 #include "BenchSupport.h"
 #include "core/Value.h"
-#include "data/MemDataSet.h"
-#include "data/MemRecords.h"
+#include "data/mem/MemDataSet.h"
+#include "data/mem/MemRecords.h"
 
 namespace velmor {
 namespace {

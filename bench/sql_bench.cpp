@@ -34,8 +34,8 @@
 #include "BenchSupport.h"
 #include "ContactTable.h"
 #include "core/Platform.h"
-#include "data/MariaDBDataSource.h"
-#include "data/SqlTable.h"
+#include "data/mariadb/MariaDBDataSource.h"
+#include "data/mariadb/SqlTable.h"
 
 namespace {
 

@@ -6,12 +6,16 @@
 #include "core/MessageBox.h"
 #include "core/Messages.h"
 #include "core/Quit.h"
-#include "errors/ErrorForm.h"
 #include "errors/ErrorLog.h"
 
 namespace velmor {
 
 namespace {
+
+ShowErrorFn& ShowErrorHook() {
+  static ShowErrorFn show;
+  return show;
+}
 
 ErrorHandler& HandlerSlot() {
   static ErrorHandler handler;
@@ -49,6 +53,10 @@ ErrorAnswer ErrorWhileHandling(TError& oError, int nLevel) {
 enum class Choice { Terminate, Retry, Ignore };
 
 }  // namespace
+
+void SetShowErrorHook(ShowErrorFn fnShow) {
+  ShowErrorHook() = std::move(fnShow);
+}
 
 RaiseSite::~RaiseSite() = default;
 
@@ -136,7 +144,7 @@ ErrorAnswer StandardErrorHandler(TError& oError, int nLevel) {
       message += MsgText(32799, {std::to_string(oError.OsCode)});
     }
     (void)LogError(oError, nLevel);
-    button = ShowError(message, options);
+    button = ShowErrorHook() ? ShowErrorHook()(message, options) : 1;
   }
 
   const Choice choice = button >= 1 && static_cast<std::size_t>(button) <= choices.size()

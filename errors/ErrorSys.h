@@ -12,11 +12,13 @@
 // The current handler answers Retry or Default, or breaks: it throws ErrorBreak, which
 // leaves the failing operation and lands in the recovery code of the innermost
 // ProtectedBlock (or RecoverOnBreak). With no block around, the break reaches the top
-// (TGuiApplication or RunProtectedMain, errors/GuiApplication.h) and the program quits.
+// (TGuiApplication or RunProtectedMain, errors/dialog/GuiApplication.h) and the program quits.
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "errors/Error.h"
 
@@ -139,5 +141,13 @@ bool ProtectedBlock(Body&& body, Recover&& recover) {
       },
       std::forward<Recover>(recover));
 }
+
+// Shows the error dialog for the standard handler: the message, the option buttons, and
+// the answer is the number of the button pressed. The handler has no windows of its own;
+// the dialog library (errors/dialog/) installs the real dialog. Without one, every error
+// answers 1 (the first option), as a program without a desktop must.
+using ShowErrorFn =
+    std::function<int(const std::string& cMessage, const std::vector<std::string>& aOptions)>;
+void SetShowErrorHook(ShowErrorFn fnShow);
 
 }  // namespace velmor

@@ -11,7 +11,7 @@
 
 #include "ErrorTestSupport.h"
 #include "core/MessageBox.h"
-#include "errors/GuiApplication.h"
+#include "errors/dialog/GuiApplication.h"
 
 namespace velmor {
 namespace {

@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 
 #include "ErrorTestSupport.h"
-#include "errors/ErrorForm.h"
+#include "errors/dialog/ErrorForm.h"
 
 namespace velmor {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "errors/GuiApplication.h"
+#include "errors/dialog/GuiApplication.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);

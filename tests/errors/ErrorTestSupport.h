@@ -23,9 +23,9 @@
 #include "core/Messages.h"
 #include "core/Platform.h"
 #include "core/Quit.h"
-#include "errors/ErrorForm.h"
 #include "errors/ErrorLog.h"
 #include "errors/ErrorSys.h"
+#include "errors/dialog/ErrorForm.h"
 
 // Geometry in failure messages.
 inline void PrintTo(const QRect& r, std::ostream* os) {

@@ -10,7 +10,7 @@
 #include <set>
 
 #include "ErrorTestSupport.h"
-#include "errors/GuiApplication.h"
+#include "errors/dialog/GuiApplication.h"
 
 namespace velmor {
 namespace {

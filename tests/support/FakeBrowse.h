@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "data/DataBrowse.h"
+#include "data/dataset/DataBrowse.h"
 
 namespace velmor::testing {
 

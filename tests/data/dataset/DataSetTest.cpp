@@ -454,6 +454,22 @@ TEST_F(Fields, WritingWhileBrowsingRaisesAndIgnoredStillWrites) {
   EXPECT_EQ(ds.Get("NOME").Text(), "ZECA");
 }
 
+TEST(FieldNames, ExpressionsNameAFieldWithoutBlanksOrOperatorCharacters) {
+  struct Case {
+    const char* name;
+    const char* dbfName;
+  };
+  const std::vector<Case> cases = {
+      {"Letra", "Letra"},
+      {"Data Nasc", "DataNasc"},
+      {"a:b,c.d$e!f%g&h?i*j-k;l{m}n", "abcdefghijklmn"},
+      {"Endere\xE7o", "Endere\xE7o"},
+      {" :,.$!%&?*-;{}", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DbfName(c.name), c.dbfName) << c.name;
+}
+
 TEST_F(Fields, NamesMatchIgnoringTheCaseOfPlainLetters) {
   ASSERT_TRUE(ds.Open());
   ds.AddUserVar("A\xC7\xC3O", Value(1));  // AÇÃO

@@ -16,13 +16,13 @@
 
 #include "core/Messages.h"
 #include "core/Platform.h"
-#include "data/DataBrowse.h"
-#include "data/DataControl.h"
-#include "data/DataField.h"
-#include "data/DataSet.h"
-#include "data/DataSource.h"
-#include "data/Notify.h"
-#include "data/Records.h"
+#include "data/dataset/DataBrowse.h"
+#include "data/dataset/DataControl.h"
+#include "data/dataset/DataField.h"
+#include "data/dataset/DataSet.h"
+#include "data/dataset/DataSource.h"
+#include "data/dataset/Notify.h"
+#include "data/dataset/Records.h"
 #include "tests/support/OutputRecorder.h"
 
 namespace velmor::testing {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "data/DataField.h"
-#include "data/DataSet.h"
-#include "data/Records.h"
+#include "data/dataset/DataField.h"
+#include "data/dataset/DataSet.h"
+#include "data/dataset/Records.h"
 
 namespace velmor {
 namespace {

@@ -10,8 +10,8 @@
 #include "core/Dates.h"
 #include "core/Platform.h"
 #include "core/Settings.h"
-#include "data/ExpCondition.h"
-#include "data/ExpText.h"
+#include "data/expr/ExpCondition.h"
+#include "data/expr/ExpText.h"
 #include "tests/support/StartupSettings.h"
 
 // Counts every allocation of the test program, so that a test can show that evaluating

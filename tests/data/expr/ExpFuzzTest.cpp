@@ -22,9 +22,9 @@
 #include "core/Dates.h"
 #include "core/Platform.h"
 #include "core/Settings.h"
-#include "data/ExpCondition.h"
-#include "data/ExpParser.h"
-#include "data/ExpText.h"
+#include "data/expr/ExpCondition.h"
+#include "data/expr/ExpParser.h"
+#include "data/expr/ExpText.h"
 
 namespace velmor {
 namespace {

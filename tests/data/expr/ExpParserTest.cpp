@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "data/ExpParser.h"
+#include "data/expr/ExpParser.h"
 
 namespace velmor {
 namespace {
@@ -164,23 +164,9 @@ TEST(ExpParser, NameReplacement) {
   EXPECT_EQ(TExpParser("Letra").ReplaceVars(kLetra), "v[ 1 ]");
 }
 
-TEST(ExpParser, FieldsAreNamedByTheirDbfName) {
-  struct Case {
-    const char* name;
-    const char* dbfName;
-  };
-  const std::vector<Case> cases = {
-      {"Letra", "Letra"},
-      {"Data Nasc", "DataNasc"},
-      {"a:b,c.d$e!f%g&h?i*j-k;l{m}n", "abcdefghijklmn"},
-      {"Endere\xE7o", "Endere\xE7o"},
-      {" :,.$!%&?*-;{}", ""},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(DbfName(c.name), c.dbfName) << c.name;
-
+TEST(ExpParser, FieldsAreReferredToByTheirDbfName) {
   // The expression uses the cDbfName; the display name with its blank is two words.
-  const ExpPairs pairs = FieldPairs({"Nome", DbfName("Data Nasc")});
+  const ExpPairs pairs = FieldPairs({"Nome", "DataNasc"});
   EXPECT_EQ(TExpParser::ReplaceVars("DataNasc >= CTOD('01/01/2000')", pairs),
             "v[ 2 ] >= CTOD('01/01/2000')");
   EXPECT_EQ(TExpParser::ReplaceVars("Data Nasc", pairs), "Data Nasc");

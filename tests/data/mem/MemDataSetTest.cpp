@@ -11,11 +11,11 @@
 #include "MemTestSupport.h"
 #include "core/Dates.h"
 #include "core/Messages.h"
-#include "data/DataBrowse.h"
-#include "data/DataField.h"
-#include "data/DataSource.h"
-#include "data/MemDataSet.h"
-#include "data/MemRecords.h"
+#include "data/dataset/DataBrowse.h"
+#include "data/dataset/DataField.h"
+#include "data/dataset/DataSource.h"
+#include "data/mem/MemDataSet.h"
+#include "data/mem/MemRecords.h"
 #include "tests/support/FakeBrowse.h"
 
 namespace velmor {

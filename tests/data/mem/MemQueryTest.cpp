@@ -6,12 +6,12 @@
 #include <memory>
 #include <string>
 
-#include "../source/SourceTestSupport.h"
 #include "MemTestSupport.h"
-#include "data/DataField.h"
-#include "data/MariaDBDataSource.h"
-#include "data/MemDataSet.h"
-#include "data/SqlDataSetMakers.h"
+#include "data/dataset/DataField.h"
+#include "data/dataset/SqlDataSetMakers.h"
+#include "data/mariadb/MariaDBDataSource.h"
+#include "data/mem/MemDataSet.h"
+#include "tests/data/mariadb/SourceTestSupport.h"
 
 namespace velmor {
 namespace {

@@ -11,7 +11,7 @@
 #include "core/Platform.h"
 #include "core/Settings.h"
 #include "core/Value.h"
-#include "data/MemDataSet.h"
+#include "data/mem/MemDataSet.h"
 #include "tests/support/OutputRecorder.h"
 
 namespace velmor::testing {

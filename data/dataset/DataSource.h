@@ -1,0 +1,200 @@
+#pragma once
+// The generic part of every data source: the process-wide registry of sources, the
+// datasets and processes registered with a source, the list of errors a source reported
+// and the one way a report reaches the user, and the SQL text rules. Its statement
+// operations are empty slots that a concrete source (TMariaDBDataSource) fills.
+//
+// Ownership: a source belongs to its owner component (oParent) or, without one, to whoever
+// made it. Datasets belong to their owner; the registry and aDataSet hold plain pointers
+// that the unbinding steps (Destroy, DelDataSet, a dataset's destructor) clear.
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/Component.h"
+#include "core/Value.h"
+#include "data/dataset/ColumnInfo.h"
+#include "errors/Error.h"
+
+namespace velmor {
+
+class TDataSet;
+class TRecords;
+
+// A result set being read in steps, as SQLPrepare hands it out; 0 is none.
+using ResultHandle = std::int64_t;
+
+class TDataSource : public TComponent {
+ public:
+  // Made and registered in one step; OnCreate fires from Create().
+  explicit TDataSource(std::string cConnect = {});
+  // The Destroy steps, if End or Destroy did not run them already.
+  ~TDataSource() override;
+  std::string ClassName() const override { return "TDATASOURCE"; }
+
+  // --- Life cycle ---------------------------------------------------------------------
+  // Fires OnCreate; a second call does nothing.
+  void Create();
+  // Disconnects; destroys every registered dataset with the same lEnd (in data debug mode
+  // only logs "Object ... not destroyed correctly." and unbinds it); leaves the registry.
+  virtual void Destroy(bool lEnd = false);
+  // Destroy(true); a source with an owner is then released by it (gone on return).
+  void End();
+
+  // --- Properties ---------------------------------------------------------------------
+  const std::string& cConnect() const { return connect_; }
+  void SetConnect(std::string cConnect) { connect_ = std::move(cConnect); }
+  int nTimeOut{30};  // seconds
+  bool lAbortOnErrors{false};
+  bool lDisplayErrors{true};
+  bool lUseDictionary{false};  // kept; not used
+  bool lConnected() const { return connected_; }
+  // true runs Connect, false runs Disconnect.
+  void SetConnected(bool lConnect);
+
+  // --- Events (the sender comes first) ------------------------------------------------
+  using Event = std::function<void(TDataSource* oSender)>;
+  Event OnCreate, OnConnect, OnConnected, OnDisconnect, OnDisconnected;
+  // Fired with the run-time error made while lAbortOnErrors is on; a logical false
+  // answer keeps the error from the run-time error handler.
+  std::function<Value(TDataSource* oSender, TError& oError, TDataSet* oDataSet)> OnError;
+
+  // --- Connection and statements (slots) ----------------------------------------------
+  // The generic source only fires OnConnect, becomes connected and fires OnConnected.
+  virtual bool Connect();
+  virtual void Disconnect();
+  // Runs one statement; its rows (arrays of values) go into *aRows and the column names
+  // into *aNames when those are given. cErrorText, when not empty, stands for the
+  // statement in an error report.
+  virtual bool Execute(std::string_view cSql, std::string_view cErrorText = {},
+                       Value* aRows = nullptr, Value* aNames = nullptr);
+  virtual bool Execute2(std::string_view cSql, const Value& aParams,
+                        std::string_view cErrorText = {});
+  [[nodiscard]] virtual ResultHandle SQLPrepare(std::string_view cSql,
+                                                std::string_view cErrorText = {});
+  // 0: nRows rows were appended and more may follow; -1: the result is exhausted; else
+  // the client library's error number.
+  virtual int SQLGetRows(ResultHandle hResult, Value& aRows, int nRows = 1);
+  virtual Value GetColumnNames(ResultHandle hResult);
+  virtual std::vector<ColumnInfo> GetColumns(ResultHandle hResult);
+  virtual int SQLFinalize(ResultHandle hResult);
+  virtual std::int64_t LastInsertId();
+
+  // Built on Execute.
+  // First column of the first row when the statement succeeded, gave a row with a column
+  // and that value is not SQL NULL; else xDefault.
+  Value QueryValue(std::string_view cSql, const Value& xDefault = Value());
+  // The first row; without one aDefault when given (not NIL), else an empty array.
+  Value QueryRow(std::string_view cSql, Value* aNames = nullptr, const Value& aDefault = Value());
+  // All rows; an empty array when there are none or the statement failed.
+  Value QueryArray(std::string_view cSql, Value* aNames = nullptr);
+
+  // --- Datasets and processes ---------------------------------------------------------
+  // A new dataset of this source (none for an empty name). A given cProcess becomes the
+  // shared process tag first. Connects when not connected.
+  TDataSet* NewDataSet(std::string_view cName, std::string_view cProcess = {});
+  // The SQL datasets and the record store; answered by sources that have them.
+  virtual TDataSet* Table(std::string_view cTableName, std::string_view cProcess = {});
+  virtual TDataSet* Query(std::string_view cSelect, std::string_view cProcess = {});
+  virtual TDataSet* QueryReport(std::string_view cSelect, std::string_view cProcess = {});
+  virtual std::unique_ptr<TRecords> GetRecords(TDataSet* oDataSet, bool lIsTable);
+
+  void AddDataSet(TDataSet* oDataSet);
+  // With lEnd the dataset is ended (which unregisters it), else only unregistered.
+  // Answers whether it was registered.
+  bool DelDataSet(TDataSet* oDataSet, bool lEnd = true);
+  // The first registered dataset (of process cProcess when given) whose name contains
+  // cName or whose alias equals it, upper-cased comparisons; nullptr when none.
+  TDataSet* GetDataSet(std::string_view cName, std::string_view cProcess = {}) const;
+  const std::vector<TDataSet*>& aDataSet() const { return dataSets_; }
+
+  // The process tag new datasets receive (upper-cased); one value for all sources.
+  static const std::string& cProcess();
+  static void NewProcess(std::string_view cProcess);
+  // Opens every dataset of the process (default: the shared one); false at the first that
+  // fails.
+  bool OpenProcess(std::string_view cProcess = {});
+  void CloseProcess(std::string_view cProcess = {});
+  // Ends every dataset of the process; answers how many.
+  int DelProcess(std::string_view cProcess = {});
+  int EndProcess(std::string_view cProcess = {}) { return DelProcess(cProcess); }
+
+  // Hooks a dataset calls around its opening.
+  virtual void OnOpen(TDataSet*) {}
+  virtual void OnOpened(TDataSet*) {}
+
+  // --- SQL text -----------------------------------------------------------------------
+  // Parameter substitution (see SubstituteSqlParams in data/dataset/SqlText.h). When the first
+  // value is an array, its elements are the values.
+  std::string BuildSQLSt(std::string_view cSql, std::span<const Value> aValues = {}) const;
+  std::string BuildSQLSt(std::string_view cSql, std::initializer_list<Value> aValues) const;
+  static std::string StrSql(const Value& cInput);
+  // YYYY-MM-DD.
+  virtual std::string DToSql(const Value& dDate) const;
+  // "NULL" for the empty value, else YYYY-MM-DD HH:MM:SS; no quotes.
+  virtual std::string GetDateSql(const Value& tDateTime) const;
+
+  // --- Errors -------------------------------------------------------------------------
+  // Records one error and reports it: a message box titled "Quintor: DataControls error"
+  // when this source's or the dataset's lDisplayErrors is on, else the debug log; with
+  // lAbortOnErrors also a run-time error. lQuiet only records it.
+  void NewError(std::string_view cMessage, long long nCode = 0, TDataSet* oDataSet = nullptr,
+                std::string_view cOperation = {}, bool lQuiet = false);
+  bool IsError() const { return errors_.Len() > 0; }
+  // Description of the newest entry, or "".
+  std::string LastError() const;
+  void DelErrors() { errors_.Resize(0); }
+  // The entries: arrays of {operation text, description, number, trace text}.
+  const Value& GetErrors() const { return errors_; }
+  // All entries in the error list window, or the "no errors" box.
+  void ShowErrorList(std::string_view cListTitle = {}) const;
+  // All entries as one report, shown or logged like NewError's; answers its text.
+  std::string ShowMasiveError(TDataSet* oDataSet = nullptr);
+
+ protected:
+  void SetConnectedState(bool lConnected) { connected_ = lConnected; }
+  void Fire(const Event& event) {
+    if (event) event(this);
+  }
+  // Text in the upper case the registry compares with.
+  static std::string Upper(std::string_view cText);
+  // The owner new datasets get: this source's owner, or the source itself.
+  TComponent* DataSetOwner() { return oParent() != nullptr ? oParent() : this; }
+
+ private:
+  void Teardown(bool lEnd);
+  void Report(const std::string& cText, TDataSet* oDataSet) const;
+  void Abort(std::string_view cMessage, long long nCode, std::string_view cOperation,
+             TDataSet* oDataSet);
+  std::vector<TDataSet*> DataSetsOf(std::string_view cProcess) const;
+
+  std::string connect_;
+  bool connected_{false};
+  bool created_{false};
+  bool destroyed_{false};
+  std::vector<TDataSet*> dataSets_;
+  Value errors_{Value::NewArray()};
+};
+
+// The registry: every data source made and not yet destroyed, in creation order.
+std::vector<TDataSource*>& DataSources();
+// Installs aNew as the registry and answers the previous one.
+std::vector<TDataSource*> DataSources(std::vector<TDataSource*> aNew);
+// The end of the event loop: last source first, each one ended; in data debug mode a
+// warning box first names the open datasets a source still has.
+void DataSourceExitProc();
+// Ends every registered source, last first.
+void DataSourceCloseAll();
+
+// Data debug mode: leftover datasets are reported instead of being destroyed. Off unless
+// set.
+bool DataDebugMode();
+void SetDataDebugMode(bool lOn);
+
+}  // namespace velmor

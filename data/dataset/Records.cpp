@@ -1,0 +1,126 @@
+#include "data/dataset/Records.h"
+
+#include "data/dataset/DataSet.h"
+
+namespace velmor {
+
+// --- FieldDescription ----------------------------------------------------------------------
+
+Value FieldDescription::Item(int nItem) const {
+  switch (nItem) {
+    case 1:
+      return Value(cName);
+    case 2:
+      return nSQLType;
+    case 3:
+      return Value(cType);
+    case 4:
+      return Value(nSQLLen);
+    case 5:
+      return Value(nLen);
+    case 6:
+      return Value(nSQLDec);
+    case 7:
+      return Value(nDec);
+    case 8:
+      return Value(lAllowsNull);
+    case 9:
+      return Value(lEditable);
+    case 10:
+      return DefValue;
+    case 11:
+      return Value(lAutoInc);
+    case 12:
+      return Value(lPrimaryKey);
+    default:
+      return Value();
+  }
+}
+
+Value FieldDescription::ToArray() const {
+  Value items = Value::NewArray();
+  for (int i = 1; i <= kItems; ++i)
+    items.Append(Item(i));
+  return items;
+}
+
+// --- RecordPosition --------------------------------------------------------------------------
+
+void RecordPosition::SetRows(long long nRows, long long nRecno) {
+  count_ = nRows < 0 ? 0 : nRows;
+  recno_ = nRecno;
+  bof_ = false;
+  eof_ = !HasRow();
+}
+
+void RecordPosition::RowRemoved() {
+  if (count_ > 0) --count_;
+  if (recno_ > count_) eof_ = true;
+}
+
+bool RecordPosition::Goto(long long n) {
+  if (n >= 1 && n <= count_) {
+    recno_ = n;
+    bof_ = false;
+    eof_ = false;
+    return true;
+  }
+  if (n == count_ + 1) {
+    recno_ = n;
+    bof_ = false;
+    eof_ = true;
+    return true;
+  }
+  return false;
+}
+
+long long RecordPosition::Skip(long long n) {
+  if (recno_ + n < 1) {
+    recno_ = 1;
+    bof_ = true;
+    eof_ = count_ == 0;
+  } else if (recno_ + n > count_) {
+    recno_ = count_ + 1;
+    bof_ = false;
+    eof_ = true;
+  } else {
+    recno_ += n;
+    bof_ = false;
+    eof_ = false;
+  }
+  return recno_;
+}
+
+long long RecordPosition::nSkip(long long n) {
+  const long long from = recno_;
+  if (recno_ + n > count_) n = count_ - recno_;
+  Skip(n);
+  return recno_ - from;
+}
+
+// --- TRecords ----------------------------------------------------------------------------------
+
+void TRecords::Create(TDataSet* oDataSet, bool lIsTable) {
+  this->oDataSet = oDataSet;
+  this->lIsTable = lIsTable;
+  dataSource_ = oDataSet != nullptr ? oDataSet->oDataSource() : nullptr;
+}
+
+void TRecords::Destroy(bool lEnd) {
+  Close();
+  if (lEnd) {
+    oDataSet = nullptr;
+    dataSource_ = nullptr;
+  }
+}
+
+FieldDescription TRecords::FieldInfo(int n) const {
+  if (n < 1 || static_cast<std::size_t>(n) > aStruct.size()) return {};
+  return aStruct[static_cast<std::size_t>(n) - 1];
+}
+
+std::unique_ptr<TDataSet> TRecords::Clone(bool) {
+  return nullptr;
+}
+
+}  // namespace velmor

@@ -1,0 +1,109 @@
+#pragma once
+// Filter and locate conditions of the memory store: the rewritten text of an expression
+// (data/expr/ExpParser.h) compiled once into a small tree and evaluated against one row at a
+// time.
+//
+// The language: literals 'text' or "text", numbers (12, 2.5, .5), .T., .F., NIL; column
+// references v[ n ] (n from 1; a column beyond the row's end holds no value); the
+// operators, from the lowest precedence: .OR.; .AND.; .NOT. and !; the comparisons
+// == = != <> # < <= > >= $; + and -; * / %; unary - and +; parentheses. Functions, in any
+// letter case: LEFT(c, n), RIGHT(c, n), SUBSTR(c, nStart [, nCount]), UPPER(c), LOWER(c),
+// TRIM(c), RTRIM(c), LTRIM(c), ALLTRIM(c), LEN(c), CTOD(c), DTOC(d), DTOS(d), STOD(c),
+// EMPTY(x).
+//
+// Comparisons follow the run-wide rules. == is exact. = on texts is true when the left
+// text begins with the right one (any text equals ""); != <> # are its negation. The
+// orderings compare texts by their Windows-1252 byte codes over the shorter length, a
+// longer left text counting as equal to its own beginning. With the run's exact setting on,
+// = and the orderings ignore trailing blanks and need equal lengths instead. $ is "occurs
+// in" (an empty text never does). NIL equals only NIL under the equality operators; values
+// of different types are never equal under ==, and any other mixing of types is an
+// evaluation error. .AND. and .OR. evaluate their right side only when needed.
+//
+// Arithmetic: on numbers (integers stay integers while the result is exact); + also joins
+// texts; + and - move a date by a number of days; date - date is a number of days.
+//
+// Evaluation does not allocate in the usual paths: texts are read in place from the row,
+// and functions that make new text write into buffers of the compiled tree that are
+// reused from row to row. A compiled condition is therefore used by one caller at a time.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/Value.h"
+#include "data/expr/ExpParser.h"
+
+namespace velmor {
+
+// How the memory store uses an expression: a search guards every term against columns
+// without a value, a filter does not.
+enum class ExpUse : std::uint8_t { Locate, Filter };
+
+// The text the store compiles: for Locate the none-guards are added first; then every
+// field name (aPairs, see FieldPairs) becomes its column reference.
+std::string RewriteExpression(std::string_view cExpr, const ExpPairs& aPairs, ExpUse use);
+
+// The answer of a condition for one row.
+enum class RowTest : std::uint8_t { NoMatch, Match, Failed };
+
+class TExpCondition {
+ public:
+  TExpCondition();
+  ~TExpCondition();
+  TExpCondition(TExpCondition&&) noexcept;
+  TExpCondition& operator=(TExpCondition&&) noexcept;
+  TExpCondition(const TExpCondition&) = delete;
+  TExpCondition& operator=(const TExpCondition&) = delete;
+
+  // Compiles a rewritten text. False when it is not a valid expression; cError() says why
+  // and the condition stays uncompiled.
+  [[nodiscard]] bool Compile(std::string_view cText);
+  bool lCompiled() const;
+
+  // The value of the expression for the row (its column values, in column order). False on
+  // an evaluation error (a type mismatch, a division by zero, not compiled).
+  [[nodiscard]] bool Eval(std::span<const Value> row, Value& result);
+  // The expression as a condition: Failed on an evaluation error, and when the value is
+  // not logical.
+  [[nodiscard]] RowTest Test(std::span<const Value> row);
+
+  // What the last failed Compile, Eval or Test found wrong, with its position in the text.
+  const std::string& cError() const;
+
+ private:
+  struct Program;
+  std::unique_ptr<Program> program_;
+};
+
+// A condition as the memory store applies it to its rows. A failure (rewriting, compiling,
+// or evaluating any row) writes cErrorLine to the debug log, once, and the condition then
+// matches nothing.
+class TRowCondition {
+ public:
+  explicit TRowCondition(std::string cErrorLine) : cErrorLine_(std::move(cErrorLine)) {}
+
+  // Rewrites cExpr for the use and compiles it.
+  [[nodiscard]] bool Prepare(std::string_view cExpr, const ExpPairs& aPairs, ExpUse use);
+  // True when the row (an array of column values) satisfies the condition.
+  [[nodiscard]] bool Matches(std::span<const Value> row);
+  [[nodiscard]] bool Matches(const Value& row) { return Matches(row.Elements()); }
+
+  // True once anything failed; the caller stops and reports its failed answer.
+  bool lFailed() const { return lFailed_; }
+  // The rewritten text that was compiled.
+  const std::string& cText() const { return cText_; }
+  const std::string& cError() const { return condition_.cError(); }
+
+ private:
+  void Fail();
+
+  std::string cErrorLine_;
+  std::string cText_;
+  TExpCondition condition_;
+  bool lFailed_{false};
+};
+
+}  // namespace velmor

@@ -1,0 +1,788 @@
+#include "data/mariadb/MariaDBDataSource.h"
+
+#include <errmsg.h>
+#include <mysql.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+#include "core/Dates.h"
+#include "core/Log.h"
+#include "core/Platform.h"
+#include "data/dataset/DataErrors.h"
+#include "data/dataset/DataSet.h"
+#include "data/dataset/Records.h"
+#include "data/dataset/SqlDataSetMakers.h"
+#include "data/dataset/SqlText.h"
+
+namespace velmor {
+
+namespace {
+
+constexpr std::size_t kLongDataChunk = 524288;
+constexpr std::size_t kShownStatement = 4096;
+constexpr int kMessagesEvery = 256;
+
+// NOTE: one flag for the whole process, not one per result: any SQLFinalize stops the
+// reading of every result in progress.
+bool gStopReading = false;
+
+struct StmtCloser {
+  void operator()(MYSQL_STMT* stmt) const { mysql_stmt_close(stmt); }
+};
+using StmtPtr = std::unique_ptr<MYSQL_STMT, StmtCloser>;
+
+bool IsLostConnection(unsigned nError) {
+  return nError == CR_SERVER_GONE_ERROR || nError == CR_SERVER_LOST;
+}
+
+// --- Row conversion ------------------------------------------------------------------
+
+enum class Conversion : std::uint8_t {
+  Floating,
+  Logical,
+  Bits,
+  Integer,
+  Integer64,
+  Date,
+  DateTime,
+  Text,
+  Nothing,
+};
+
+struct ColumnPlan {
+  Conversion conversion{Conversion::Nothing};
+  std::uint8_t decimals{0};
+};
+
+std::vector<ColumnPlan> PlanOf(MYSQL_RES* res) {
+  const unsigned n = mysql_num_fields(res);
+  const MYSQL_FIELD* fields = mysql_fetch_fields(res);
+  std::vector<ColumnPlan> plan(n);
+  for (unsigned i = 0; i < n; ++i) {
+    ColumnPlan& p = plan[i];
+    switch (fields[i].type) {
+      case MYSQL_TYPE_DECIMAL:
+      case MYSQL_TYPE_FLOAT:
+      case MYSQL_TYPE_DOUBLE:
+      case MYSQL_TYPE_NEWDECIMAL:
+        p.conversion = Conversion::Floating;
+        // 31 and above: the server fixes no number of decimals.
+        p.decimals = static_cast<std::uint8_t>(fields[i].decimals < 31 ? fields[i].decimals : 0);
+        break;
+      case MYSQL_TYPE_TINY:
+        p.conversion = Conversion::Logical;
+        break;
+      case MYSQL_TYPE_BIT:
+        p.conversion = Conversion::Bits;
+        break;
+      case MYSQL_TYPE_SHORT:
+      case MYSQL_TYPE_LONG:
+      case MYSQL_TYPE_INT24:
+      case MYSQL_TYPE_YEAR:
+        p.conversion = Conversion::Integer;
+        break;
+      case MYSQL_TYPE_LONGLONG:
+        p.conversion = Conversion::Integer64;
+        break;
+      case MYSQL_TYPE_DATE:
+      case MYSQL_TYPE_NEWDATE:
+        p.conversion = Conversion::Date;
+        break;
+      case MYSQL_TYPE_TIMESTAMP:
+      case MYSQL_TYPE_DATETIME:
+        p.conversion = Conversion::DateTime;
+        break;
+      case MYSQL_TYPE_TIME:
+      case MYSQL_TYPE_TINY_BLOB:
+      case MYSQL_TYPE_MEDIUM_BLOB:
+      case MYSQL_TYPE_LONG_BLOB:
+      case MYSQL_TYPE_BLOB:
+      case MYSQL_TYPE_VAR_STRING:
+      case MYSQL_TYPE_STRING:
+        p.conversion = Conversion::Text;
+        break;
+      case MYSQL_TYPE_NULL:
+      case MYSQL_TYPE_ENUM:
+      case MYSQL_TYPE_SET:
+        p.conversion = Conversion::Nothing;
+        break;
+      default:
+        p.conversion = Conversion::Nothing;
+        // NOTE: said once per column of a result, not once per value: a million rows of
+        // such a column would otherwise flood the debugger output.
+        LOGDEBUG("QUINTOR-MARIADB type not supported: " +
+                 std::to_string(static_cast<int>(fields[i].type)));
+        break;
+    }
+  }
+  return plan;
+}
+
+int Digits(const char* p, int n) {
+  int v = 0;
+  for (int i = 0; i < n; ++i) {
+    if (p[i] < '0' || p[i] > '9') return -1;
+    v = v * 10 + (p[i] - '0');
+  }
+  return v;
+}
+
+// "YYYY-MM-DD" at the start of the text; 0 (the empty date) for the zero date or a
+// text that is no date.
+std::int32_t DateOfText(const char* p, unsigned long n) {
+  if (n < 10) return 0;
+  const int y = Digits(p, 4), m = Digits(p + 5, 2), d = Digits(p + 8, 2);
+  if (y < 0 || m < 0 || d < 0) return 0;
+  return DayNumber(y, m, d);
+}
+
+Value ConvertValue(const ColumnPlan& plan, const char* p, unsigned long n) {
+  switch (plan.conversion) {
+    case Conversion::Floating: {
+      double d = 0;
+      std::from_chars(p, p + n, d);
+      return Value::Number(d, 0, plan.decimals);
+    }
+    case Conversion::Logical:
+      return Value(n == 0 || p[0] != '0');
+    case Conversion::Bits:
+      // NOTE: a BIT value arrives as raw bytes, not as digits: b'0' is the byte 0, which
+      // must read as false.
+      return Value(std::any_of(p, p + n, [](char c) { return c != 0; }));
+    case Conversion::Integer: {
+      long long v = 0;
+      std::from_chars(p, p + n, v);
+      return Value(v);
+    }
+    case Conversion::Integer64: {
+      long long v = 0;
+      const auto [end, ec] = std::from_chars(p, p + n, v);
+      if (ec == std::errc::result_out_of_range) {
+        // A BIGINT UNSIGNED beyond the signed range: the nearest floating number rather
+        // than a wrapped, negative one.
+        unsigned long long u = 0;
+        std::from_chars(p, p + n, u);
+        return Value::Number(static_cast<double>(u));
+      }
+      static_cast<void>(end);
+      return Value(v);
+    }
+    case Conversion::Date:
+      return Value::Date(DateOfText(p, n));
+    case Conversion::DateTime: {
+      const std::int32_t day = DateOfText(p, n);
+      if (day == 0) return Value::DateTime(0);
+      std::int64_t ms = static_cast<std::int64_t>(day) * 86400000;
+      if (n >= 19) {
+        const int h = Digits(p + 11, 2), mi = Digits(p + 14, 2), s = Digits(p + 17, 2);
+        if (h >= 0 && mi >= 0 && s >= 0) ms += ((h * 60LL + mi) * 60 + s) * 1000;
+      }
+      return Value::DateTime(ms);
+    }
+    case Conversion::Text:
+      return Value(std::string_view(p, n));
+    case Conversion::Nothing:
+      break;
+  }
+  return Value();
+}
+
+Value ConvertRow(const std::vector<ColumnPlan>& plan, MYSQL_ROW row, const unsigned long* lengths) {
+  // NOTE: indexed, not through Items(): a row keeps its values inside its own block.
+  Value out = Value::NewArray(plan.size());
+  for (std::size_t i = 0; i < plan.size(); ++i) {
+    if (row[i] != nullptr) out[i + 1] = ConvertValue(plan[i], row[i], lengths[i]);
+  }
+  return out;
+}
+
+Value NamesOf(MYSQL_RES* res) {
+  const unsigned n = mysql_num_fields(res);
+  const MYSQL_FIELD* fields = mysql_fetch_fields(res);
+  Value names = Value::NewArray(n);
+  for (unsigned i = 0; i < n; ++i)
+    names[i + 1] = Value(std::string_view(fields[i].name, fields[i].name_length));
+  return names;
+}
+
+std::string Upper(std::string_view cText) {
+  std::string out(cText);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+// One complete quoted literal: opens and closes with "'" and nothing can end it early.
+bool IsOneLiteral(std::string_view t) {
+  if (t.size() < 2 || t.front() != '\'') return false;
+  for (std::size_t i = 1; i < t.size(); ++i) {
+    if (t[i] == '\\') {
+      ++i;
+    } else if (t[i] == '\'') {
+      if (i + 1 < t.size() && t[i + 1] == '\'') {
+        ++i;
+      } else {
+        return i + 1 == t.size();
+      }
+    }
+  }
+  return false;
+}
+
+std::string DefaultText(const Value& v) {
+  switch (v.Kind()) {
+    case ValueKind::Text: {
+      const std::string upper = Upper(v.AsText());
+      if (IsOneLiteral(v.AsText()) || upper == "CURRENT_TIME" || upper == "CURRENT_DATE" ||
+          upper == "CURRENT_TIMESTAMP") {
+        return v.Text();
+      }
+      return SqlTextLiteral(v.AsText());
+    }
+    case ValueKind::Integer:
+    case ValueKind::Double:
+      return SqlNumberText(v);
+    case ValueKind::Date:
+      return v.AsDate() == 0 ? "NULL" : "'" + DTOSQL(v.AsDate()) + "'";
+    case ValueKind::Logical:
+      return v.AsLogical() ? "1" : "0";
+    default:
+      return "NULL";
+  }
+}
+
+std::string ColumnTypeText(std::string type, long long len, long long dec) {
+  const std::string upper = Upper(type);
+  if (upper == "C") return "VARCHAR(" + std::to_string(len) + ")";
+  if (upper == "M") return "MEDIUMTEXT";
+  if (upper == "I") return "INTEGER";
+  if (upper == "N") {
+    if (dec == 0) return len <= 9 ? "INTEGER" : "BIGINT";
+    return "DOUBLE(" + std::to_string(len) + "," + std::to_string(dec) + ")";
+  }
+  if (upper == "D") return "DATE";
+  if (upper == "T") return "DATETIME";
+  if (upper == "L") return "BOOLEAN";
+  if (upper == "B") return "MEDIUMBLOB";
+  if (len == 0 && dec == 0) return type;
+  return type + "(" + std::to_string(len) + "," + std::to_string(dec) + ")";
+}
+
+}  // namespace
+
+bool PingDue(std::uint32_t nTick, std::uint32_t nNextPing) {
+  // NOTE: compared as a signed distance, so the tick wrapping after 49.7 days neither
+  // stops the pings nor makes every statement ping.
+  return nNextPing == 0 || static_cast<std::int32_t>(nTick - nNextPing) > 0;
+}
+
+SqlDataSetMakers& SqlMakers() {
+  static SqlDataSetMakers makers;
+  return makers;
+}
+
+// --- Life cycle ------------------------------------------------------------------------
+
+TMariaDBDataSource::TMariaDBDataSource()
+    : handle_(nullptr, &mysql_close), reading_(nullptr, &mysql_free_result) {
+  nTimeOut = 1000;
+}
+
+TMariaDBDataSource::~TMariaDBDataSource() {
+  // Run the Destroy steps while this object is still whole, so the connection closes
+  // before the base is left.
+  Destroy(true);
+  FreeResults();
+  handle_.reset();
+}
+
+// --- Connection -------------------------------------------------------------------------
+
+bool TMariaDBDataSource::Connect(const ConnectArgs& args) {
+  Disconnect();
+  Fire(OnConnect);
+  if (args.cHost) cHost = *args.cHost;
+  if (args.nPort) nPort = *args.nPort;
+  if (args.cUser) cUser = *args.cUser;
+  if (args.cPassword) cPassword = *args.cPassword;
+  if (args.cDatabase) database_ = *args.cDatabase;
+  if (cHost.empty()) return false;
+
+  ConnectionPtr connection(mysql_init(nullptr), &mysql_close);
+  if (!connection) {
+    nLastError = -1;
+    cLastError = "Out of memory";
+    CheckError("Connect");
+    return false;
+  }
+  // NOTE: the only two options. TCP keeps "localhost" off the Unix socket; latin1 keeps
+  // names as the Windows-1252 bytes the program holds (the library's default is UTF-8).
+  const unsigned protocol = MYSQL_PROTOCOL_TCP;
+  mysql_options(connection.get(), MYSQL_OPT_PROTOCOL, &protocol);
+  mysql_options(connection.get(), MYSQL_SET_CHARSET_NAME, "latin1");
+  if (mysql_real_connect(connection.get(), cHost.c_str(), cUser.c_str(), cPassword.c_str(),
+                         database_.empty() ? nullptr : database_.c_str(),
+                         static_cast<unsigned>(nPort), nullptr, 0) == nullptr) {
+    nLastError = mysql_errno(connection.get());
+    cLastError = mysql_error(connection.get());
+    CheckError("Connect");
+    return false;
+  }
+  handle_ = std::move(connection);
+  nLastError = 0;
+  cLastError.clear();
+  lost_ = false;
+  SetConnectedState(true);
+  Fire(OnConnected);
+  ApplyPingRule();
+  return true;
+}
+
+void TMariaDBDataSource::Disconnect() {
+  if (handle_) {
+    Fire(OnDisconnect);
+    FreeResults();
+    handle_.reset();
+    nLastError = 0;
+    cLastError.clear();
+    SetConnectedState(false);
+    Fire(OnDisconnected);
+  }
+  handle_.reset();
+  lost_ = false;
+}
+
+bool TMariaDBDataSource::Reconnect() {
+  if (Connect()) return true;
+  lost_ = true;
+  return false;
+}
+
+void TMariaDBDataSource::DropConnection(bool lLost) {
+  Fire(OnDisconnect);
+  FreeResults();
+  handle_.reset();
+  SetConnectedState(false);
+  lost_ = lLost;
+  Fire(OnDisconnected);
+}
+
+void TMariaDBDataSource::FreeResults() {
+  // NOTE: before the connection closes: an unbuffered result reads through it.
+  reading_.reset();
+  results_.clear();
+}
+
+bool TMariaDBDataSource::SetDatabase(std::string cDatabase) {
+  database_ = std::move(cDatabase);
+  nLastError = 0;
+  cLastError.clear();
+  if (!handle_ || database_.empty()) return false;
+  if (mysql_select_db(handle_.get(), database_.c_str()) == 0) return true;
+  TakeError();
+  CheckError("SetDatabase");
+  return false;
+}
+
+void TMariaDBDataSource::ApplyPingRule() {
+  if (!handle_) return;
+  const std::uint32_t tick = TickCount();
+  // The answer is not examined: a dead connection shows in the statement that follows.
+  if (PingDue(tick, nNextPing)) static_cast<void>(mysql_ping(handle_.get()));
+  nNextPing = tick + static_cast<std::uint32_t>(nTimeOut) * 1000u;
+}
+
+void TMariaDBDataSource::TakeError() {
+  if (!handle_) return;
+  TakeError(mysql_errno(handle_.get()), mysql_error(handle_.get()));
+}
+
+void TMariaDBDataSource::TakeError(long long nNumber, std::string cText) {
+  nLastError = nNumber;
+  cLastError = std::move(cText);
+  if (nNumber > 0 && IsLostConnection(static_cast<unsigned>(nNumber)) && handle_) {
+    DropConnection(true);
+  }
+}
+
+void TMariaDBDataSource::CheckError(std::string_view cInput) {
+  if (nLastError == 0) return;
+  std::string shown(cInput.substr(0, kShownStatement));
+  if (cInput.size() > kShownStatement) shown += "...";
+  NewError(cLastError, nLastError, nullptr, "MariaDB:" + shown);
+}
+
+// --- Statements ---------------------------------------------------------------------------
+
+bool TMariaDBDataSource::BeginStatement(std::string_view cShown) {
+  gStopReading = false;
+  if (!handle_) {
+    if (!lost_) return NotConnected(cShown);
+    if (!Reconnect()) return false;
+  }
+  ApplyPingRule();
+  return true;
+}
+
+bool TMariaDBDataSource::NotConnected(std::string_view cShown) {
+  TakeError(-1, "Not connected!");
+  CheckError(cShown);
+  return false;
+}
+
+bool TMariaDBDataSource::Execute(std::string_view cSql, std::string_view cErrorText, Value* aRows,
+                                 Value* aNames) {
+  if (aRows != nullptr) {
+    if (aRows->IsArray()) {
+      aRows->Resize(0);
+    } else {
+      *aRows = Value::NewArray();
+    }
+  }
+  if (aNames != nullptr && !aNames->IsArray()) *aNames = Value::NewArray();
+  const std::string_view shown = cErrorText.empty() ? cSql : cErrorText;
+  if (!BeginStatement(shown)) return false;
+  MYSQL* m = handle_.get();
+  bool interrupted = false;
+  unsigned error = 0;
+  std::string errorText;
+  if (mysql_real_query(m, cSql.data(), cSql.size()) == 0 && mysql_field_count(m) > 0) {
+    reading_.reset(mysql_use_result(m));
+    if (reading_ && aRows == nullptr) {
+      // NOTE: nobody wants these rows, but they must be read off the connection, or the
+      // next statement would fail as out of sync.
+      while (mysql_fetch_row(reading_.get()) != nullptr) {
+      }
+    } else if (reading_) {
+      MYSQL_RES* res = reading_.get();
+      const std::vector<ColumnPlan> plan = PlanOf(res);
+      if (aNames != nullptr) {
+        const Value names = NamesOf(res);
+        aNames->Resize(names.Len());
+        for (std::size_t i = 1; i <= names.Len(); ++i)
+          (*aNames)[i] = names[i];
+      }
+      std::size_t k = 0;
+      while (MYSQL_ROW row = mysql_fetch_row(res)) {
+        aRows->Append(ConvertRow(plan, row, mysql_fetch_lengths(res)));
+        if (lAllowProcessMessages && ++k % kMessagesEvery == 0) {
+          ProcessPendingMessages();
+          // A handler may have closed the connection, and the result with it.
+          if (!reading_) {
+            interrupted = true;
+            break;
+          }
+        }
+      }
+    }
+  }
+  if (!interrupted) {
+    error = mysql_errno(m);
+    errorText = mysql_error(m);
+    reading_.reset();
+  }
+  if (interrupted || !handle_) return NotConnected(shown);
+  TakeError(error, std::move(errorText));
+  if (nLastError != 0) {
+    CheckError(shown);
+    return false;
+  }
+  affectedRows_ = static_cast<std::int64_t>(mysql_affected_rows(m));
+  return true;
+}
+
+bool TMariaDBDataSource::Execute2(std::string_view cSql, const Value& aParams,
+                                  std::string_view cErrorText) {
+  const std::string_view shown = cErrorText.empty() ? cSql : cErrorText;
+  if (!BeginStatement(shown)) return false;
+  MYSQL* m = handle_.get();
+  // A statement error is kept on the statement; the connection's is the fallback.
+  auto fail = [m](MYSQL_STMT* stmt) -> std::pair<long long, std::string> {
+    if (stmt != nullptr && mysql_stmt_errno(stmt) != 0) {
+      return {mysql_stmt_errno(stmt), mysql_stmt_error(stmt)};
+    }
+    if (mysql_errno(m) != 0) return {mysql_errno(m), mysql_error(m)};
+    return {-1, "Prepared statement failed"};
+  };
+
+  StmtPtr stmt(mysql_stmt_init(m));
+  std::pair<long long, std::string> failure;
+  bool failed = false;
+  std::int64_t affected = 0;
+  if (!stmt) {
+    failure = fail(nullptr);
+    failed = true;
+  } else if (mysql_stmt_prepare(stmt.get(), cSql.data(), cSql.size()) != 0) {
+    failure = fail(stmt.get());
+    failed = true;
+  } else {
+    const std::size_t n = aParams.IsArray() ? aParams.Len() : 0;
+    if (mysql_stmt_param_count(stmt.get()) != n) {
+      stmt.reset();
+      TakeError(-1, "Wrong parameters number!");
+      CheckError(shown);
+      return false;
+    }
+    std::vector<MYSQL_BIND> binds(n);
+    std::vector<unsigned long> lengths(n, 0);
+    std::vector<my_bool> nulls(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+      MYSQL_BIND& b = binds[i];
+      std::memset(&b, 0, sizeof b);
+      const Value& v = aParams[i + 1];
+      if (v.IsText()) {
+        b.buffer_type = MYSQL_TYPE_BLOB;
+        b.buffer = const_cast<char*>(v.AsText().data());
+        b.buffer_length = static_cast<unsigned long>(v.Len());
+        lengths[i] = static_cast<unsigned long>(v.Len());
+        b.length = &lengths[i];
+      } else {
+        b.buffer_type = MYSQL_TYPE_NULL;
+        nulls[i] = 1;
+        b.is_null = &nulls[i];
+      }
+    }
+    if (n > 0 && mysql_stmt_bind_param(stmt.get(), binds.data()) != 0) {
+      failure = fail(stmt.get());
+      failed = true;
+    }
+    for (std::size_t i = 0; i < n && !failed; ++i) {
+      const Value& v = aParams[i + 1];
+      if (!v.IsText()) continue;
+      const std::string_view bytes = v.AsText();
+      for (std::size_t at = 0; at < bytes.size() && !failed; at += kLongDataChunk) {
+        const std::size_t size = std::min(kLongDataChunk, bytes.size() - at);
+        if (mysql_stmt_send_long_data(stmt.get(), static_cast<unsigned>(i), bytes.data() + at,
+                                      static_cast<unsigned long>(size)) != 0) {
+          failure = fail(stmt.get());
+          failed = true;
+        }
+      }
+    }
+    if (!failed) {
+      if (mysql_stmt_execute(stmt.get()) == 0) {
+        affected = static_cast<std::int64_t>(mysql_stmt_affected_rows(stmt.get()));
+      } else {
+        failure = fail(stmt.get());
+        failed = true;
+      }
+    }
+  }
+  stmt.reset();
+  if (failed) {
+    TakeError(failure.first, std::move(failure.second));
+    CheckError(shown);
+    return false;
+  }
+  nLastError = 0;
+  cLastError.clear();
+  affectedRows_ = affected;
+  return true;
+}
+
+ResultHandle TMariaDBDataSource::SQLPrepare(std::string_view cSql, std::string_view cErrorText) {
+  gStopReading = false;
+  if (!handle_ && !(lost_ && Reconnect())) return 0;
+  ApplyPingRule();
+  MYSQL* m = handle_.get();
+  ResultHandle h = 0;
+  if (mysql_real_query(m, cSql.data(), cSql.size()) == 0 && mysql_field_count(m) > 0) {
+    if (MYSQL_RES* res = mysql_use_result(m)) {
+      h = ++lastHandle_;
+      results_.emplace(h, ResultPtr(res, &mysql_free_result));
+    }
+  }
+  TakeError();
+  if (nLastError != 0) {
+    CheckError(cErrorText.empty() ? cSql : cErrorText);
+    // A lost connection took the result with it.
+    if (results_.count(h) == 0) h = 0;
+  }
+  return h;
+}
+
+st_mysql_res* TMariaDBDataSource::FindResult(ResultHandle hResult) const {
+  const auto it = results_.find(hResult);
+  return it == results_.end() ? nullptr : it->second.get();
+}
+
+int TMariaDBDataSource::SQLGetRows(ResultHandle hResult, Value& aRows, int nRows) {
+  if (!aRows.IsArray()) aRows = Value::NewArray();
+  MYSQL_RES* res = FindResult(hResult);
+  if (res == nullptr) return -1;
+  if (gStopReading) {
+    while (mysql_fetch_row(res) != nullptr) {
+    }
+    return -1;
+  }
+  const std::vector<ColumnPlan> plan = PlanOf(res);
+  if (nRows > 0) {
+    // Grown geometrically: a reader calling batch after batch must not copy the rows it
+    // already holds on every call.
+    ValueArray& items = aRows.Items();
+    const std::size_t wanted = items.size() + static_cast<std::size_t>(nRows);
+    if (wanted > items.capacity()) items.reserve(std::max(wanted, items.capacity() * 2));
+  }
+  int read = 0;
+  while (read < nRows) {
+    MYSQL_ROW row = mysql_fetch_row(res);
+    if (row == nullptr) break;
+    aRows.Append(ConvertRow(plan, row, mysql_fetch_lengths(res)));
+    ++read;
+    if (lAllowProcessMessages && read % kMessagesEvery == 0) {
+      ProcessPendingMessages();
+      // A handler may have finalised this result or closed the connection.
+      if (FindResult(hResult) != res) return -1;
+    }
+  }
+  const unsigned error = mysql_errno(handle_.get());
+  if (error != 0) TakeError(error, mysql_error(handle_.get()));
+  if (read == nRows) return static_cast<int>(error);
+  return error != 0 ? static_cast<int>(error) : -1;
+}
+
+Value TMariaDBDataSource::GetColumnNames(ResultHandle hResult) {
+  MYSQL_RES* res = FindResult(hResult);
+  return res != nullptr ? NamesOf(res) : Value::NewArray();
+}
+
+std::vector<ColumnInfo> TMariaDBDataSource::GetColumns(ResultHandle hResult) {
+  std::vector<ColumnInfo> columns;
+  MYSQL_RES* res = FindResult(hResult);
+  if (res == nullptr) return columns;
+  const unsigned n = mysql_num_fields(res);
+  const MYSQL_FIELD* fields = mysql_fetch_fields(res);
+  columns.reserve(n);
+  for (unsigned i = 0; i < n; ++i) {
+    const MYSQL_FIELD& f = fields[i];
+    ColumnInfo c;
+    c.cName.assign(f.name, f.name_length);
+    c.cTable.assign(f.table, f.table_length);
+    c.cOrgTable.assign(f.org_table, f.org_table_length);
+    if (f.def != nullptr) c.cDefault.assign(f.def, f.def_length);
+    c.nType = static_cast<int>(f.type);
+    c.nLength = f.length;
+    c.nDecimals = f.decimals;
+    c.nFlags = f.flags;
+    columns.push_back(std::move(c));
+  }
+  return columns;
+}
+
+int TMariaDBDataSource::SQLFinalize(ResultHandle hResult) {
+  gStopReading = true;
+  if (hResult != 0) results_.erase(hResult);
+  return 0;
+}
+
+std::int64_t TMariaDBDataSource::LastInsertId() {
+  return handle_ ? static_cast<std::int64_t>(mysql_insert_id(handle_.get())) : 0;
+}
+
+// --- Catalogue -----------------------------------------------------------------------------
+
+Value TMariaDBDataSource::GetCatalogs() {
+  Value names = Value::NewArray();
+  Value rows;
+  if (Execute("SHOW databases", {}, &rows)) {
+    for (const Value& row : rows.Items())
+      names.Append(row[1]);
+  }
+  return names;
+}
+
+Value TMariaDBDataSource::GetTables(std::optional<std::string_view> cLike, bool lViews) {
+  std::string sql = "SHOW FULL TABLES";
+  if (cLike) {
+    std::string pattern(*cLike);
+    std::replace(pattern.begin(), pattern.end(), '*', '%');
+    sql += " LIKE " + SqlTextLiteral(pattern);
+  }
+  Value names = Value::NewArray();
+  Value rows;
+  if (Execute(sql, {}, &rows)) {
+    for (const Value& row : rows.Items()) {
+      if (!lViews && Upper(row[2].AsText()).find("VIEW") != std::string::npos) continue;
+      names.Append(row[1]);
+    }
+  }
+  return names;
+}
+
+bool TMariaDBDataSource::File(std::string_view cTableName) {
+  if (cTableName.empty()) return false;
+  return GetTables(cTableName, true).Len() > 0;
+}
+
+bool TMariaDBDataSource::CreateTable(std::string_view cTableName, const Value& aColumns,
+                                     std::string_view cEngine) {
+  std::string definitions;
+  std::string keys;
+  for (const Value& column : aColumns.Items()) {
+    std::string type = column[2].Text();
+    const bool key = type.find('*') != std::string::npos;
+    type.erase(std::remove(type.begin(), type.end(), '*'), type.end());
+    const std::string name = column[1].Text();
+    if (key) keys += (keys.empty() ? "" : ",") + name;
+    if (!definitions.empty()) definitions += ", ";
+    definitions += name + " " + ColumnTypeText(type, column[3].AsInteger(), column[4].AsInteger());
+    if (column.Len() >= 5) definitions += " DEFAULT " + DefaultText(column[5]);
+  }
+  std::string sql = "CREATE TABLE " + std::string(cTableName) + "( " + definitions;
+  if (!keys.empty()) sql += ", PRIMARY KEY (" + keys + ")";
+  sql += " )";
+  if (!cEngine.empty()) sql += " ENGINE=" + std::string(cEngine);
+  return Execute(sql);
+}
+
+bool TMariaDBDataSource::DelTable(std::string_view cTableName) {
+  return Execute("DROP TABLE " + std::string(cTableName));
+}
+
+// --- Datasets ----------------------------------------------------------------------------------
+
+namespace {
+TDataSet* MakeSqlDataSet(TDataSource* source, TComponent* owner,
+                         const SqlDataSetMakers::DataSetMaker& maker, std::string_view cWhat,
+                         std::string_view cName, std::string cProcess) {
+  if (!maker) {
+    TError e = DataError("QUINTOR:" + std::string(cWhat), 0,
+                         std::string(cWhat) + " is not available in this program");
+    static_cast<void>(RaiseDataError(e));
+    return nullptr;
+  }
+  std::unique_ptr<TDataSet> ds = maker(source, std::string(cName), cProcess);
+  return ds ? owner->Adopt(std::move(ds)) : nullptr;
+}
+}  // namespace
+
+TDataSet* TMariaDBDataSource::Table(std::string_view cTableName, std::string_view cProcess) {
+  return MakeSqlDataSet(
+      this, DataSetOwner(), SqlMakers().table, "TSqlTable", cTableName,
+      Upper(cProcess.empty() ? std::string_view(TDataSource::cProcess()) : cProcess));
+}
+
+TDataSet* TMariaDBDataSource::Query(std::string_view cSelect, std::string_view cProcess) {
+  return MakeSqlDataSet(
+      this, DataSetOwner(), SqlMakers().query, "TSqlQuery", cSelect,
+      Upper(cProcess.empty() ? std::string_view(TDataSource::cProcess()) : cProcess));
+}
+
+std::unique_ptr<TRecords> TMariaDBDataSource::GetRecords(TDataSet* oDataSet, bool lIsTable) {
+  return SqlMakers().records ? SqlMakers().records(oDataSet, lIsTable) : nullptr;
+}
+
+// --- SQL text ------------------------------------------------------------------------------------
+
+std::string TMariaDBDataSource::DToSql(const Value& dDate) const {
+  return dDate.AsDate() == 0 ? std::string("0000-00-00") : DTOSQL(dDate.AsDate());
+}
+
+std::string TMariaDBDataSource::GetDateSql(const Value& tDateTime) const {
+  return tDateTime.AsDateTime() == 0 ? std::string("0000-00-00") : DTTOSQL(tDateTime.AsDateTime());
+}
+
+}  // namespace velmor

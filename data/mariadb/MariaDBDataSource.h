@@ -1,0 +1,179 @@
+#pragma once
+// The program's connection to a MariaDB server: connecting, running SQL text, reading
+// result sets unbuffered into rows of values, prepared statements for long values, and
+// the factory of the SQL datasets.
+//
+// The connection always uses TCP (so "localhost" is 127.0.0.1:3306, never the Unix
+// socket) and the latin1 character set (names travel as Windows-1252 bytes); no other
+// connection option is set.
+//
+// A lost connection (client errors 2006 and 2013) is reported like any failure; the source
+// then counts as disconnected, and the next statement connects again with the current
+// settings first. NOTE: the statement that failed is never sent again, so a change can
+// never be applied twice; and a transaction open at the loss is gone with it.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/dataset/DataSource.h"
+
+struct st_mysql;
+struct st_mysql_res;
+
+namespace velmor {
+
+// The settings Connect may replace before it connects; what is not given stays.
+struct ConnectArgs {
+  std::optional<std::string> cHost{};
+  std::optional<int> nPort{};
+  std::optional<std::string> cUser{};
+  std::optional<std::string> cPassword{};
+  std::optional<std::string> cDatabase{};
+};
+
+// Whether a statement at tick nTick (milliseconds, 32 bits, wrapping) pings first: the
+// tick has passed nNextPing, or nNextPing is still 0.
+bool PingDue(std::uint32_t nTick, std::uint32_t nNextPing);
+
+class TMariaDBDataSource : public TDataSource {
+ public:
+  TMariaDBDataSource();
+  ~TMariaDBDataSource() override;
+  std::string ClassName() const override { return "TMARIADBDATASOURCE"; }
+
+  // --- Settings ---------------------------------------------------------------------
+  std::string cHost;  // while empty, Connect fails without a report
+  int nPort{3306};
+  std::string cUser;
+  std::string cPassword;
+  const std::string& cDatabase() const { return database_; }
+  // Replaces cDatabase; on an open connection also makes it the default database (true
+  // on success). False without a connection or with an empty name, reporting nothing.
+  bool SetDatabase(std::string cDatabase);
+  bool SetDatabase() { return SetDatabase(database_); }
+  // Dispatch pending window messages every 256 rows read.
+  bool lAllowProcessMessages{true};
+
+  // --- State ------------------------------------------------------------------------
+  // The client library's or server's number of the last error, -1 for this source's own,
+  // 0 after success; and its text.
+  long long nLastError{0};
+  std::string cLastError;
+  // Rows affected by the last successful Execute or Execute2.
+  std::int64_t nAffectedRows() const { return affectedRows_; }
+  // The client library's connection; nullptr while disconnected.
+  st_mysql* Handle() const { return handle_.get(); }
+  // Tick (see PingDue) after which the next statement pings first.
+  std::uint32_t nNextPing{0};
+
+  // --- Connection -------------------------------------------------------------------
+  // Closes an open connection first (OnDisconnect, OnDisconnected), fires OnConnect,
+  // applies the given settings and connects. A refused connection is reported as
+  // "MariaDB:Connect".
+  bool Connect() override { return Connect(ConnectArgs{}); }
+  bool Connect(const ConnectArgs& args);
+  void Disconnect() override;
+
+  // --- Statements -------------------------------------------------------------------
+  // Runs one statement as text. *aRows (made an array when it is not one) receives the
+  // rows of a result set, exactly those read (none for a statement without one); *aNames
+  // the column names. Without aRows the rows of a result set are read and dropped, so the
+  // connection is ready for the next statement. Window messages are let through every 256
+  // rows; a handler that closes the connection meanwhile ends the read with a failure.
+  bool Execute(std::string_view cSql, std::string_view cErrorText = {}, Value* aRows = nullptr,
+               Value* aNames = nullptr) override;
+  // A server-side prepared statement: one "?" per element of aParams. Texts are bound as
+  // BLOB and sent as long data in chunks of 524288 bytes; any other value is sent as
+  // NULL. A count that differs is reported as "Wrong parameters number!" (-1) before
+  // anything runs.
+  bool Execute2(std::string_view cSql, const Value& aParams,
+                std::string_view cErrorText = {}) override;
+  // Runs a row-returning statement and keeps its result for SQLGetRows; 0 when it failed
+  // (reported) or gave no result set. Without a connection 0, nothing recorded.
+  [[nodiscard]] ResultHandle SQLPrepare(std::string_view cSql,
+                                        std::string_view cErrorText = {}) override;
+  // Appends up to nRows rows. After any SQLFinalize (the one process-wide stop-reading
+  // flag) it discards the rest of the result and answers -1, until the next Execute,
+  // Execute2 or SQLPrepare. An unknown handle answers -1.
+  int SQLGetRows(ResultHandle hResult, Value& aRows, int nRows = 1) override;
+  Value GetColumnNames(ResultHandle hResult) override;
+  std::vector<ColumnInfo> GetColumns(ResultHandle hResult) override;
+  // Releases the result (0 and unknown handles are ignored), sets the stop-reading flag.
+  int SQLFinalize(ResultHandle hResult) override;
+  // The AUTO_INCREMENT value of the last INSERT on the connection; 0 without one.
+  std::int64_t LastInsertId() override;
+
+  // The server's databases ("SHOW databases").
+  Value GetCatalogs();
+  // "SHOW FULL TABLES", with LIKE cLike when given ("*" stands for "%"); without lViews
+  // the views are left out. The names.
+  Value GetTables(std::optional<std::string_view> cLike = {}, bool lViews = true);
+  // False for an empty name, else whether a table or view of that name exists.
+  bool File(std::string_view cTableName);
+  // aColumns: one array per column {name, type, length, decimals, [default]}; a "*" in
+  // the type marks a primary-key column.
+  bool CreateTable(std::string_view cTableName, const Value& aColumns,
+                   std::string_view cEngine = {});
+  bool DelTable(std::string_view cTableName);
+  bool BeginTrans() { return Execute("START TRANSACTION"); }
+  bool CommitTrans() { return Execute("COMMIT"); }
+  bool RollBackTrans() { return Execute("ROLLBACK"); }
+
+  // --- Datasets ---------------------------------------------------------------------
+  // Made by SqlMakers() (data/dataset/SqlDataSetMakers.h) with this source, the name as given and
+  // the upper-cased process (default: the shared one), then handed to this source's owner
+  // (the source itself when it has none). Without a maker: a run-time error, nullptr.
+  TDataSet* Table(std::string_view cTableName, std::string_view cProcess = {}) override;
+  TDataSet* Query(std::string_view cSelect, std::string_view cProcess = {}) override;
+  TDataSet* QueryReport(std::string_view cSelect, std::string_view cProcess = {}) override {
+    return Query(cSelect, cProcess);
+  }
+  // The record store for a dataset; nullptr while no maker is installed.
+  std::unique_ptr<TRecords> GetRecords(TDataSet* oDataSet, bool lIsTable) override;
+
+  // --- SQL text and errors ------------------------------------------------------------
+  // The empty date (and date-time) is "0000-00-00".
+  std::string DToSql(const Value& dDate) const override;
+  std::string GetDateSql(const Value& tDateTime) const override;
+  // Reports the last error, if any, as "MariaDB:" + cInput (cut to 4096 characters and
+  // "..." when longer).
+  void CheckError(std::string_view cInput);
+
+ private:
+  using ConnectionPtr = std::unique_ptr<st_mysql, void (*)(st_mysql*)>;
+  using ResultPtr = std::unique_ptr<st_mysql_res, void (*)(st_mysql_res*)>;
+
+  // Connects again after a lost connection; false (the failure reported by Connect) when
+  // that does not work.
+  bool Reconnect();
+  void ApplyPingRule();
+  // What every statement does first: reconnects after a lost connection and applies the
+  // ping rule. False when there is no connection to send it on; a source that was never
+  // connected then reports "Not connected!" with cShown as the statement.
+  bool BeginStatement(std::string_view cShown);
+  // Reports "Not connected!" with cShown as the statement; answers false.
+  bool NotConnected(std::string_view cShown);
+  // Takes the connection's error number and text; after a lost connection the source
+  // counts as disconnected.
+  void TakeError();
+  void TakeError(long long nNumber, std::string cText);
+  void DropConnection(bool lLost);
+  void FreeResults();
+  st_mysql_res* FindResult(ResultHandle hResult) const;
+
+  std::string database_;
+  ConnectionPtr handle_;
+  std::int64_t affectedRows_{0};
+  bool lost_{false};
+  // The result of an Execute being read (released first when the connection goes).
+  ResultPtr reading_;
+  std::map<ResultHandle, ResultPtr> results_;
+  ResultHandle lastHandle_{0};
+};
+
+}  // namespace velmor

@@ -1,0 +1,816 @@
+#include "data/mariadb/MariaDBRecords.h"
+
+#include <algorithm>
+#include <climits>
+#include <utility>
+
+#include "core/Dates.h"
+#include "core/Platform.h"
+#include "data/dataset/DataBrowse.h"
+#include "data/dataset/DataField.h"
+#include "data/dataset/DataSet.h"
+#include "data/dataset/FlagScope.h"
+#include "data/dataset/SqlText.h"
+#include "data/mariadb/MariaDBDataSource.h"
+#include "data/mariadb/SqlTable.h"
+#include "errors/ErrorSys.h"
+
+namespace velmor {
+
+namespace {
+
+// Rows are read this many at a time; pending window messages go through between batches.
+constexpr int kBatch = 1024;
+
+constexpr const char* kNoCurrentRow = "Could not retrieve current row values, 'Update' canceled";
+constexpr const char* kRowDeleted = "Row deleted after the 'Edit' operation, 'Update' canceled";
+
+char UpperAscii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Column and table names compare as the server compares column names: without regard to
+// the case of the letters a-z.
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return UpperAscii(x) == UpperAscii(y);
+         });
+}
+
+// A table name as the result's metadata gives it: without quoting backticks and without a
+// database in front.
+std::string BareTable(std::string_view t) {
+  std::string out;
+  for (char c : t) {
+    if (c != '`') out += c;
+  }
+  const std::size_t dot = out.rfind('.');
+  return dot == std::string::npos ? out : out.substr(dot + 1);
+}
+
+std::string RightTrimmed(std::string_view t) {
+  std::size_t e = t.size();
+  while (e > 0 && t[e - 1] == ' ')
+    --e;
+  return std::string(t.substr(0, e));
+}
+
+std::string Trimmed(std::string_view t) {
+  std::size_t b = 0;
+  while (b < t.size() && t[b] == ' ')
+    ++b;
+  return RightTrimmed(t.substr(b));
+}
+
+// Whether the server kept a value as it was written. Only kinds that the column holds as
+// written are judged: a text in a text column (trailing blanks aside, which CHAR drops), a
+// number in a number column, a date, a logical. TIME and TIMESTAMP columns are filled by
+// the server's own rules and are not judged.
+bool StoredAsWritten(const SqlColumn& c, const Value& written, const Value& stored) {
+  if (c.nType == 7 || c.nType == 11) return true;
+  if (written.IsNil() || stored.IsNil()) return written.IsNil() && stored.IsNil();
+  if (written.IsText() && stored.IsText()) {
+    return RightTrimmed(written.AsText()) == RightTrimmed(stored.AsText());
+  }
+  if (written.IsNumber() && stored.IsNumber()) return written == stored;
+  if (written.IsLogical() && stored.IsLogical()) return written.AsLogical() == stored.AsLogical();
+  const bool wDate = written.IsDate() || written.IsDateTime();
+  const bool sDate = stored.IsDate() || stored.IsDateTime();
+  if (wDate && sDate) {
+    if (written.IsDate() || stored.IsDate()) return written.AsDate() == stored.AsDate();
+    return written.AsDateTime() == stored.AsDateTime();
+  }
+  return true;
+}
+
+// "<", ">", "<=", ">=" or "<>" at the start of a filter text; "" when there is none.
+std::string LeadingOperator(std::string_view f) {
+  if (f.empty() || (f[0] != '<' && f[0] != '>')) return {};
+  if (f.size() > 1 && (f[1] == '=' || (f[0] == '<' && f[1] == '>')))
+    return std::string(f.substr(0, 2));
+  return std::string(f.substr(0, 1));
+}
+
+// The condition of one column of a grid's filter bar.
+std::string FilterCondition(const BrowseFilter& column) {
+  const TDataField& field = *column.oField;
+  const std::string& f = column.cFilter;
+  const std::string& name = field.cDbfName;
+  const std::string& type = field.cType;
+  if (!column.cFilterEval.empty() && type != "D") {
+    // NOTE: the typed text takes each "%" of the column's template as one quoted literal,
+    // so it can only ever be a value in the condition.
+    std::string out;
+    for (char c : column.cFilterEval) {
+      if (c == '%') {
+        out += SqlTextLiteral(f);
+      } else {
+        out += c;
+      }
+    }
+    return out;
+  }
+  if (type == "C" || type == "M") {
+    const bool starts = f.front() == '%';
+    const bool ends = f.size() > 1 && f.back() == '%';
+    std::string core = f;
+    if (starts) core.erase(0, 1);
+    if (ends) core.pop_back();
+    const std::string e = STRMYSQL(std::string_view(core));
+    if (starts && !ends) return name + " LIKE '%" + e + "'";
+    if (ends && !starts) return name + " LIKE '" + e + "%'";
+    return name + " LIKE '%" + e + "%'";
+  }
+  if (type == "N") {
+    // NOTE: the number is sent as a quoted literal, which the server compares as a number:
+    // what the user typed cannot extend the condition.
+    const std::string op = LeadingOperator(f);
+    const std::string rest = Trimmed(std::string_view(f).substr(op.size()));
+    return name + " " + (op.empty() ? std::string("=") : op) + " " + SqlTextLiteral(rest);
+  }
+  if (type == "D") {
+    const std::string op = LeadingOperator(f);
+    const std::string rest = Trimmed(std::string_view(f).substr(op.size()));
+    return name + " " + (op.empty() ? std::string("=") : op) + " " +
+           SqlValueText(Value::Date(CToD(rest)));
+  }
+  if (type == "L") {
+    const char first = UpperAscii(f.front());
+    const bool yes = std::string_view("YSTO1").find(first) != std::string_view::npos;
+    return name + " = " + (yes ? "1" : "0");
+  }
+  return {};
+}
+
+}  // namespace
+
+// --- Data source and statement -------------------------------------------------------------------
+
+TMariaDBDataSource* TMariaDBRecords::Source() const {
+  TDataSource* source = oDataSet != nullptr ? oDataSet->oDataSource() : oDataSource();
+  return dynamic_cast<TMariaDBDataSource*>(source);
+}
+
+SqlStatementParts TMariaDBRecords::Parts() const {
+  SqlStatementParts p;
+  p.lAnalysed = analysed_;
+  p.cTable = cTable;
+  p.cTableAlias = cTableAlias;
+  p.cFields = cFields;
+  p.cFrom = cFrom;
+  p.cWhere = cWhere;
+  p.cGroupBy = cGroupBy;
+  p.cOrder = cOrder;
+  p.cLimit = cLimit;
+  p.cOffset = cOffset;
+  return p;
+}
+
+// --- Opening and reading
+// -----------------------------------------------------------------------------
+
+bool TMariaDBRecords::Open() {
+  TMariaDBDataSource* ds = Source();
+  if (ds == nullptr || oDataSet == nullptr || !ds->lConnected()) return false;
+  statement_ = oDataSet->BuildSQLSt();
+  // NOTE: analysed whatever the dataset's cursor type: without its parts a forward-only
+  // dataset could not be read at all.
+  const SqlStatementParts p = AnalyseStatement(statement_, lIsTable);
+  analysed_ = p.lAnalysed;
+  cTable = p.cTable;
+  cTableAlias = p.cTableAlias;
+  cFields = p.cFields;
+  cFrom = p.cFrom;
+  cWhere = p.cWhere;
+  cGroupBy = p.cGroupBy;
+  cOrder = p.cOrder;
+  cLimit = p.cLimit;
+  cOffset = p.cOffset;
+  if (p.nLimit.has_value()) oDataSet->nMaxRecords = *p.nLimit;
+  if (p.lGrouped()) oDataSet->lReadOnly = true;
+  return QueryAll(true);
+}
+
+bool TMariaDBRecords::Close() {
+  ++closes_;
+  aData_ = Value::NewArray();
+  ForgetStructure();
+  pos_.Reset();
+  onAppend_ = false;
+  record_ = Value();
+  locate_ = Value();
+  locateAt_ = -1;
+  return true;
+}
+
+void TMariaDBRecords::ForgetStructure() {
+  columns_.clear();
+  structured_ = false;
+  grouped_ = false;
+  aStruct.clear();
+  primaryKey_.clear();
+  pkFields_.clear();
+}
+
+bool TMariaDBRecords::QueryAll(bool lForce) {
+  return Read(lForce) == ReadResult::Done;
+}
+
+TMariaDBRecords::ReadResult TMariaDBRecords::Read(bool lForce) {
+  TMariaDBDataSource* ds = Source();
+  // NOTE: a read asked for while one is in progress (from a handler run between batches)
+  // would start a second result on the connection and cut the first one short.
+  if (ds == nullptr || oDataSet == nullptr || reading_) return ReadResult::Failed;
+  const SqlStatementParts parts = Parts();
+  const bool ready = parts.lReady();
+  if (ds->lAllowProcessMessages) ProcessPendingMessages();
+  if (!oDataSet->lOpen() && !lForce) return ReadResult::Skipped;
+  FlagScope reading(reading_);
+  const unsigned closes = closes_;
+  const long long recno = Recno();
+
+  std::string sql;
+  if (ready) {
+    sql = SelectText(parts, cFilter, oDataSet->nMaxRecords);
+  } else {
+    sql = statement_;
+    oDataSet->lReadOnly = true;
+  }
+  if (CHECKSQLINJECTION(sql)) return ReadResult::Failed;
+
+  const bool first = !structured_;
+  if (first && ready && !cTable.empty()) DiscoverPrimaryKey(*ds);
+  const ResultHandle h = ds->SQLPrepare(sql);
+  if (h == 0) {
+    if (first) ForgetStructure();
+    return ReadResult::Failed;
+  }
+  if (first) {
+    columns_ = DbStruct(h);
+    structured_ = true;
+    grouped_ = parts.lGrouped();
+    FindKeyColumns(ready);
+    Describe();
+  }
+
+  // NOTE: the rows go into a new array, so that a read that fails leaves the rows held.
+  Value rows = Value::NewArray();
+  int rc = 0;
+  for (;;) {
+    // Room for the next batch, grown geometrically: a batch-sized step each time would
+    // move every row read so far again for every batch.
+    ValueArray& items = rows.Items();
+    if (items.capacity() - items.size() < static_cast<std::size_t>(kBatch)) {
+      items.reserve(std::max(items.capacity() * 2, items.size() + kBatch));
+    }
+    rc = ds->SQLGetRows(h, rows, kBatch);
+    if (rc != 0) break;
+    if (ds->lAllowProcessMessages) ProcessPendingMessages();
+  }
+  static_cast<void>(ds->SQLFinalize(h));
+  // A connection that went away (or was closed by a handler) while the rows came in ends
+  // the read early; those rows are not the statement's rows.
+  const bool cut = rc > 0 || !ds->lConnected() || closes != closes_;
+  if (cut) {
+    if (rc > 0) ds->CheckError(sql);
+    if (first && closes == closes_) ForgetStructure();
+    return ReadResult::Failed;
+  }
+  aData_ = rows;
+  const long long n = static_cast<long long>(aData_.Len());
+  pos_.SetRows(n, recno != 0 && recno <= n ? recno : (n > 0 ? 1 : 0));
+  RowsChanged();
+  return ReadResult::Done;
+}
+
+void TMariaDBRecords::DiscoverPrimaryKey(TMariaDBDataSource& ds) {
+  primaryKey_.clear();
+  try {
+    Value rows;
+    if (ds.Execute("SHOW INDEX FROM " + cTable, {}, &rows)) {
+      for (std::size_t i = 1; i <= rows.Len(); ++i) {
+        const Value& row = rows[i];
+        if (row[3].AsText() == "PRIMARY") primaryKey_.push_back(row[5].Text());
+      }
+    }
+  } catch (const ErrorBreak&) {
+    // NOTE: a break chosen for a failed key lookup only costs the key (the dataset is then
+    // read-only); the rows can still be read.
+    primaryKey_.clear();
+  }
+}
+
+std::vector<SqlColumn> TMariaDBRecords::DbStruct(ResultHandle hResult) {
+  std::vector<SqlColumn> columns;
+  TMariaDBDataSource* ds = Source();
+  if (ds == nullptr) return columns;
+  for (const ColumnInfo& info : ds->GetColumns(hResult)) {
+    const SqlColumnType type = ColumnTypeOf(info.nType, info.nFlags);
+    SqlColumn c;
+    static_cast<ColumnInfo&>(c) = info;
+    c.cType = type.cLetter;
+    c.cSQLType = type.cName;
+    c.nLen = static_cast<int>(std::min<unsigned long>(info.nLength, INT_MAX));
+    // 31 and above: the server fixes no number of decimals.
+    c.nDec = info.nDecimals < 31 ? static_cast<int>(info.nDecimals) : 0;
+    columns.push_back(std::move(c));
+  }
+  return columns;
+}
+
+void TMariaDBRecords::FindKeyColumns(bool lReady) {
+  pkFields_.clear();
+  if (!lReady) return;
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    if ((columns_[i].nFlags & columnflag::kAutoIncrement) != 0) {
+      primaryKey_ = {columns_[i].cName};
+      pkFields_ = {static_cast<int>(i) + 1};
+    }
+  }
+  if (pkFields_.empty() && !primaryKey_.empty()) {
+    for (const std::string& name : primaryKey_) {
+      const auto it = std::find_if(columns_.begin(), columns_.end(),
+                                   [&name](const SqlColumn& c) { return SameName(c.cName, name); });
+      if (it == columns_.end()) {
+        primaryKey_.clear();
+        pkFields_.clear();
+        break;
+      }
+      pkFields_.push_back(static_cast<int>(it - columns_.begin()) + 1);
+    }
+  }
+  // NOTE: a grouped statement stays read-only even when its rows carry a key: a grouped
+  // row stands for many rows of the table.
+  oDataSet->lReadOnly = pkFields_.empty() || grouped_;
+}
+
+void TMariaDBRecords::Describe() {
+  aStruct.clear();
+  const std::string table = BareTable(cTable);
+  for (const SqlColumn& c : columns_) {
+    FieldDescription d;
+    const bool autoInc = (c.nFlags & columnflag::kAutoIncrement) != 0;
+    d.cName = c.cName;
+    d.nSQLType = Value(c.cSQLType);
+    d.cType = c.cType;
+    d.nSQLLen = c.nLen;
+    d.nLen = c.nLen;
+    d.nSQLDec = c.nDec;
+    d.nDec = c.nDec;
+    d.lAllowsNull = (c.nFlags & columnflag::kNotNull) == 0;
+    d.lEditable = !table.empty() && SameName(c.cOrgTable, table);
+    d.DefValue = autoInc ? Value() : NewRowValueOf(c.cType);
+    d.lAutoInc = autoInc;
+    d.lPrimaryKey = std::any_of(primaryKey_.begin(), primaryKey_.end(),
+                                [&c](const std::string& k) { return SameName(k, c.cName); });
+    aStruct.push_back(std::move(d));
+  }
+}
+
+void TMariaDBRecords::RowsChanged() {
+  // The answers of a locate follow the rows as they were; a continuation evaluates again.
+  if (locateAt_ >= 0) locate_ = Value();
+}
+
+// --- Values
+// ----------------------------------------------------------------------------------------------
+
+Value TMariaDBRecords::FieldGet(int nField, bool lStored) {
+  if (nField < 1 || nField > FCount()) return Value();
+  const auto n = static_cast<std::size_t>(nField);
+  if (onAppend_ && !lStored) return n <= record_.Len() ? record_[n] : Value();
+  if (!HasRow()) return Value();
+  const Value& row = aData_[static_cast<std::size_t>(pos_.Recno())];
+  return n <= row.Len() ? row[n] : Value();
+}
+
+Value TMariaDBRecords::FieldPut(int nField, const Value& xValue) {
+  if (nField < 1 || nField > FCount()) return xValue;
+  const auto n = static_cast<std::size_t>(nField);
+  if (onAppend_) {
+    if (n <= record_.Len()) record_[n] = xValue;
+  } else if (HasRow()) {
+    Value& row = aData_[static_cast<std::size_t>(pos_.Recno())];
+    if (n <= row.Len()) row[n] = xValue;
+  }
+  return xValue;
+}
+
+Value TMariaDBRecords::GetRow(std::optional<long long> nRec) {
+  if (nRec.has_value()) Goto(*nRec);
+  return HasRow() ? aData_[static_cast<std::size_t>(pos_.Recno())] : Value::NewArray();
+}
+
+// --- Keys
+// --------------------------------------------------------------------------------------------------
+
+bool TMariaDBRecords::KeyIsAutoIncrement() const {
+  return pkFields_.size() == 1 && (columns_[static_cast<std::size_t>(pkFields_[0]) - 1].nFlags &
+                                   columnflag::kAutoIncrement) != 0;
+}
+
+Value TMariaDBRecords::KeyRow() const {
+  // NOTE: the edit buffer gives the key only while it holds the current row being edited:
+  // its key may be changed in place, and the buffer keeps the key the server knows. Any
+  // other time the buffer belongs to another row (or to a new one not yet stored), and
+  // its key would name the wrong row.
+  if (oDataSet != nullptr) {
+    const long long edited = oDataSet->nEditRecord();
+    if (edited > 0 && edited == pos_.Recno()) return oDataSet->aRecord();
+  }
+  return HasRow() ? aData_[static_cast<std::size_t>(pos_.Recno())] : Value();
+}
+
+std::string TMariaDBRecords::KeyCondition(bool lUseTable, const Value& keyRow) const {
+  std::string out;
+  for (int k : pkFields_) {
+    const SqlColumn& c = columns_[static_cast<std::size_t>(k) - 1];
+    if (!out.empty()) out += " AND ";
+    if (lUseTable) {
+      if (!cTable.empty()) out.append(cTable).append(".");
+    } else if (!c.cTable.empty()) {
+      out.append(c.cTable).append(".");
+    }
+    // A key with no value compares with NULL and matches no row.
+    const Value key =
+        static_cast<std::size_t>(k) <= keyRow.Len() ? keyRow[static_cast<std::size_t>(k)] : Value();
+    out.append(c.cName).append("=").append(SqlValueText(key));
+  }
+  return out;
+}
+
+std::string TMariaDBRecords::CurrentWhere(bool lUseTable) const {
+  return KeyCondition(lUseTable, KeyRow());
+}
+
+bool TMariaDBRecords::QueryCurrent(Value* aFill) {
+  return ReadCurrent(aFill, KeyRow()) == RowRead::Found;
+}
+
+TMariaDBRecords::RowRead TMariaDBRecords::ReadCurrent(Value* aFill, const Value& keyRow) {
+  TMariaDBDataSource* ds = Source();
+  const long long n = pos_.Recno();
+  if (ds == nullptr || n < 1 || n > pos_.RecCount() || cFrom.empty() ||
+      static_cast<std::size_t>(n) > aData_.Len() || pkFields_.empty()) {
+    return RowRead::Failed;
+  }
+  const std::string sql = "SELECT " + (cFields.empty() ? std::string("*") : cFields) + " FROM " +
+                          cFrom + " WHERE " + KeyCondition(false, keyRow);
+  if (CHECKSQLINJECTION(sql)) return RowRead::Failed;
+  Value rows;
+  if (!ds->Execute(sql, {}, &rows)) return RowRead::Failed;
+  if (rows.Len() == 0) return RowRead::NoRow;
+  if (aFill != nullptr) {
+    *aFill = rows[1];
+  } else {
+    aData_[static_cast<std::size_t>(n)] = rows[1];
+  }
+  return RowRead::Found;
+}
+
+// --- Editing
+// -----------------------------------------------------------------------------------------------
+
+void TMariaDBRecords::AddNew() {
+  record_ = oDataSet != nullptr ? oDataSet->aRecord() : Value::NewArray();
+  onAppend_ = true;
+}
+
+bool TMariaDBRecords::Update() {
+  if (!onAppend_) return Replace();
+  // After a refused insert the append state stays, so the dataset's Cancel drops the new
+  // row and leaves the rows held as they were.
+  if (!Append()) return false;
+  onAppend_ = false;
+  record_ = Value();
+  return true;
+}
+
+void TMariaDBRecords::Cancel() {
+  if (onAppend_) {
+    onAppend_ = false;
+    record_ = Value();
+    return;
+  }
+  if (!HasRow() || oDataSet == nullptr) return;
+  const Value buffer = oDataSet->aRecord();
+  Value& row = aData_[static_cast<std::size_t>(pos_.Recno())];
+  const std::size_t n = std::min(buffer.Len(), row.Len());
+  for (std::size_t i = 1; i <= n; ++i)
+    row[i] = buffer[i];
+}
+
+bool TMariaDBRecords::Append() {
+  TMariaDBDataSource* ds = Source();
+  if (ds == nullptr || oDataSet == nullptr || cTable.empty()) return false;
+  std::string columns, values;
+  Value params = Value::NewArray();
+  std::vector<std::pair<int, Value>> written;
+  for (const auto& field : oDataSet->aFields()) {
+    if (!field->lEditable || !field->lModified()) continue;
+    const auto n = static_cast<std::size_t>(field->nIndex);
+    const Value v = n <= record_.Len() ? record_[n] : Value();
+    if (!columns.empty()) {
+      columns += ", ";
+      values += ", ";
+    }
+    columns += field->cName;
+    if (v.IsNil()) {
+      values += "NULL";
+    } else if (field->cType == "B") {
+      values += "?";
+      params.Append(v);
+      continue;
+    } else {
+      values += SqlValueText(v);
+    }
+    written.emplace_back(field->nIndex, v);
+  }
+  const std::string sql = "INSERT INTO " + cTable + "( " + columns + " ) VALUES( " + values + " )";
+  if (CHECKSQLINJECTION(sql)) return false;
+  if (!(params.Len() > 0 ? ds->Execute2(sql, params) : ds->Execute(sql))) return false;
+
+  const bool autoKey = KeyIsAutoIncrement();
+  const std::int64_t newKey = autoKey ? ds->LastInsertId() : 0;
+  if (!cOrder.empty() && autoKey && oDataSet->nMaxRecords == 0) {
+    PlaceOrdered(newKey);
+  } else {
+    // The new row is the edit buffer itself, holding the values just entered.
+    Value row = record_;
+    if (row.Len() < static_cast<std::size_t>(FCount()))
+      row.Resize(static_cast<std::size_t>(FCount()));
+    if (autoKey && newKey != 0)
+      row[static_cast<std::size_t>(pkFields_[0])] = Value(static_cast<long long>(newKey));
+    aData_.Append(row);
+    pos_.SetRows(static_cast<long long>(aData_.Len()), static_cast<long long>(aData_.Len()));
+    RowsChanged();
+  }
+  // Read back by the key the new row has now (the server's counter, or what was entered).
+  if (ReadCurrent(nullptr, record_) == RowRead::Found) {
+    CheckStored(written, aData_[static_cast<std::size_t>(pos_.Recno())]);
+  }
+  if (!cOrder.empty() && oDataSet->oDBBrowse != nullptr) oDataSet->oDBBrowse->Refresh(false);
+  return true;
+}
+
+bool TMariaDBRecords::PlaceOrdered(std::int64_t nNewKey) {
+  TMariaDBDataSource* ds = Source();
+  const auto keyAt = static_cast<std::size_t>(pkFields_[0]);
+  const SqlColumn& key = columns_[keyAt - 1];
+  const Value newKey(static_cast<long long>(nNewKey));
+  std::string sql = "SELECT ";
+  if (!key.cTable.empty()) sql.append(key.cTable).append(".");
+  sql.append(key.cName).append(" FROM ").append(cFrom).append(WhereText(Parts(), cFilter));
+  sql.append(" ORDER BY ").append(cOrder);
+  Value keys = Value::NewArray();
+  if (CHECKSQLINJECTION(sql) || !ds->Execute(sql, {}, &keys)) keys = Value::NewArray();
+
+  // The new key's place among the keys in the dataset's order; 0 puts it after the last.
+  std::size_t place = 0;
+  const std::size_t count = keys.Len();
+  if (count > 0 && !(keys[count][1] == newKey)) {
+    for (std::size_t i = 1; i <= count; ++i) {
+      if (keys[i][1] == newKey) {
+        place = i;
+        break;
+      }
+    }
+  }
+  Value row = Value::NewArray(static_cast<std::size_t>(FCount()));
+  row[keyAt] = newKey;
+  if (keyAt <= record_.Len()) record_[keyAt] = newKey;
+  ValueArray& items = aData_.Items();
+  if (place >= 1 && place <= items.size()) {
+    items.insert(items.begin() + static_cast<std::ptrdiff_t>(place - 1), row);
+  } else {
+    items.push_back(row);
+    place = items.size();
+  }
+  pos_.SetRows(static_cast<long long>(items.size()), static_cast<long long>(place));
+  RowsChanged();
+  return true;
+}
+
+bool TMariaDBRecords::Replace() {
+  TMariaDBDataSource* ds = Source();
+  if (ds == nullptr || oDataSet == nullptr || cTable.empty() || pkFields_.empty()) return false;
+
+  if (oDataSet->nLockType == 3) {
+    Value fresh;
+    switch (ReadCurrent(&fresh, KeyRow())) {
+      case RowRead::Failed:
+        oDataSet->NewError(kNoCurrentRow);
+        return false;
+      case RowRead::NoRow:
+        oDataSet->NewError(kRowDeleted);
+        return false;
+      case RowRead::Found:
+        break;
+    }
+    const Value& loaded = oDataSet->aRecord();
+    std::string changed;
+    for (const auto& field : oDataSet->aFields()) {
+      if (!field->lEditable) continue;
+      const auto n = static_cast<std::size_t>(field->nIndex);
+      if (!(fresh[n] == loaded[n])) {
+        if (!changed.empty()) changed += ", ";
+        changed += field->cName;
+      }
+    }
+    if (!changed.empty()) {
+      oDataSet->NewError("The fields:" + changed +
+                         " have changed after the 'Edit' operation, 'Update' canceled");
+      return false;
+    }
+  }
+
+  std::string set;
+  Value params = Value::NewArray();
+  std::vector<std::pair<int, Value>> written;
+  for (const auto& field : oDataSet->aFields()) {
+    if (!field->lEditable || !field->lModified()) continue;
+    const auto n = static_cast<std::size_t>(field->nIndex);
+    const Value v = HasRow() ? aData_[static_cast<std::size_t>(pos_.Recno())][n] : Value();
+    if (!set.empty()) set += ", ";
+    set.append(field->cName).append("=");
+    if (v.IsNil()) {
+      set += "NULL";
+    } else if (field->cType == "B") {
+      set += "?";
+      params.Append(v);
+      continue;
+    } else {
+      set += SqlValueText(v);
+    }
+    written.emplace_back(field->nIndex, v);
+  }
+  if (set.empty()) return true;
+  if (!HasRow()) return false;
+  const std::string sql = "UPDATE " + cTable + " SET " + set + " WHERE " + CurrentWhere(true);
+  if (CHECKSQLINJECTION(sql)) return false;
+  if (!(params.Len() > 0 ? ds->Execute2(sql, params) : ds->Execute(sql))) return false;
+
+  // NOTE: read back by the row's values as they now stand on the server, so a changed key
+  // still finds its row. With no row affected the server either found the values already
+  // in place or found no row at all (deleted by someone else meanwhile); only the read
+  // tells which, and the second must not pass for a saved change.
+  const Value rowNow = aData_[static_cast<std::size_t>(pos_.Recno())];
+  const bool affected = ds->nAffectedRows() >= 1;
+  switch (ReadCurrent(nullptr, rowNow)) {
+    case RowRead::Found:
+      CheckStored(written, aData_[static_cast<std::size_t>(pos_.Recno())]);
+      break;
+    case RowRead::NoRow:
+      if (!affected) {
+        oDataSet->NewError(kRowDeleted);
+        return false;
+      }
+      break;
+    case RowRead::Failed:
+      break;
+  }
+  return true;
+}
+
+void TMariaDBRecords::CheckStored(const std::vector<std::pair<int, Value>>& aWritten,
+                                  const Value& aStored) {
+  std::string names;
+  for (const auto& [n, value] : aWritten) {
+    const SqlColumn& c = columns_[static_cast<std::size_t>(n) - 1];
+    if (StoredAsWritten(c, value, aStored[static_cast<std::size_t>(n)])) continue;
+    if (!names.empty()) names += ", ";
+    names += c.cName;
+  }
+  if (!names.empty())
+    oDataSet->NewError("The fields:" + names + " were changed by the server while being stored");
+}
+
+bool TMariaDBRecords::Delete() {
+  TMariaDBDataSource* ds = Source();
+  if (ds == nullptr || !HasRow() || cTable.empty() || pkFields_.empty()) return false;
+  const std::string sql = "DELETE FROM " + cTable + " WHERE " + CurrentWhere(true);
+  if (CHECKSQLINJECTION(sql)) return false;
+  if (!ds->Execute(sql) || ds->nAffectedRows() != 1) return false;
+  ValueArray& items = aData_.Items();
+  items.erase(items.begin() + static_cast<std::ptrdiff_t>(pos_.Recno() - 1));
+  pos_.RowRemoved();
+  RowsChanged();
+  return true;
+}
+
+// --- Searching
+// ---------------------------------------------------------------------------------------------
+
+bool TMariaDBRecords::Locate(std::string_view cExpr, bool lContinue) {
+  TMariaDBDataSource* ds = Source();
+  if (ds == nullptr || oDataSet == nullptr || cFrom.empty()) return false;
+  if (lContinue && locateAt_ < 0) return false;
+  long long after = locateAt_;
+  if (!lContinue || !locate_.IsArray()) {
+    std::string sql =
+        "SELECT IF( " + std::string(cExpr) + ", 1, 0 ) FROM " + cFrom + WhereText(Parts(), cFilter);
+    if (!cOrder.empty()) sql.append(" ORDER BY ").append(cOrder);
+    Value answers = Value::NewArray();
+    // A refused or failing statement leaves no answers: nothing is found.
+    if (!CHECKSQLINJECTION(sql)) static_cast<void>(ds->Execute(sql, {}, &answers));
+    locate_ = answers;
+    // A continuation over rows that changed since the last evaluation goes on after the
+    // current row.
+    after = lContinue ? pos_.Recno() : 0;
+  }
+  // Only answers that stand for a row held count: the server may hold rows read after ours.
+  const long long last = std::min(static_cast<long long>(locate_.Len()), pos_.RecCount());
+  for (long long k = after + 1; k <= last; ++k) {
+    if (locate_[static_cast<std::size_t>(k)][1].AsInteger() == 1) {
+      locateAt_ = k;
+      oDataSet->GoTo(k);
+      return true;
+    }
+  }
+  locateAt_ = -1;
+  locate_ = Value();
+  oDataSet->GoTo(pos_.RecCount() + 1);
+  return false;
+}
+
+std::string TMariaDBRecords::Filter(std::optional<std::string_view> cExpr) {
+  std::string previous = cFilter;
+  if (!cExpr.has_value()) return previous;
+  cFilter = std::string(*cExpr);
+  // The filter and the rows held stay in step: the locate statement repeats the filter.
+  if (Read(false) == ReadResult::Failed) cFilter = previous;
+  return previous;
+}
+
+bool TMariaDBRecords::Sort(std::string_view cExpr) {
+  const std::string previous = cOrder;
+  cOrder = std::string(cExpr);
+  if (Read(false) != ReadResult::Failed) return true;
+  cOrder = previous;
+  return false;
+}
+
+std::string TMariaDBRecords::GetFilterExp(TDataBrowse* oBrowse) {
+  if (oBrowse == nullptr) return {};
+  std::string out;
+  if (!oBrowse->cOrgFilter.empty()) out = "( " + oBrowse->cOrgFilter + ")";
+  for (const BrowseFilter& column : oBrowse->FilterColumns()) {
+    if (column.oField == nullptr || column.cFilter.empty()) continue;
+    const std::string condition = FilterCondition(column);
+    if (condition.empty()) continue;
+    if (!out.empty()) out += " AND ";
+    out += condition;
+  }
+  return out;
+}
+
+// --- Cloning
+// -------------------------------------------------------------------------------------------------
+
+std::unique_ptr<TDataSet> TMariaDBRecords::Clone(bool) {
+  if (oDataSet == nullptr) return nullptr;
+  TDataSet& me = *oDataSet;
+  std::unique_ptr<TDataSet> copy;
+  if (lIsTable) {
+    copy = std::make_unique<TSqlTable>();
+  } else {
+    copy = std::make_unique<TSqlQuery>();
+  }
+  copy->nCursorLocation = me.nCursorLocation;
+  copy->nCursorType = me.nCursorType;
+  copy->nLockType = me.nLockType;
+  copy->nMaxRecords = me.nMaxRecords;
+  copy->lDisplayErrors = me.lDisplayErrors;
+  copy->lUpdLinked = me.lUpdLinked;
+  copy->lReadOnly = me.lReadOnly;
+  copy->aSQLParams = Value::NewArray();
+  for (std::size_t i = 1; i <= me.aSQLParams.Len(); ++i)
+    copy->aSQLParams.Append(me.aSQLParams[i]);
+  if (lIsTable) {
+    static_cast<TSqlTable&>(*copy).Create(me.oDataSource(), me.cName, me.cProcess);
+  } else {
+    static_cast<TSqlQuery&>(*copy).Create(me.oDataSource(), me.cName, me.cProcess);
+  }
+  auto* store = dynamic_cast<TMariaDBRecords*>(copy->oRecords());
+  if (store == nullptr) {
+    copy->SetRecords(std::make_unique<TMariaDBRecords>(copy.get(), lIsTable));
+    store = static_cast<TMariaDBRecords*>(copy->oRecords());
+  }
+  for (const auto& field : me.aUserFields()) {
+    if (field->eKind() == TDataField::Kind::Calculated) {
+      copy->AddCalcField(field->cName, field->bGetValue);
+    } else {
+      copy->AddUserVar(field->cName, field->GetValue());
+    }
+  }
+  store->cFilter = cFilter;
+  if (me.lOpen() && copy->Open()) {
+    // NOTE: the order too, so that the same row number is the same row.
+    if (!cOrder.empty() && store->cOrder != cOrder) static_cast<void>(store->Sort(cOrder));
+    copy->lReadOnly = me.lReadOnly;
+    copy->GoTo(Recno(), false);
+  }
+  return copy;
+}
+
+}  // namespace velmor

@@ -1,0 +1,185 @@
+#pragma once
+// The record store of the SQL datasets: it reads every row of the dataset's statement from
+// the MariaDB server into memory (a static, client-side cursor), keeps the position, knows
+// the table's key, and turns each change made through the dataset into one INSERT, UPDATE
+// or DELETE keyed by that key. A locate is evaluated by the server; a sort or a filter is a
+// new read.
+//
+// Rows are arrays of values, one per column, held in aData; navigation, field reads and
+// field writes never touch the server. The rows are a snapshot: what others change on the
+// server is seen after the next read (Refresh, Sort, Filter), and a row changed through
+// this store is read back by its key right after its statement.
+//
+// The key: an AUTO_INCREMENT column is the key on its own; else the table's primary key
+// (SHOW INDEX), when all its columns are among those read; else there is none and the
+// dataset is read-only.
+//
+// Failures answer false. The server's errors are reported by the data source; the store's
+// own findings about a row (the optimistic check, a value the server changed while
+// storing it) go to the dataset's NewError. A statement that CHECKSQLINJECTION rejects is
+// neither sent nor reported. A read that fails leaves the rows held before it.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/dataset/ColumnInfo.h"
+#include "data/dataset/DataSource.h"
+#include "data/dataset/Records.h"
+#include "data/mariadb/SqlStatement.h"
+
+namespace velmor {
+
+class TMariaDBDataSource;
+
+// One column of the result as the store describes it: the metadata's description, filled
+// once, and what the store derives from it.
+struct SqlColumn : ColumnInfo {
+  std::string cType;     // type letter (SqlStatement.h, ColumnTypeOf)
+  std::string cSQLType;  // SQL type name ("INTEGER", "CHAR", ...)
+  int nLen{0};           // display length
+  int nDec{0};           // decimals (0 when the server fixes none)
+};
+
+class TMariaDBRecords : public TPositionedRecords {
+ public:
+  TMariaDBRecords() = default;
+  TMariaDBRecords(TDataSet* oDataSet, bool lIsTable) : TPositionedRecords(oDataSet, lIsTable) {}
+  std::string ClassName() const override { return "TMARIADBRECORDS"; }
+
+  // --- The statement's clauses (set by Open; cOrder by Sort, cFilter by Filter) -----------
+  std::string cTable;  // changes are written to it
+  std::string cTableAlias;
+  std::string cFields;  // "" reads "*"
+  std::string cFrom;
+  std::string cWhere, cGroupBy, cOrder, cLimit, cOffset;
+  std::string cFilter;  // extra condition; "" for none
+
+  // --- What the first read found ----------------------------------------------------------
+  // The columns as read (none until the first read after each open).
+  const std::vector<SqlColumn>& aColumns() const { return columns_; }
+  bool lHasStructure() const { return structured_; }
+  int FCount() const { return static_cast<int>(columns_.size()); }
+  // Names and column numbers (1-based) of the key; empty for none (read-only).
+  const std::vector<std::string>& aPrimaryKey() const { return primaryKey_; }
+  const std::vector<int>& aPKFields() const { return pkFields_; }
+
+  // --- Rows and search state ----------------------------------------------------------------
+  // The new row while appending: the dataset's edit buffer itself.
+  const Value& aRecord() const { return record_; }
+  bool lOnAppend() const { return onAppend_; }
+  // The answers of the last locate statement (NIL when none is kept) and the row of its
+  // last hit; nLocate is -1 when no search can be continued.
+  const Value& aLocate() const { return locate_; }
+  long long nLocate() const { return locateAt_; }
+
+  // --- Record-store operations (Records.h) ---------------------------------------------------
+  // False when the data source is not connected (nothing reported). Otherwise takes the
+  // dataset's statement apart and reads every row.
+  bool Open() override;
+  bool Close() override;
+  bool CanEdit() const override { return lIsTable; }
+  int FieldCount() const override { return FCount(); }
+  Value FieldGet(int nField, bool lStored = false) override;
+  Value FieldPut(int nField, const Value& xValue) override;
+
+  // Takes the dataset's edit buffer as the new row.
+  void AddNew() override;
+  // INSERT of the new row (Append) or UPDATE of the edited one (Replace).
+  bool Update() override;
+  // Drops the new row, or writes the edit buffer back into the current row.
+  void Cancel() override;
+  // DELETE of the current row by its key; the row leaves aData only when the server
+  // deleted exactly one row. False at the end position, nothing sent.
+  bool Delete() override;
+
+  // The server evaluates cExpr (an SQL condition) for every row, in the order of the rows
+  // held; the dataset goes to the first hit (continuing: the next one) with its GoTo, or to
+  // the end position when there is none.
+  bool Locate(std::string_view cExpr, bool lContinue = false) override;
+  // With cExpr the filter is replaced and the rows read again (even for the same text).
+  // Answers the filter in force before. A read that fails keeps the old filter and rows.
+  std::string Filter(std::optional<std::string_view> cExpr = std::nullopt) override;
+  // cOrder := cExpr and the rows are read again. False when that read failed (the server
+  // refused the order, or the connection is gone); the old order and rows stay then.
+  bool Sort(std::string_view cExpr) override;
+  // The SQL condition of a grid's filter bar (see the .cpp for each column kind). The
+  // texts the user typed reach the condition only as quoted literals.
+  std::string GetFilterExp(TDataBrowse* oBrowse) override;
+  void Refresh() override { static_cast<void>(QueryAll(false)); }
+  void RefreshCurrent(const Value&, const Value&) override { static_cast<void>(QueryCurrent()); }
+  // A new dataset of the same kind over the same rows: settings, filter, order, user fields,
+  // open state and row number of this one. The caller owns it.
+  std::unique_ptr<TDataSet> Clone(bool lCopy = false) override;
+  Value GetRows() override { return aData_; }
+  Value GetRow(std::optional<long long> nRec = std::nullopt) override;
+
+  // --- Own operations -------------------------------------------------------------------------
+  // Reads every row again (only while the dataset is open, unless lForce). The current row
+  // number stays when it is still within the rows, else row 1 (0 with no rows). True when
+  // the rows were read; on failure the rows held stay as they were.
+  bool QueryAll(bool lForce = false);
+  // Reads the current row again by its key: into aFill when given, else over the current
+  // row in aData. True when the server returned the row.
+  bool QueryCurrent(Value* aFill = nullptr);
+  // The key condition of the current row: "column=value" for each key column joined by
+  // " AND ", qualified by cTable (lUseTable) or by the table the result reports for the
+  // column. The key values are those of the edit buffer while it holds the current row
+  // being edited, else those of the current row.
+  std::string CurrentWhere(bool lUseTable) const;
+  // The columns of a result, from its metadata.
+  std::vector<SqlColumn> DbStruct(ResultHandle hResult);
+
+ private:
+  enum class ReadResult { Skipped, Done, Failed };
+  enum class RowRead { Failed, NoRow, Found };
+
+  TMariaDBDataSource* Source() const;
+  SqlStatementParts Parts() const;
+  ReadResult Read(bool lForce);
+  void DiscoverPrimaryKey(TMariaDBDataSource& ds);
+  void FindKeyColumns(bool lReady);
+  void Describe();
+  void ForgetStructure();
+  // Reads the row whose key values keyRow holds: into aFill, or over the current row.
+  RowRead ReadCurrent(Value* aFill, const Value& keyRow);
+  std::string KeyCondition(bool lUseTable, const Value& keyRow) const;
+  // The row whose values give the key of the current row (see CurrentWhere).
+  Value KeyRow() const;
+  bool Append();
+  bool Replace();
+  bool PlaceOrdered(std::int64_t nNewKey);
+  // After a statement that wrote values: reports the editable fields whose stored values
+  // differ from those written (the server cut or converted them).
+  void CheckStored(const std::vector<std::pair<int, Value>>& aWritten, const Value& aStored);
+  bool HasRow() const {
+    return pos_.HasRow() && static_cast<std::size_t>(pos_.Recno()) <= aData_.Len();
+  }
+  bool KeyIsAutoIncrement() const;
+  // The rows held changed in number or order: a locate continues from a new evaluation.
+  void RowsChanged();
+
+  // The dataset's statement as it was analysed, and whether it could be.
+  std::string statement_;
+  bool analysed_{false};
+  Value aData_{Value::NewArray()};
+  std::vector<SqlColumn> columns_;
+  bool structured_{false};
+  bool grouped_{false};
+  std::vector<std::string> primaryKey_;
+  std::vector<int> pkFields_;
+  Value record_;
+  bool onAppend_{false};
+  Value locate_;
+  long long locateAt_{-1};
+  // A read is in progress (pending messages are let through between its batches): a read
+  // asked for meanwhile is refused instead of starting a second result on the connection.
+  bool reading_{false};
+  // Counts Close calls, so a read that a handler's Close overtook drops its rows.
+  unsigned closes_{0};
+};
+
+}  // namespace velmor

@@ -1,0 +1,317 @@
+// The first-run bootstrap against the test server, and its place in start-up.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/AppData.h"
+#include "app/Bootstrap.h"
+#include "app/Startup.h"
+#include "app/TIni.h"
+#include "core/AppTitle.h"
+#include "core/Settings.h"
+#include "tests/data/mariadb/SourceTestSupport.h"
+
+namespace velmor {
+namespace {
+
+using testing::OutputRecorder;
+using testing::UniqueName;
+using testing::UseTestServer;
+
+const char* const kCreationFailed =
+    "Nao foi possivel criar a Base de Dadosdo sistema, por favor verifique\r\n"
+    "se as conexoes de rede ou de internet esteja habilitadas";
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string ExpectedIni(const std::string& server, const std::string& database,
+                        const std::string& user, const std::string& password) {
+  return "[BANCO]\r\ncSistema=velmor\r\ncServidor=" + server + "\r\ncBanco=" + database +
+         "\r\ncUsuario=" + user + "\r\ncSenha=" + password + "\r\nnPorta=3306.00000\r\n";
+}
+
+class Bootstrap : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = Settings();
+    ApplyRunWideSettings();
+    SetAppTitle("velmor");
+    SetMessageLanguage("pt");
+    database = UniqueName("velmor_t_");
+    user = UniqueName("velmor_u_");
+    dir = ::testing::TempDir() + UniqueName("velmor_ini_") + "/";
+    std::filesystem::create_directories(dir);
+    ini = dir + "velmor.INI";
+    UseTestServer(admin);
+    admin.lDisplayErrors = false;
+    ASSERT_SQL(admin, admin.Connect());
+    AppData().AddData("oDS", Value::Object(&oDS));
+  }
+
+  void TearDown() override {
+    oDS.Disconnect();
+    AppData().Set("oDS", Value());
+    if (!admin.lConnected()) static_cast<void>(admin.Connect());
+    static_cast<void>(admin.Execute("DROP DATABASE IF EXISTS " + database));
+    static_cast<void>(admin.Execute("DROP USER IF EXISTS '" + user + "'@'%'"));
+    std::filesystem::remove_all(dir);
+    SetMessageLanguage("");
+    Settings() = saved_;
+  }
+
+  void Admin(std::initializer_list<std::string> statements) {
+    for (const std::string& sql : statements)
+      EXPECT_SQL(admin, admin.Execute(sql)) << sql;
+  }
+
+  std::string database, user, dir, ini;
+  OutputRecorder recorder;
+  TMariaDBDataSource admin;
+  TMariaDBDataSource oDS;
+
+ private:
+  RunSettings saved_;
+};
+
+TEST_F(Bootstrap, FreshServerGetsDatabaseTableAndFile) {
+  ASSERT_TRUE(VERIFICABANCO(Value(), Value(), Value(), Value(database), Value(), ini));
+  EXPECT_TRUE(recorder.boxes.empty());
+
+  // The database in latin1.
+  Value schema = admin.QueryRow(
+      "SELECT DEFAULT_CHARACTER_SET_NAME, DEFAULT_COLLATION_NAME FROM information_schema.SCHEMATA "
+      "WHERE SCHEMA_NAME = '" +
+      database + "'");
+  EXPECT_EQ(schema[1].Text(), "latin1");
+  EXPECT_EQ(schema[2].Text(), "latin1_swedish_ci");
+  // The table, written in lower case, InnoDB, counting from 1.
+  Value table = admin.QueryRow(
+      "SELECT TABLE_NAME, ENGINE, TABLE_COLLATION, AUTO_INCREMENT FROM information_schema.TABLES "
+      "WHERE TABLE_SCHEMA = '" +
+      database + "'");
+  EXPECT_EQ(table[1].Text(), "contatos");
+  EXPECT_EQ(table[2].Text(), "InnoDB");
+  EXPECT_EQ(table[3].Text(), "latin1_swedish_ci");
+  EXPECT_EQ(table[4].AsInteger(), 1);
+  Value columns = admin.QueryArray(
+      "SELECT COLUMN_NAME, COLUMN_TYPE, IS_NULLABLE, EXTRA, COLUMN_KEY FROM "
+      "information_schema.COLUMNS WHERE TABLE_SCHEMA = '" +
+      database + "' ORDER BY ORDINAL_POSITION");
+  ASSERT_EQ(columns.Len(), 2u);
+  EXPECT_EQ(columns[1][1].Text(), "CODIGO");
+  EXPECT_EQ(columns[1][2].Text(), "int(10)");
+  EXPECT_EQ(columns[1][3].Text(), "NO");
+  EXPECT_EQ(columns[1][4].Text(), "auto_increment");
+  EXPECT_EQ(columns[1][5].Text(), "PRI");
+  EXPECT_EQ(columns[2][1].Text(), "NOME");
+  EXPECT_EQ(columns[2][2].Text(), "char(50)");
+  EXPECT_EQ(columns[2][3].Text(), "YES");
+  Value indexes = admin.QueryArray(
+      "SELECT INDEX_NAME, COLUMN_NAME FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = '" +
+      database + "' ORDER BY INDEX_NAME");
+  ASSERT_EQ(indexes.Len(), 2u);
+  EXPECT_EQ(indexes[1][1].Text(), "NOME");
+  EXPECT_EQ(indexes[1][2].Text(), "NOME");
+  EXPECT_EQ(indexes[2][1].Text(), "PRIMARY");
+  EXPECT_EQ(indexes[2][2].Text(), "CODIGO");
+
+  // The file, byte for byte, readable by its owner only.
+  EXPECT_EQ(FileBytes(ini),
+            ExpectedIni(firstrun::kHost, database, firstrun::kUser, firstrun::kPassword));
+  struct stat st {};
+  ASSERT_EQ(::stat(ini.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  auto* iniObject = dynamic_cast<TIni*>(AppData().Get("oIniMain").AsObject());
+  ASSERT_NE(iniObject, nullptr);
+  EXPECT_EQ(iniObject->cFileName, ini);
+
+  // oDS is left configured and disconnected, for the main window.
+  EXPECT_FALSE(oDS.lConnected());
+  EXPECT_EQ(oDS.cDatabase(), database);
+  EXPECT_EQ(oDS.cHost, firstrun::kHost);
+  EXPECT_EQ(oDS.cUser, firstrun::kUser);
+  EXPECT_EQ(oDS.cPassword, firstrun::kPassword);
+  EXPECT_TRUE(oDS.lDisplayErrors);
+}
+
+TEST_F(Bootstrap, ExistingDatabasesGetOnlyWhatTheyLack) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> before;  // {0} stands for the database name
+    std::vector<std::string> tables;  // afterwards
+    const char* charset;              // of the database afterwards; "" not checked
+  };
+  const std::vector<Case> cases = {
+      // Without tables: only the table; the database is not made again.
+      {"empty database", {"CREATE DATABASE {0} CHARACTER SET utf8mb4"}, {"contatos"}, "utf8mb4"},
+      // Any table at all: nothing is created.
+      {"other table", {"CREATE DATABASE {0}", "CREATE TABLE {0}.outra (k INT)"}, {"outra"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Admin({"DROP DATABASE IF EXISTS " + database});
+    for (std::string sql : c.before) {
+      for (auto at = sql.find("{0}"); at != std::string::npos; at = sql.find("{0}")) {
+        sql.replace(at, 3, database);
+      }
+      Admin({sql});
+    }
+    std::filesystem::remove(ini);
+    EXPECT_TRUE(VERIFICABANCO(Value(), Value(), Value(), Value(database), Value(), ini));
+    Value names = admin.QueryArray(
+        "SELECT TABLE_NAME FROM information_schema.TABLES WHERE "
+        "TABLE_SCHEMA = '" +
+        database + "' ORDER BY TABLE_NAME");
+    std::vector<std::string> found;
+    for (const Value& row : names.Items())
+      found.push_back(row[1].Text());
+    EXPECT_EQ(found, c.tables);
+    if (*c.charset) {
+      EXPECT_EQ(admin
+                    .QueryValue("SELECT DEFAULT_CHARACTER_SET_NAME FROM "
+                                "information_schema.SCHEMATA WHERE SCHEMA_NAME = '" +
+                                database + "'")
+                    .Text(),
+                c.charset);
+    }
+    EXPECT_EQ(FileBytes(ini),
+              ExpectedIni(firstrun::kHost, database, firstrun::kUser, firstrun::kPassword));
+    EXPECT_FALSE(oDS.lConnected());
+    EXPECT_EQ(oDS.cDatabase(), database);
+    EXPECT_TRUE(recorder.boxes.empty());
+  }
+}
+
+TEST_F(Bootstrap, NoServerOrRefusedLoginStillWritesTheFile) {
+  struct Case {
+    const char* server;
+    const char* password;
+  };
+  const std::vector<Case> cases = {
+      {"127.0.0.2", firstrun::kPassword},  // nothing listens there
+      {firstrun::kHost, "senha-errada"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.server);
+    recorder.boxes.clear();
+    EXPECT_TRUE(VERIFICABANCO(Value(std::string(c.server) + "  "), Value(), Value(c.password),
+                              Value(database), Value(), ini));
+    // The data source showed its connection error.
+    ASSERT_EQ(recorder.boxes.size(), 1u);
+    EXPECT_EQ(recorder.boxes[0].cCaption, "Quintor: DataControls error");
+    EXPECT_EQ(recorder.boxes[0].cText.rfind("MariaDB:Connect\r\n", 0), 0u);
+    // The values tried; SetEntry trims them.
+    EXPECT_EQ(FileBytes(ini), ExpectedIni(c.server, database, firstrun::kUser, c.password));
+    EXPECT_EQ(oDS.cHost, c.server);
+    EXPECT_EQ(oDS.cDatabase(), "information_schema");
+    EXPECT_FALSE(oDS.lConnected());
+  }
+  EXPECT_EQ(admin
+                .QueryValue("SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE "
+                            "SCHEMA_NAME = '" +
+                            database + "'")
+                .AsInteger(),
+            0);
+}
+
+TEST_F(Bootstrap, RefusedCreationShowsWhyAndWritesNoFile) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> grants;  // {0} database, {1} user
+    int serverError;
+    const char* database;  // oDS's afterwards: "" for the system's
+  };
+  const std::vector<Case> cases = {
+      {"no CREATE for the database", {}, 1044, "information_schema"},
+      {"no CREATE for the table",
+       {"CREATE DATABASE {0}", "GRANT SELECT ON {0}.* TO '{1}'@'%'"},
+       1142,
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    recorder.boxes.clear();
+    oDS.Disconnect();
+    Admin({"DROP DATABASE IF EXISTS " + database, "DROP USER IF EXISTS '" + user + "'@'%'",
+           "CREATE USER '" + user + "'@'%' IDENTIFIED BY 'x'"});
+    for (std::string sql : c.grants) {
+      for (auto at = sql.find("{0}"); at != std::string::npos; at = sql.find("{0}"))
+        sql.replace(at, 3, database);
+      for (auto at = sql.find("{1}"); at != std::string::npos; at = sql.find("{1}"))
+        sql.replace(at, 3, user);
+      Admin({sql});
+    }
+    EXPECT_FALSE(VERIFICABANCO(Value(), Value(user), Value("x"), Value(database), Value(), ini));
+    ASSERT_EQ(recorder.boxes.size(), 2u);
+    EXPECT_EQ(recorder.boxes[0].cCaption, "Quintor: DataControls error");
+    EXPECT_NE(recorder.boxes[0].cText.find("[# " + std::to_string(c.serverError) + "]"),
+              std::string::npos)
+        << recorder.boxes[0].cText;
+    EXPECT_EQ(recorder.boxes[1].cText, kCreationFailed);
+    EXPECT_EQ(recorder.boxes[1].cCaption, "velmor");
+    EXPECT_EQ(recorder.boxes[1].nFlags & mb::kIconMask, mb::kIconStop);
+    EXPECT_FALSE(std::filesystem::exists(ini));
+    EXPECT_TRUE(oDS.lConnected());  // left open
+    EXPECT_EQ(oDS.cDatabase(), *c.database ? std::string(c.database) : database);
+  }
+}
+
+// --- Start-up -------------------------------------------------------------------------------
+
+// Runs start-up in a child process with a first-run step that fails for want of privilege;
+// every box is written to standard error and the Retry/Cancel box gets nAnswer.
+[[noreturn]] void StartWithRefusedBootstrap(const std::string& dir, const std::string& user,
+                                            const std::string& database, int nAnswer) {
+  if (::chdir(dir.c_str()) != 0) std::_Exit(9);
+  static TMariaDBDataSource childDs;
+  Platform().messageBox = [nAnswer](const MessageBoxRequest& r) {
+    std::fprintf(stderr, "BOX %s|%s\n", r.cCaption.c_str(), r.cText.c_str());
+    return (r.nFlags & mb::kButtonMask) == mb::kRetryCancel ? nAnswer : idbutton::kOk;
+  };
+  Startup().bootstrap = [&](const std::string& cIni) {
+    if (AppData().Get("oDS").IsNil()) AppData().Set("oDS", Value::Object(&childDs));
+    return VERIFICABANCO(Value(), Value(user), Value("x"), Value(database), Value(), cIni);
+  };
+  Startup().createMainWindow = [] {
+    std::fprintf(stderr, "MAIN WINDOW\n");
+    std::fflush(stderr);
+    std::_Exit(3);
+  };
+  INISYSTEM();
+  std::_Exit(8);
+}
+
+TEST_F(Bootstrap, StartUpAsksRetryOrCancelAfterARefusedBootstrap) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  Admin({"CREATE USER '" + user + "'@'%' IDENTIFIED BY 'x'"});
+  // NOTE: the child ends its sources when it quits; the parent's connection must not be
+  // among them, or the child would close it.
+  admin.Disconnect();
+  const std::string boxes =
+      "BOX Alerta\\|Este .*BOX Quintor: DataControls error\\|MariaDB:CREATE DATABASE.*"
+      "BOX velmor\\|Nao foi possivel criar a Base de Dadosdo sistema.*"
+      "BOX velmor\\|N.o foi poss.vel acessar o BD e definir arquivo de configura..o necess.rio";
+  // Cancel ends the program before any window.
+  EXPECT_EXIT(StartWithRefusedBootstrap(dir, user, database, idbutton::kCancel),
+              ::testing::ExitedWithCode(0), boxes);
+  // Retry goes on to the main window.
+  EXPECT_EXIT(StartWithRefusedBootstrap(dir, user, database, idbutton::kRetry),
+              ::testing::ExitedWithCode(3), boxes + ".*MAIN WINDOW");
+  EXPECT_FALSE(std::filesystem::exists(dir + "velmor.INI"));
+  ASSERT_SQL(admin, admin.Connect());
+}
+
+}  // namespace
+}  // namespace velmor
