@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/AppData.h"
+#include "app/ContactTable.h"
 #include "app/Startup.h"
 #include "app/TIni.h"
 #include "core/AppTitle.h"
@@ -15,14 +16,6 @@
 namespace velmor {
 
 namespace {
-
-// NOTE: the table's name is written in lower case here and everywhere else, so the
-// program works whatever the server's lower_case_table_names says, and also with a table
-// an earlier program created on a Windows server.
-constexpr const char* kCreateTable =
-    "CREATE TABLE `contatos` (`CODIGO` INT(10) NOT NULL AUTO_INCREMENT, `NOME` CHAR(50) NULL, "
-    "PRIMARY KEY (`CODIGO`), INDEX `NOME` (`NOME`)) COLLATE='latin1_swedish_ci' ENGINE=InnoDB "
-    "AUTO_INCREMENT=1;";
 
 constexpr const char* kCreationFailed =
     "Nao foi possivel criar a Base de Dadosdo sistema, por favor verifique\r\n"
@@ -96,7 +89,7 @@ bool VERIFICABANCO(const Value& cServer, const Value& cUser, const Value& cPassw
     static_cast<void>(ds->SetDatabase(database));
     // NOTE: a database holding any table at all is left alone, whether or not the
     // contact table is among them.
-    if (ds->Connect() && aTables.Len() == 0 && !ds->Execute(kCreateTable)) {
+    if (ds->Connect() && aTables.Len() == 0 && !ds->Execute(kCreateContactTable)) {
       MSGSTOP(Value(kCreationFailed));
       return false;
     }

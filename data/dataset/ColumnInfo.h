@@ -8,7 +8,8 @@ namespace velmor {
 
 // The client library's column flag bits this program looks at.
 namespace columnflag {
-inline constexpr unsigned kNotNull = 1, kPrimaryKey = 2, kBinary = 128, kAutoIncrement = 512;
+inline constexpr unsigned kNotNull = 1, kPrimaryKey = 2, kUniqueKey = 4, kBinary = 128,
+                          kAutoIncrement = 512;
 }
 
 struct ColumnInfo {
@@ -23,6 +24,7 @@ struct ColumnInfo {
 
   bool lNullable() const { return (nFlags & columnflag::kNotNull) == 0; }
   bool lPrimaryKey() const { return (nFlags & columnflag::kPrimaryKey) != 0; }
+  bool lUniqueKey() const { return (nFlags & columnflag::kUniqueKey) != 0; }
   bool lAutoIncrement() const { return (nFlags & columnflag::kAutoIncrement) != 0; }
   bool lBinary() const { return (nFlags & columnflag::kBinary) != 0; }
 };

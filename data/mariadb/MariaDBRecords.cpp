@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <string>
 #include <utility>
 
 #include "core/Dates.h"
@@ -369,7 +370,11 @@ void TMariaDBRecords::Describe() {
 
 void TMariaDBRecords::RowsChanged() {
   // The answers of a locate follow the rows as they were; a continuation evaluates again.
-  if (locateAt_ >= 0) locate_ = Value();
+  if (locateAt_ >= 0) {
+    locate_ = Value();
+    matches_.clear();
+    matchTexts_.clear();
+  }
 }
 
 // --- Values
@@ -707,29 +712,150 @@ bool TMariaDBRecords::Locate(std::string_view cExpr, bool lContinue) {
   if (lContinue && locateAt_ < 0) return false;
   long long after = locateAt_;
   if (!lContinue || !locate_.IsArray()) {
-    std::string sql =
-        "SELECT IF( " + std::string(cExpr) + ", 1, 0 ) FROM " + cFrom + WhereText(Parts(), cFilter);
-    if (!cOrder.empty()) sql.append(" ORDER BY ").append(cOrder);
-    Value answers = Value::NewArray();
-    // A refused or failing statement leaves no answers: nothing is found.
-    if (!CHECKSQLINJECTION(sql)) static_cast<void>(ds->Execute(sql, {}, &answers));
-    locate_ = answers;
+    if (!Evaluate(*ds, cExpr)) {
+      locate_ = Value();
+    }
     // A continuation over rows that changed since the last evaluation goes on after the
     // current row.
     after = lContinue ? pos_.Recno() : 0;
   }
-  // Only answers that stand for a row held count: the server may hold rows read after ours.
-  const long long last = std::min(static_cast<long long>(locate_.Len()), pos_.RecCount());
-  for (long long k = after + 1; k <= last; ++k) {
-    if (locate_[static_cast<std::size_t>(k)][1].AsInteger() == 1) {
-      locateAt_ = k;
-      oDataSet->GoTo(k);
-      return true;
-    }
+  const long long hit = locate_.IsArray() ? NextHit(after) : 0;
+  if (hit > 0) {
+    locateAt_ = hit;
+    oDataSet->GoTo(hit);
+    return true;
   }
   locateAt_ = -1;
   locate_ = Value();
+  matches_.clear();
+  matchTexts_.clear();
   oDataSet->GoTo(pos_.RecCount() + 1);
+  return false;
+}
+
+// NOTE: the server's answers are matched to the rows held by their key, never by their
+// position: without an ORDER BY the server returns rows in whatever order suits it (an
+// index on the searched column gives index order), and rows added or changed since the
+// read are not where the server would put them. Only the keys of the matching rows travel,
+// so a search over a million rows moves a handful of values.
+bool TMariaDBRecords::Evaluate(TMariaDBDataSource& ds, std::string_view cExpr) {
+  matches_.clear();
+  matchTexts_.clear();
+  const std::string where = WhereText(Parts(), cFilter);
+  const bool keyed = !pkFields_.empty() && !grouped_;
+  std::string sql = "SELECT ";
+  if (keyed) {
+    sql.append(KeyColumns());
+  } else {
+    // Without a key, answers can only stand for rows by their position, which holds only
+    // when both statements give the rows in one order the server cannot vary.
+    if (!PositionalOrderIsFixed()) {
+      ds.NewError(
+          "MariaDB: Locate needs a key or an ORDER BY over a unique column: " + std::string(cExpr),
+          0, oDataSet);
+      return false;
+    }
+    sql.append("IF( ").append(cExpr).append(", 1, 0 )");
+  }
+  sql.append(" FROM ").append(cFrom);
+  if (keyed) {
+    // The read's own condition stays one term, so its ANDs and ORs keep their meaning.
+    if (where.empty()) {
+      sql.append(" WHERE ( ");
+    } else {
+      sql.append(" WHERE ( ").append(std::string_view(where).substr(7)).append(" ) AND ( ");
+    }
+    sql.append(cExpr).append(" )");
+  } else {
+    sql.append(where);
+    if (!cOrder.empty()) sql.append(" ORDER BY ").append(cOrder);
+  }
+  Value answers = Value::NewArray();
+  // A refused or failing statement leaves no answers: nothing is found.
+  if (CHECKSQLINJECTION(sql) || !ds.Execute(sql, {}, &answers)) return false;
+  locate_ = answers;
+  if (!keyed) return true;
+  const bool integerKey = IntegerKey();
+  for (std::size_t i = 1; i <= answers.Len(); ++i) {
+    const Value& row = answers[i];
+    if (integerKey) {
+      if (!row[1].IsNil()) matches_.insert(row[1].AsInteger());
+    } else {
+      matchTexts_.insert(KeyText(row, /*lAnswer=*/true));
+    }
+  }
+  return true;
+}
+
+long long TMariaDBRecords::NextHit(long long nAfter) const {
+  const long long last = std::min(static_cast<long long>(aData_.Len()), pos_.RecCount());
+  if (pkFields_.empty() || grouped_) {
+    // Positional answers: only those that stand for a row held count.
+    const long long answered = std::min(static_cast<long long>(locate_.Len()), last);
+    for (long long k = nAfter + 1; k <= answered; ++k) {
+      if (locate_[static_cast<std::size_t>(k)][1].AsInteger() == 1) return k;
+    }
+    return 0;
+  }
+  if (matches_.empty() && matchTexts_.empty()) return 0;
+  const bool integerKey = IntegerKey();
+  const auto column = static_cast<std::size_t>(pkFields_.front());
+  for (long long k = nAfter + 1; k <= last; ++k) {
+    const Value& row = aData_[static_cast<std::size_t>(k)];
+    if (integerKey) {
+      const Value& key = row[column];
+      if (!key.IsNil() && matches_.count(key.AsInteger()) != 0) return k;
+    } else if (matchTexts_.count(KeyText(row, /*lAnswer=*/false)) != 0) {
+      return k;
+    }
+  }
+  return 0;
+}
+
+std::string TMariaDBRecords::KeyColumns() const {
+  std::string out;
+  for (int k : pkFields_) {
+    const SqlColumn& c = columns_[static_cast<std::size_t>(k) - 1];
+    if (!out.empty()) out += ", ";
+    if (!c.cTable.empty()) out.append(c.cTable).append(".");
+    out.append(c.cName);
+  }
+  return out;
+}
+
+bool TMariaDBRecords::IntegerKey() const {
+  if (pkFields_.size() != 1) return false;
+  const SqlColumn& c = columns_[static_cast<std::size_t>(pkFields_.front()) - 1];
+  return c.cType == "N" && c.nDec == 0;
+}
+
+std::string TMariaDBRecords::KeyText(const Value& aRow, bool lAnswer) const {
+  std::string out;
+  for (std::size_t i = 0; i < pkFields_.size(); ++i) {
+    // An answer holds the key columns alone, in key order; a row held holds every column.
+    const std::size_t column = lAnswer ? i + 1 : static_cast<std::size_t>(pkFields_[i]);
+    if (i > 0) out += '\x01';
+    out += column <= aRow.Len() ? SqlValueText(aRow[column]) : std::string("NULL");
+  }
+  return out;
+}
+
+bool TMariaDBRecords::PositionalOrderIsFixed() const {
+  if (grouped_ || !cOffset.empty() || cOrder.empty()) return false;
+  // The first column of the order decides it alone when no two rows share its value.
+  std::string_view first(cOrder);
+  first = first.substr(0, first.find(','));
+  while (!first.empty() && first.front() == ' ')
+    first.remove_prefix(1);
+  first = first.substr(0, first.find(' '));
+  const std::size_t dot = first.rfind('.');
+  if (dot != std::string_view::npos) first.remove_prefix(dot + 1);
+  if (first.size() >= 2 && first.front() == '`' && first.back() == '`')
+    first = first.substr(1, first.size() - 2);
+  for (const SqlColumn& c : columns_) {
+    if (!SameName(c.cName, first)) continue;
+    return !c.lNullable() && (c.lPrimaryKey() || c.lUniqueKey());
+  }
   return false;
 }
 

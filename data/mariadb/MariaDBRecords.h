@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "data/dataset/ColumnInfo.h"
@@ -71,8 +72,9 @@ class TMariaDBRecords : public TPositionedRecords {
   // The new row while appending: the dataset's edit buffer itself.
   const Value& aRecord() const { return record_; }
   bool lOnAppend() const { return onAppend_; }
-  // The answers of the last locate statement (NIL when none is kept) and the row of its
-  // last hit; nLocate is -1 when no search can be continued.
+  // The answers of the last locate statement (NIL when none is kept): the keys of the
+  // matching rows, or for a table without a key one 1/0 answer per row. nLocate is the row
+  // of the last hit, -1 when no search can be continued.
   const Value& aLocate() const { return locate_; }
   long long nLocate() const { return locateAt_; }
 
@@ -96,9 +98,11 @@ class TMariaDBRecords : public TPositionedRecords {
   // deleted exactly one row. False at the end position, nothing sent.
   bool Delete() override;
 
-  // The server evaluates cExpr (an SQL condition) for every row, in the order of the rows
-  // held; the dataset goes to the first hit (continuing: the next one) with its GoTo, or to
-  // the end position when there is none.
+  // The server evaluates cExpr (an SQL condition) and answers the keys of the rows that
+  // match; the dataset goes to the first row held with such a key, in the order of the rows
+  // held (continuing: the next one), with its GoTo, or to the end position when there is
+  // none. A table without a key is searched by position only under an ORDER BY over a
+  // unique column; otherwise the search is refused with a report.
   bool Locate(std::string_view cExpr, bool lContinue = false) override;
   // With cExpr the filter is replaced and the rows read again (even for the same text).
   // Answers the filter in force before. A read that fails keeps the old filter and rows.
@@ -159,6 +163,17 @@ class TMariaDBRecords : public TPositionedRecords {
     return pos_.HasRow() && static_cast<std::size_t>(pos_.Recno()) <= aData_.Len();
   }
   bool KeyIsAutoIncrement() const;
+  // Locate: runs the search statement into locate_ and the key sets; false when it failed
+  // or was refused.
+  bool Evaluate(TMariaDBDataSource& ds, std::string_view cExpr);
+  // The first row after nAfter whose answer is a hit; 0 for none.
+  long long NextHit(long long nAfter) const;
+  std::string KeyColumns() const;
+  bool IntegerKey() const;
+  // The key of a row held (lAnswer false) or of a search answer, as one text.
+  std::string KeyText(const Value& aRow, bool lAnswer) const;
+  // The read and the search statement give the rows in the same order.
+  bool PositionalOrderIsFixed() const;
   // The rows held changed in number or order: a locate continues from a new evaluation.
   void RowsChanged();
 
@@ -175,6 +190,9 @@ class TMariaDBRecords : public TPositionedRecords {
   bool onAppend_{false};
   Value locate_;
   long long locateAt_{-1};
+  // The keys that matched the last search (integer keys, or the key texts of others).
+  std::unordered_set<std::int64_t> matches_;
+  std::unordered_set<std::string> matchTexts_;
   // A read is in progress (pending messages are let through between its batches): a read
   // asked for meanwhile is refused instead of starting a second result on the connection.
   bool reading_{false};

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/ContactTable.h"
 #include "data/dataset/DataBrowse.h"
 #include "data/dataset/DataField.h"
 #include "data/dataset/SqlText.h"
@@ -31,9 +32,9 @@ class ContatosTest : public ServerTest {
   void SetUp() override {
     ServerTest::SetUp();
     if (HasFatalFailure()) return;
-    Admin(
-        {"CREATE TABLE contatos (CODIGO INT(10) NOT NULL AUTO_INCREMENT, NOME CHAR(50) NULL, "
-         "PRIMARY KEY (CODIGO)) CHARACTER SET latin1 ENGINE=InnoDB"});
+    // The table exactly as the first run creates it, index on NOME included: the index
+    // changes the order in which the server returns rows.
+    Admin({kCreateContactTable});
   }
 
   void TearDown() override {
