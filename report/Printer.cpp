@@ -1,0 +1,668 @@
+#include "report/Printer.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "core/AppTitle.h"
+#include "core/Cp1252.h"
+#include "core/Quit.h"
+#include "platform/Application.h"
+
+namespace velmor {
+
+namespace {
+
+PdfFileNameAsker& PdfAsker() {
+  static PdfFileNameAsker asker;
+  return asker;
+}
+
+PreviewControlMaker& ControlMaker() {
+  static PreviewControlMaker maker;
+  return maker;
+}
+
+std::unique_ptr<TPrinter>& AppPrinter() {
+  static std::unique_ptr<TPrinter> printer;
+  return printer;
+}
+
+std::string AskPdfFileName(const std::string& cSuggested) {
+  if (PdfAsker()) return PdfAsker()(cSuggested);
+  const QString name = QFileDialog::getSaveFileName(
+      nullptr, ToUnicode(AppTitle()), ToUnicode(cSuggested), QStringLiteral("PDF (*.pdf)"));
+  return name.isEmpty() ? std::string() : FromUnicode(name);
+}
+
+struct PaperCode {
+  int nCode;
+  QPageSize::PageSizeId id;
+};
+constexpr PaperCode kPapers[] = {
+    {kPaperLetter, QPageSize::Letter}, {kPaperLegal, QPageSize::Legal}, {kPaperA3, QPageSize::A3},
+    {kPaperA4, QPageSize::A4},         {kPaperA5, QPageSize::A5},
+};
+
+QPageSize PageSizeOf(const TPrinterSettings& s) {
+  for (const PaperCode& p : kPapers)
+    if (p.nCode == s.nPaperSizeType) return QPageSize(p.id);
+  if (s.nPaperSizeType == kPaperUser && s.nPaperWidth > 0 && s.nPaperLength > 0)
+    return QPageSize(QSizeF(s.nPaperWidth / 10.0, s.nPaperLength / 10.0), QPageSize::Millimeter);
+  return QPageSize(QPageSize::A4);
+}
+
+int PaperCodeOf(const QPageSize& size) {
+  for (const PaperCode& p : kPapers)
+    if (p.id == size.id()) return p.nCode;
+  return kPaperUser;
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+int Round(double v) {
+  return static_cast<int>(std::lround(v));
+}
+
+}  // namespace
+
+void SetPdfFileNameAsker(PdfFileNameAsker fn) {
+  PdfAsker() = std::move(fn);
+}
+
+void SetPreviewControlMaker(PreviewControlMaker fn) {
+  ControlMaker() = std::move(fn);
+}
+
+int FindPdfPrinter(const std::vector<std::string>& aNames) {
+  for (std::size_t i = 0; i < aNames.size(); ++i)
+    if (Upper(aNames[i]).find("PDF") != std::string::npos) return static_cast<int>(i) + 1;
+  return 0;
+}
+
+// --- TEnhMetaFile --------------------------------------------------------------------------------
+
+TEnhMetaFile::~TEnhMetaFile() {
+  if (painter_) painter_->end();
+}
+
+QPainter* TEnhMetaFile::Create(const TDeviceGeometry& oDevice, long long nMmsW, long long nMmsH,
+                               const std::string& cDesc) {
+  if (painter_) painter_->end();
+  painter_.reset();
+  picture_ = QPicture();
+  nMmsWidth = nMmsW;
+  nMmsHeight = nMmsH;
+  aDevicePixRes = {oDevice.nPhyWidth, oDevice.nPhyHeight};
+  aDeviceMmsRes = {oDevice.nSheetWidthMm, oDevice.nSheetHeightMm};
+  cDescription = AppTitle();
+  cDescription.push_back('\0');
+  cDescription += cDesc;
+  cDescription.append(2, '\0');
+  nBytes = 0;
+  nRecords = 0;
+  nGdiWidth = nGdiHeight = 0;
+  painter_ = std::make_unique<QPainter>();
+  if (!painter_->begin(&picture_)) {
+    painter_.reset();
+    return nullptr;
+  }
+  return painter_.get();
+}
+
+void TEnhMetaFile::Close() {
+  if (!painter_) return;
+  painter_->end();
+  painter_.reset();
+  nBytes = picture_.size();
+  const QRect bounds = picture_.boundingRect();
+  nGdiWidth = bounds.isValid() ? bounds.right() + 1 : 0;
+  nGdiHeight = bounds.isValid() ? bounds.bottom() + 1 : 0;
+}
+
+QSizeF TEnhMetaFile::FramePixels() const {
+  if (aDeviceMmsRes[0] <= 0 || aDeviceMmsRes[1] <= 0) return {};
+  return {nMmsWidth * aDevicePixRes[0] / (aDeviceMmsRes[0] * 100.0),
+          nMmsHeight * aDevicePixRes[1] / (aDeviceMmsRes[1] * 100.0)};
+}
+
+int TEnhMetaFile::nWidth() const {
+  if (aDeviceMmsRes[0] <= 0) return 0;
+  return Round(nMmsWidth * aDevicePixRes[0] / (aDeviceMmsRes[0] * 100.0) + 1);
+}
+
+int TEnhMetaFile::nHeight() const {
+  if (aDeviceMmsRes[1] <= 0) return 0;
+  return Round(nMmsHeight * aDevicePixRes[1] / (aDeviceMmsRes[1] * 100.0) + 1);
+}
+
+void TEnhMetaFile::Play(QPainter& oPainter, const QRectF& rect) const {
+  const QSizeF frame = FramePixels();
+  if (frame.isEmpty() || rect.isEmpty()) return;
+  oPainter.save();
+  oPainter.translate(rect.topLeft());
+  oPainter.scale(rect.width() / frame.width(), rect.height() / frame.height());
+  oPainter.drawPicture(QPointF(0, 0), picture_);
+  oPainter.restore();
+}
+
+// --- TPreviewDC ----------------------------------------------------------------------------------
+
+TPreviewDC::TPreviewDC(TPrinter* oPrn, int nIndex) : oPrinter(oPrn), nPrinterIndex(nIndex) {
+  if (oPrinter != nullptr) reference_ = oPrinter->Geometry();
+}
+
+TPreviewDC::~TPreviewDC() {
+  Destroy();
+}
+
+std::unique_ptr<TEnhMetaFile> TPreviewDC::MakePage(int n) {
+  if (!reference_.Valid()) return nullptr;
+  auto emf = std::make_unique<TEnhMetaFile>();
+  // The frame is the whole sheet, so a page replayed on a sheet of the same size lands
+  // exactly where it was drawn.
+  const long long w = std::llround(reference_.nSheetWidthMm * 100);
+  const long long h = std::llround(reference_.nSheetHeightMm * 100);
+  const std::string title = oPrinter != nullptr ? oPrinter->cJobTitle : std::string();
+  if (emf->Create(reference_, w, h, title + " # " + std::to_string(n)) == nullptr) return nullptr;
+  return emf;
+}
+
+bool TPreviewDC::StartPage() {
+  if (onPage_) EndPage();
+  auto emf = MakePage(PageCount() + 1);
+  if (!emf) return false;
+  aEmf.push_back(std::move(emf));
+  onPage_ = true;
+  return true;
+}
+
+bool TPreviewDC::EndPage() {
+  if (!onPage_) return false;
+  onPage_ = false;
+  aEmf.back()->Close();
+  return true;
+}
+
+void TPreviewDC::Reset() {
+  if (oPrinter != nullptr) reference_ = oPrinter->Geometry();
+  if (!onPage_ || aEmf.empty()) return;
+  const int n = PageCount();
+  aEmf.pop_back();
+  auto emf = MakePage(n);
+  if (emf) {
+    aEmf.push_back(std::move(emf));
+  } else {
+    onPage_ = false;
+  }
+}
+
+void TPreviewDC::Destroy() {
+  if (onPage_) EndPage();
+  aEmf.clear();
+}
+
+QPainter* TPreviewDC::hDC() const {
+  return onPage_ && !aEmf.empty() ? aEmf.back()->hNewDC() : nullptr;
+}
+
+// --- TPrinter ------------------------------------------------------------------------------------
+
+TPrinter::TPrinter() = default;
+
+TPrinter::~TPrinter() {
+  if (docOpen_) EndDoc();
+  previewDC_.reset();
+  references_.clear();
+}
+
+TPrinter& TPrinter::Initialize() {
+  auto& printer = AppPrinter();
+  if (!printer) {
+    printer = std::make_unique<TPrinter>();
+    printer->Create();
+    AddExitProc([] { TPrinter::Dispose(); });
+  }
+  return *printer;
+}
+
+void TPrinter::Dispose() {
+  AppPrinter().reset();
+}
+
+TPrinter& Printer() {
+  return TPrinter::Initialize();
+}
+
+void TPrinter::Create() {
+  aPrinterNames.clear();
+  settings_.clear();
+  references_.clear();
+  for (const QString& name : QPrinterInfo::availablePrinterNames())
+    aPrinterNames.push_back(FromUnicode(name));
+  aPrinterNames.push_back(kPdfPrinterName);
+  settings_.resize(aPrinterNames.size());
+  references_.resize(aPrinterNames.size());
+  // NOTE: without a CUPS default the PDF printer is current, so a device with a known
+  // sheet always exists.
+  const std::string def = FromUnicode(QPrinterInfo::defaultPrinterName());
+  int index = static_cast<int>(aPrinterNames.size());
+  for (std::size_t i = 0; i + 1 < aPrinterNames.size(); ++i)
+    if (!def.empty() && aPrinterNames[i] == def) index = static_cast<int>(i) + 1;
+  printerIndex_ = 0;
+  SetPrinterIndex(index);
+  nPDFPrinter = FindPdfPrinter(aPrinterNames);
+}
+
+bool TPrinter::IsPdf(int n) const {
+  return n == static_cast<int>(aPrinterNames.size()) && n > 0;
+}
+
+void TPrinter::SetPrinterIndex(int n) {
+  if (n < 1 || n > static_cast<int>(aPrinterNames.size())) return;
+  printerIndex_ = n;
+  cPrinterName = aPrinterNames[n - 1];
+  cPort = IsPdf(n) ? std::string() : cPrinterName;
+  if (docOpen_) Reset();
+}
+
+void TPrinter::ReadSettings(int n) const {
+  if (settings_[n - 1]) return;
+  auto s = std::make_unique<TPrinterSettings>();
+  if (!IsPdf(n)) {
+    const QPrinterInfo info = QPrinterInfo::printerInfo(ToUnicode(aPrinterNames[n - 1]));
+    if (!info.isNull()) {
+      const QPageSize size = info.defaultPageSize();
+      if (size.isValid()) {
+        s->nPaperSizeType = PaperCodeOf(size);
+        const QSizeF mm = size.size(QPageSize::Millimeter);
+        s->nPaperWidth = Round(mm.width() * 10);
+        s->nPaperLength = Round(mm.height() * 10);
+      }
+      s->nColor = info.defaultColorMode() == QPrinter::Color ? 2 : 1;
+      switch (info.defaultDuplexMode()) {
+        case QPrinter::DuplexLongSide:
+          s->nDuplex = 2;
+          break;
+        case QPrinter::DuplexShortSide:
+          s->nDuplex = 3;
+          break;
+        default:
+          s->nDuplex = 1;
+          break;
+      }
+    }
+  } else {
+    s->nPaperWidth = 2100;
+    s->nPaperLength = 2970;
+    s->nColor = 2;
+  }
+  settings_[n - 1] = std::move(s);
+}
+
+TPrinterSettings* TPrinter::Settings(int n) {
+  if (n < 1 || n > static_cast<int>(aPrinterNames.size())) return nullptr;
+  ReadSettings(n);
+  return settings_[n - 1].get();
+}
+
+const TPrinterSettings* TPrinter::CurrentSettings() const {
+  if (printerIndex_ < 1) return nullptr;
+  ReadSettings(printerIndex_);
+  return settings_[printerIndex_ - 1].get();
+}
+
+void TPrinter::ConfigureQPrinter(QPrinter& oPrinter, int n) const {
+  ReadSettings(n);
+  const TPrinterSettings& s = *settings_[n - 1];
+  if (s.nPrintQuality > 0) oPrinter.setResolution(s.nPrintQuality);
+  oPrinter.setFullPage(true);
+  oPrinter.setPageSize(PageSizeOf(s));
+  oPrinter.setPageOrientation(s.nOrientation == poLANDSCAPE ? QPageLayout::Landscape
+                                                            : QPageLayout::Portrait);
+  // The unprintable strips are the device's own; the program draws from the sheet's corner.
+  const QMarginsF minimum = oPrinter.pageLayout().minimumMargins();
+  oPrinter.setPageMargins(minimum, oPrinter.pageLayout().units());
+  oPrinter.setCopyCount(std::max(1, s.nCopies));
+  oPrinter.setCollateCopies(s.lCollate);
+  oPrinter.setColorMode(s.nColor == 2 ? QPrinter::Color : QPrinter::GrayScale);
+  oPrinter.setDuplex(s.nDuplex == 2   ? QPrinter::DuplexLongSide
+                     : s.nDuplex == 3 ? QPrinter::DuplexShortSide
+                                      : QPrinter::DuplexNone);
+}
+
+TDeviceGeometry TPrinter::GeometryOf(int n) const {
+  TDeviceGeometry g;
+  if (n < 1 || n > static_cast<int>(aPrinterNames.size())) return g;
+  auto& ref = references_[n - 1];
+  if (!ref) {
+    ref = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (IsPdf(n)) {
+      ref->setOutputFormat(QPrinter::PdfFormat);
+    } else {
+      ref->setPrinterName(ToUnicode(aPrinterNames[n - 1]));
+    }
+  }
+  ConfigureQPrinter(*ref, n);
+  const QPageLayout layout = ref->pageLayout();
+  const int dpi = ref->resolution();
+  if (dpi <= 0) return g;
+  const QRect full = layout.fullRectPixels(dpi);
+  const QRect paint = layout.paintRectPixels(dpi);
+  const QRectF mm = layout.fullRect(QPageLayout::Millimeter);
+  g.nDpiX = g.nDpiY = dpi;
+  g.nPhyWidth = full.width();
+  g.nPhyHeight = full.height();
+  g.nHorzRes = paint.width();
+  g.nVertRes = paint.height();
+  g.nOffsetX = paint.left() - full.left();
+  g.nOffsetY = paint.top() - full.top();
+  g.nSheetWidthMm = mm.width();
+  g.nSheetHeightMm = mm.height();
+  return g;
+}
+
+TDeviceGeometry TPrinter::Geometry() const {
+  if (docOpen_ && !docPreview_) return jobGeometry_;
+  if (docOpen_ && previewDC_) return previewDC_->Reference();
+  return GeometryOf(printerIndex_);
+}
+
+template <class Fn>
+void TPrinter::ChangeSetting(Fn&& fn) {
+  if (printerIndex_ < 1) return;
+  ReadSettings(printerIndex_);
+  fn(*settings_[printerIndex_ - 1]);
+  if (docOpen_) Reset();
+}
+
+#define VELMOR_SETTING(Type, Getter, Setter, member)           \
+  Type TPrinter::Getter() const {                              \
+    const TPrinterSettings* s = CurrentSettings();             \
+    return s != nullptr ? s->member : Type{};                  \
+  }                                                            \
+  void TPrinter::Setter(Type v) {                              \
+    ChangeSetting([v](TPrinterSettings& s) { s.member = v; }); \
+  }
+
+VELMOR_SETTING(int, nOrientation, SetOrientation, nOrientation)
+VELMOR_SETTING(int, nPaperSizeType, SetPaperSizeType, nPaperSizeType)
+VELMOR_SETTING(int, nPaperLength, SetPaperLength, nPaperLength)
+VELMOR_SETTING(int, nPaperWidth, SetPaperWidth, nPaperWidth)
+VELMOR_SETTING(int, nCopies, SetCopies, nCopies)
+VELMOR_SETTING(int, nDefaultBin, SetDefaultBin, nDefaultBin)
+VELMOR_SETTING(int, nColor, SetColor, nColor)
+VELMOR_SETTING(int, nDuplex, SetDuplex, nDuplex)
+VELMOR_SETTING(int, nPrintQuality, SetPrintQuality, nPrintQuality)
+VELMOR_SETTING(bool, lCollate, SetCollate, lCollate)
+#undef VELMOR_SETTING
+
+// --- Documents -----------------------------------------------------------------------------------
+
+bool TPrinter::StartDoc(const std::string& cTitle, QWidget* oOwner) {
+  oWndOwner = oOwner != nullptr ? oOwner : QApplication::activeWindow();
+  if (!cTitle.empty()) cJobTitle = cTitle;
+  if (cJobTitle.empty()) cJobTitle = AppTitle();
+  if (docOpen_) EndDoc();
+  lAborted = false;
+  nPageNumber = 0;
+  if (printerIndex_ < 1) return false;
+  docPreview_ = lPreview;
+  if (lPreview) {
+    previewDC_ = std::make_unique<TPreviewDC>(this, printerIndex_);
+    docOpen_ = true;
+    return true;
+  }
+  if (IsPdf(printerIndex_)) {
+    std::string file = std::move(pdfFile_);
+    pdfFile_.clear();
+    if (file.empty()) file = AskPdfFileName(cJobTitle + ".pdf");
+    if (file.empty()) {
+      lAborted = true;
+      return false;
+    }
+    jobPrinter_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    jobPrinter_->setOutputFormat(QPrinter::PdfFormat);
+    jobPrinter_->setOutputFileName(ToUnicode(file));
+  } else {
+    jobPrinter_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    jobPrinter_->setPrinterName(ToUnicode(cPrinterName));
+  }
+  jobPrinter_->setDocName(ToUnicode(cJobTitle));
+  ConfigureQPrinter(*jobPrinter_, printerIndex_);
+  jobGeometry_ = GeometryOf(printerIndex_);
+  jobPainter_ = std::make_unique<QPainter>();
+  jobPages_ = 0;
+  docOpen_ = true;
+  return true;
+}
+
+bool TPrinter::EndDoc() {
+  if (!docOpen_) return false;
+  if (onPage_) EndPage();
+  bool ok = true;
+  if (docPreview_) {
+    ok = previewDC_ && previewDC_->PageCount() > 0;
+  } else {
+    if (jobPainter_ && jobPainter_->isActive()) ok = jobPainter_->end();
+    jobPainter_.reset();
+    jobPrinter_.reset();
+  }
+  docOpen_ = false;
+  docPreview_ = false;
+  return ok;
+}
+
+bool TPrinter::StartPage() {
+  if (!docOpen_) return false;
+  if (onPage_) EndPage();
+  ++nPageNumber;
+  bool ok = false;
+  if (docPreview_) {
+    ok = previewDC_ && previewDC_->StartPage();
+  } else if (jobPrinter_ && jobPainter_) {
+    // The settings of the current printer decide the sheet of every page.
+    ConfigureQPrinter(*jobPrinter_, printerIndex_);
+    jobGeometry_ = GeometryOf(printerIndex_);
+    if (!jobPainter_->isActive()) {
+      ok = jobPainter_->begin(jobPrinter_.get());
+      if (!ok) lAborted = true;
+    } else {
+      ok = jobPrinter_->newPage();
+    }
+    if (ok) ++jobPages_;
+  }
+  onPage_ = ok;
+  return ok;
+}
+
+bool TPrinter::EndPage() {
+  if (!onPage_) return false;
+  if (docPreview_ && previewDC_) previewDC_->EndPage();
+  onPage_ = false;
+  return true;
+}
+
+void TPrinter::Reset() {
+  if (!docOpen_) return;
+  if (docPreview_) {
+    // The recorder rebuilds the open page with the new sheet.
+    if (previewDC_) previewDC_->Reset();
+    onPage_ = onPage_ && previewDC_ && previewDC_->hDC() != nullptr;
+    return;
+  }
+  if (onPage_) EndPage();
+  jobGeometry_ = GeometryOf(printerIndex_);
+}
+
+QPainter* TPrinter::oCanvas() const {
+  if (!onPage_) return nullptr;
+  if (docPreview_) return previewDC_ ? previewDC_->hDC() : nullptr;
+  return jobPainter_.get();
+}
+
+// --- Measures ------------------------------------------------------------------------------------
+
+std::array<int, 2> TPrinter::PaperRes() const {
+  const TDeviceGeometry g = Geometry();
+  if (!g.Valid()) return {0, 0};
+  return {g.nHorzRes, g.nVertRes};
+}
+
+std::array<int, 2> TPrinter::PaperSize() const {
+  const TDeviceGeometry g = Geometry();
+  if (!g.Valid()) return {0, 0};
+  // Whole millimetres, as the device reports its printable size.
+  return {static_cast<int>(g.nHorzRes * 25.4 / g.nDpiX) * 10,
+          static_cast<int>(g.nVertRes * 25.4 / g.nDpiY) * 10};
+}
+
+std::array<int, 2> TPrinter::PaperPhysicalSize() const {
+  const TDeviceGeometry g = Geometry();
+  if (!g.Valid()) return {0, 0};
+  return {Round(g.nPhyWidth * 254.0 / g.nDpiX), Round(g.nPhyHeight * 254.0 / g.nDpiY)};
+}
+
+std::array<int, 2> TPrinter::PhysicalOffset() const {
+  const TDeviceGeometry g = Geometry();
+  if (!g.Valid()) return {0, 0};
+  return {Round(g.nOffsetX * 254.0 / g.nDpiX), Round(g.nOffsetY * 254.0 / g.nDpiY)};
+}
+
+std::array<int, 2> TPrinter::Resolution() const {
+  const TPrinterSettings* s = CurrentSettings();
+  if (s != nullptr && s->nPrintQuality > 0 && s->nYResolution > 0)
+    return {s->nPrintQuality, s->nYResolution};
+  const TDeviceGeometry g = Geometry();
+  return {g.nDpiX, g.nDpiY};
+}
+
+// --- Preview -------------------------------------------------------------------------------------
+
+bool TPrinter::Preview(int nShowMode, std::optional<bool> lModal, QWidget* oParent,
+                       std::function<void()> bOnClose) {
+  if (!previewDC_ || previewDC_->PageCount() == 0) return false;
+  if (OnPreview && !OnPreview(this, nShowMode, lModal.value_or(lPreviewModal), oParent))
+    return true;
+  const bool modal = lModal.value_or(lPreviewModal);
+  if (nShowMode == 0) nShowMode = nPreviewShowMode;
+  if (oParent == nullptr) oParent = Application().oMainForm();
+
+  auto* form = new QDialog(oParent);
+  form->setWindowTitle(ToUnicode(cJobTitle));
+  form->resize(800, 600);
+  form->setSizeGripEnabled(true);
+  auto* layout = new QVBoxLayout(form);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  std::shared_ptr<TPreviewDC> dc(previewDC_.release());
+  if (ControlMaker()) {
+    if (QWidget* control = ControlMaker()(form, dc.get())) layout->addWidget(control);
+  }
+  // Closing the window runs the caller's action first, then the pages go.
+  auto closed = std::make_shared<bool>(false);
+  auto finish = [dc, closed, bOnClose]() mutable {
+    if (*closed) return;
+    *closed = true;
+    if (bOnClose) bOnClose();
+    dc->Destroy();
+  };
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    form->move(area.center() - QPoint(form->width() / 2, form->height() / 2));
+  }
+  const Qt::WindowStates state = nShowMode == smMAXIMIZE   ? Qt::WindowMaximized
+                                 : nShowMode == smMINIMIZE ? Qt::WindowMinimized
+                                                           : Qt::WindowNoState;
+  form->setWindowState(state);
+  if (modal) {
+    form->exec();
+    finish();
+    delete form;
+  } else {
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(form, &QDialog::finished, form, finish);
+    QObject::connect(form, &QObject::destroyed, form, finish);
+    form->show();
+  }
+  return true;
+}
+
+// --- Printing recorded pages ---------------------------------------------------------------------
+
+bool TPrinter::PrintRange(TPreviewDC& oDC, int nFrom, int nTo) {
+  const bool wasPreview = lPreview;
+  lPreview = false;
+  bool ok = StartDoc();
+  int printed = 0;
+  for (int n = nFrom; ok && n <= nTo; ++n) {
+    const TEnhMetaFile& emf = *oDC.aEmf[n - 1];
+    SetOrientation(emf.nMmsWidth > emf.nMmsHeight ? poLANDSCAPE : poPORTRAIT);
+    if (!StartPage()) break;
+    const TDeviceGeometry g = Geometry();
+    const double W = g.nPhyWidth, H = g.nPhyHeight;
+    const double w = emf.nWidth(), h = emf.nHeight();
+    QRectF target;
+    if (W / H <= w / h) {
+      const double height = h * W / w;
+      target = QRectF(0, (H - height) / 2, W, height);
+    } else {
+      const double width = w * H / h;
+      target = QRectF((W - width) / 2, 0, width, H);
+    }
+    // The frame formula adds a pixel; play the exact sheet so positions match.
+    const QSizeF exact = emf.FramePixels();
+    target.setWidth(target.width() * exact.width() / w);
+    target.setHeight(target.height() * exact.height() / h);
+    if (QPainter* p = oCanvas()) emf.Play(*p, target);
+    EndPage();
+    ++printed;
+  }
+  const bool done = EndDoc();
+  lPreview = wasPreview;
+  return ok && done && printed > 0;
+}
+
+bool TPrinter::PrintPages(TPreviewDC& oDC, int nFrom, int nTo, const std::string& cName) {
+  if (nFrom < 1 || nTo > oDC.PageCount() || nFrom > nTo) {
+    QApplication::beep();
+    return false;
+  }
+  const int before = printerIndex_;
+  if (!cName.empty()) {
+    const auto it = std::find(aPrinterNames.begin(), aPrinterNames.end(), cName);
+    if (it == aPrinterNames.end()) return false;
+    SetPrinterIndex(static_cast<int>(it - aPrinterNames.begin()) + 1);
+  }
+  // Each page sets the orientation of its image; the printer keeps the one it had.
+  const int orientation = nOrientation();
+  const bool ok = PrintRange(oDC, nFrom, nTo);
+  SetOrientation(orientation);
+  if (before > 0) SetPrinterIndex(before);
+  return ok;
+}
+
+bool TPrinter::PrintPagesToPdf(TPreviewDC& oDC, int nFrom, int nTo, const std::string& cFile) {
+  if (cFile.empty()) return false;
+  pdfFile_ = cFile;
+  const bool ok = PrintPages(oDC, nFrom, nTo, kPdfPrinterName);
+  pdfFile_.clear();
+  return ok;
+}
+
+}  // namespace velmor

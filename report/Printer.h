@@ -1,0 +1,322 @@
+#pragma once
+// The one output device of the program: the printers the printing service knows (CUPS,
+// through Qt PrintSupport) plus the built-in "Arquivo PDF", which current printer is in
+// use, print documents and pages with a drawing canvas on them, and, in preview mode, page
+// images recorded in memory instead of being sent to a printer.
+//
+// Units: sheet and margin sizes in tenths of a millimetre; device sizes in printer pixels;
+// page-image frames in hundredths of a millimetre. Every canvas has its origin at the top
+// left corner of the physical sheet, not of the printable area.
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QPicture>
+#include <QRectF>
+#include <QSizeF>
+
+class QPainter;
+class QPrinter;
+class QWidget;
+
+namespace velmor {
+
+class TPrinter;
+
+// Orientation codes of nOrientation.
+inline constexpr int poPORTRAIT = 1;
+inline constexpr int poLANDSCAPE = 2;
+// Show modes of the preview window.
+inline constexpr int smNORMAL = 1;
+inline constexpr int smMAXIMIZE = 3;
+inline constexpr int smMINIMIZE = 6;
+// Paper codes of nPaperSizeType (the printing service's numbering); kPaperUser takes its
+// size from nPaperWidth / nPaperLength.
+inline constexpr int kPaperLetter = 1;
+inline constexpr int kPaperLegal = 5;
+inline constexpr int kPaperA3 = 8;
+inline constexpr int kPaperA4 = 9;
+inline constexpr int kPaperA5 = 11;
+inline constexpr int kPaperUser = 256;
+
+// The name of the always-present PDF printer.
+inline constexpr const char* kPdfPrinterName = "Arquivo PDF";
+
+// What a device of a printer measures with its current settings. Pixels from the sheet's
+// corner; (0, 0) is the sheet's top left corner.
+struct TDeviceGeometry {
+  int nDpiX{0};
+  int nDpiY{0};
+  int nPhyWidth{0};  // whole sheet, pixels
+  int nPhyHeight{0};
+  int nHorzRes{0};  // printable area, pixels
+  int nVertRes{0};
+  int nOffsetX{0};  // unprintable strip at the left and top edges, pixels
+  int nOffsetY{0};
+  double nSheetWidthMm{0};  // whole sheet, millimetres
+  double nSheetHeightMm{0};
+  bool Valid() const { return nDpiX > 0 && nDpiY > 0 && nPhyWidth > 0 && nPhyHeight > 0; }
+};
+
+// A page image: a QPicture recording whose frame is the whole sheet it was made for.
+class TEnhMetaFile {
+ public:
+  TEnhMetaFile() = default;
+  ~TEnhMetaFile();
+  TEnhMetaFile(const TEnhMetaFile&) = delete;
+  TEnhMetaFile& operator=(const TEnhMetaFile&) = delete;
+
+  // Starts recording over the given reference device with the frame {0, 0, nMmsW, nMmsH}
+  // (hundredths of a millimetre) and the description: application title, a zero
+  // character, cDescription and two zero characters. An earlier image is discarded.
+  // Answers the recording surface (hNewDC).
+  QPainter* Create(const TDeviceGeometry& oDevice, long long nMmsW, long long nMmsH,
+                   const std::string& cDescription);
+  // Ends recording and keeps the image; reads its header data.
+  void Close();
+  // Draws the image stretched into rect (rect's units are those of oPainter).
+  void Play(QPainter& oPainter, const QRectF& rect) const;
+  void Paint(QPainter& oPainter, double nLeft, double nTop, double nRight, double nBottom) const {
+    Play(oPainter, QRectF(nLeft, nTop, nRight - nLeft, nBottom - nTop));
+  }
+
+  const QPicture& Picture() const { return picture_; }
+  // The recording surface while the image is drawn; nullptr once closed.
+  QPainter* hNewDC() const { return painter_.get(); }
+  // The frame in device pixels (exact, not rounded).
+  QSizeF FramePixels() const;
+
+  // Frame size in reference-device pixels: R(nMmsWidth × px / (mm × 100) + 1).
+  int nWidth() const;
+  int nHeight() const;
+
+  std::string cName;  // not used: images live in memory only
+  int nType{1};
+  std::size_t nBytes{0};  // bytes of the recording
+  int nVersion{0x10000};
+  long long nRecords{0};
+  // Application title, "\0", the given description, "\0\0".
+  std::string cDescription;
+  int nGdiWidth{0};  // bounds of what was drawn, pixels
+  int nGdiHeight{0};
+  long long nMmsWidth{0};  // frame, hundredths of a millimetre
+  long long nMmsHeight{0};
+  std::array<int, 2> aDevicePixRes{0, 0};     // the reference device's sheet, pixels
+  std::array<double, 2> aDeviceMmsRes{0, 0};  // the same sheet, millimetres
+
+ private:
+  QPicture picture_;
+  std::unique_ptr<QPainter> painter_;
+};
+
+// The page recorder of a preview document.
+class TPreviewDC {
+ public:
+  // The reference device is the current printer of oPrinter as it is set now.
+  TPreviewDC(TPrinter* oPrinter, int nPrinterIndex);
+  ~TPreviewDC();
+  TPreviewDC(const TPreviewDC&) = delete;
+  TPreviewDC& operator=(const TPreviewDC&) = delete;
+
+  // Closes an open page, then records page n = count + 1 framed by the whole sheet of the
+  // current printer in its current orientation. False when there is no device to record
+  // for.
+  bool StartPage();
+  // Closes the open page; false when none is open.
+  bool EndPage();
+  // Rebuilds the open page (empty) with the current sheet; otherwise only the reference
+  // device is read again.
+  void Reset();
+  // Closes an open page and destroys every image.
+  void Destroy();
+
+  // The recording surface of the open page; nullptr when no page is open.
+  QPainter* hDC() const;
+  const TDeviceGeometry& Reference() const { return reference_; }
+  int PageCount() const { return static_cast<int>(aEmf.size()); }
+
+  TPrinter* oPrinter{nullptr};
+  int nPrinterIndex{0};
+  std::vector<std::unique_ptr<TEnhMetaFile>> aEmf;  // page order
+
+ private:
+  std::unique_ptr<TEnhMetaFile> MakePage(int n);
+  TDeviceGeometry reference_;
+  bool onPage_{false};
+};
+
+// The settings record of one printer (the printing service's device mode).
+struct TPrinterSettings {
+  int nOrientation{poPORTRAIT};
+  int nPaperSizeType{kPaperA4};
+  int nPaperLength{0};  // tenths of a millimetre; used with kPaperUser
+  int nPaperWidth{0};
+  int nCopies{1};
+  int nDefaultBin{0};
+  int nColor{1};         // 1 monochrome, 2 colour
+  int nDuplex{1};        // 1 simplex, 2 long edge, 3 short edge
+  int nPrintQuality{0};  // dots per inch when positive; 0 = the device's
+  int nYResolution{0};   // dots per inch when positive
+  bool lCollate{false};
+};
+
+class TPrinter {
+ public:
+  // A handler answering false keeps the preview window from opening.
+  using PreviewEvent =
+      std::function<bool(TPrinter* oSender, int nShowMode, bool lModal, QWidget* oParent)>;
+
+  TPrinter();
+  ~TPrinter();
+  TPrinter(const TPrinter&) = delete;
+  TPrinter& operator=(const TPrinter&) = delete;
+
+  // The application-wide object: made and created (Create) on the first call; its
+  // disposal is registered as a step of the program's exit.
+  static TPrinter& Initialize();
+  // Disposes of the application-wide object (its open document closed, its list released).
+  static void Dispose();
+
+  // Lists the printers (CUPS queues, then "Arquivo PDF"), makes the default printer
+  // current (the PDF printer when CUPS has none) and finds nPDFPrinter.
+  void Create();
+
+  // --- The printers ----------------------------------------------------------------------------
+  std::vector<std::string> aPrinterNames;
+  std::string cPrinterName;  // "" when there is none
+  std::string cPort;         // the queue's device address; "" for the PDF printer
+  int nPDFPrinter{0};        // first name containing "PDF" in upper case; 0 none
+  int nPrinterIndex() const { return printerIndex_; }
+  // Makes printer n (1-based) current and resets an open document; outside the list the
+  // current one stays.
+  void SetPrinterIndex(int n);
+  int nStatus{0};
+
+  // --- Settings of the current printer (0 / false without one); assigning resets an open
+  //     document -------------------------------------------------------------------------------
+  int nOrientation() const;
+  void SetOrientation(int n);
+  int nPaperSizeType() const;
+  void SetPaperSizeType(int n);
+  int nPaperLength() const;
+  void SetPaperLength(int n);
+  int nPaperWidth() const;
+  void SetPaperWidth(int n);
+  int nCopies() const;
+  void SetCopies(int n);
+  int nDefaultBin() const;
+  void SetDefaultBin(int n);
+  int nColor() const;
+  void SetColor(int n);
+  int nDuplex() const;
+  void SetDuplex(int n);
+  int nPrintQuality() const;
+  void SetPrintQuality(int n);
+  bool lCollate() const;
+  void SetCollate(bool l);
+
+  // --- Documents -------------------------------------------------------------------------------
+  std::string cJobTitle;
+  QWidget* oWndOwner{nullptr};
+  bool lPreview{false};
+  bool lPreviewModal{true};
+  int nPreviewShowMode{smNORMAL};
+  int nPageNumber{0};
+  bool lAborted{false};
+  bool lOnPage() const { return onPage_; }
+  // The recorder of the current or last preview document.
+  TPreviewDC* oPreviewDC() const { return previewDC_.get(); }
+  // Hands the recorder over (the preview window takes it).
+  std::unique_ptr<TPreviewDC> TakePreviewDC() { return std::move(previewDC_); }
+
+  bool StartDoc(const std::string& cTitle = "", QWidget* oOwner = nullptr);
+  bool EndDoc();
+  bool StartPage();
+  bool EndPage();
+  // Re-applies the current settings to an open document.
+  void Reset();
+  // A document is open.
+  bool IsPrinting() const { return docOpen_; }
+  // The painter of the open page (the recording surface in preview mode, the printer's in
+  // print mode); nullptr when no page is open.
+  QPainter* oCanvas() const;
+  // The device the open document draws on (or the current printer's when none is open):
+  // what the layout measures with.
+  TDeviceGeometry Geometry() const;
+
+  // --- Measures (zeros without a current printer) -------------------------------------------
+  std::array<int, 2> PaperRes() const;           // printable, pixels
+  std::array<int, 2> PaperSize() const;          // printable, whole mm × 10
+  std::array<int, 2> PaperPhysicalSize() const;  // sheet, tenths of a millimetre
+  int PaperWidth() const { return PaperPhysicalSize()[0]; }
+  int PaperLength() const { return PaperPhysicalSize()[1]; }
+  std::array<int, 2> PhysicalOffset() const;  // unprintable left and top, tenths of a mm
+  std::array<int, 2> Resolution() const;      // dots per inch
+
+  // --- Preview ---------------------------------------------------------------------------------
+  // Opens the preview window over the recorder's pages; false without pages. bOnClose runs
+  // when the window closes, before the pages are destroyed.
+  bool Preview(int nShowMode = 0, std::optional<bool> lModal = std::nullopt,
+               QWidget* oParent = nullptr, std::function<void()> bOnClose = {});
+  PreviewEvent OnPreview;
+
+  // --- Printing recorded pages -----------------------------------------------------------------
+  // Pages nFrom..nTo (1-based, inclusive) of oDC on a printer: cPrinterName "" is the
+  // current one; another name is current for this print only. Each page is printed with
+  // the orientation of its image and fitted to the sheet. "Arquivo PDF" asks for a file
+  // name first (nothing is printed when the answer is ""). False when nothing was printed.
+  bool PrintPages(TPreviewDC& oDC, int nFrom, int nTo, const std::string& cPrinterName = "");
+  // The same on "Arquivo PDF" into cFile, without asking.
+  bool PrintPagesToPdf(TPreviewDC& oDC, int nFrom, int nTo, const std::string& cFile);
+
+  // The settings record of printer n (1-based), read on first need; nullptr outside.
+  TPrinterSettings* Settings(int n);
+  const TPrinterSettings* CurrentSettings() const;
+
+ private:
+  bool IsPdf(int n) const;
+  void ReadSettings(int n) const;
+  TDeviceGeometry GeometryOf(int n) const;
+  void ConfigureQPrinter(QPrinter& oPrinter, int n) const;
+  template <class Fn>
+  void ChangeSetting(Fn&& fn);
+  bool PrintRange(TPreviewDC& oDC, int nFrom, int nTo);
+
+  int printerIndex_{0};
+  mutable std::vector<std::unique_ptr<TPrinterSettings>> settings_;
+  mutable std::vector<std::unique_ptr<QPrinter>> references_;
+
+  bool docOpen_{false};
+  bool onPage_{false};
+  std::string pdfFile_;  // output of the next print document on "Arquivo PDF"
+  std::unique_ptr<TPreviewDC> previewDC_;
+  std::unique_ptr<QPrinter> jobPrinter_;
+  std::unique_ptr<QPainter> jobPainter_;
+  int jobPages_{0};
+  TDeviceGeometry jobGeometry_;
+  bool docPreview_{false};  // the open document records pages
+};
+
+// The application-wide printer object (made on first use).
+TPrinter& Printer();
+
+// The question for a PDF file name: answers the chosen path, "" to cancel. Without one, a
+// file dialog asks.
+using PdfFileNameAsker = std::function<std::string(const std::string& cSuggested)>;
+void SetPdfFileNameAsker(PdfFileNameAsker fn);
+
+// Places the preview control in the preview form over the recorder; the preview window
+// shows empty without one.
+using PreviewControlMaker = std::function<QWidget*(QWidget* oForm, TPreviewDC* oDC)>;
+void SetPreviewControlMaker(PreviewControlMaker fn);
+
+// The printers' positions in a list whose upper-case names contain "PDF": the first, 0
+// when none.
+int FindPdfPrinter(const std::vector<std::string>& aNames);
+
+}  // namespace velmor
