@@ -5,11 +5,13 @@
 #include "errors/dialog/GuiApplication.h"
 #include "platform/Application.h"
 #include "platform/DesktopServices.h"
+#include "report/Printer.h"
 
 int main(int argc, char** argv) {
   velmor::TGuiApplication app(argc, argv);
   velmor::InstallDesktopServices();
   velmor::Application().Init();
+  velmor::TPrinter::Initialize();
   velmor::ErrorSys();
   velmor::InstallBootstrap();
   velmor::InstallSqlDataSets();
