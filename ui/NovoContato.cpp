@@ -1,0 +1,141 @@
+#include "ui/NovoContato.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+#include "core/Picture.h"
+#include "data/dataset/DataSet.h"
+#include "data/dataset/DataSource.h"
+#include "platform/Application.h"
+#include "ui/DBEdit.h"
+
+namespace velmor {
+
+namespace {
+
+// NOTE: the schema is the connection's current database, not a fixed name, so the next
+// code is found whatever database the configuration names; the table is written in lower
+// case as everywhere else.
+constexpr const char* kNextCodeQuery =
+    " SELECT AUTO_INCREMENT  FROM information_schema.tables "
+    " WHERE TABLE_NAME='contatos' and TABLE_SCHEMA=DATABASE();";
+
+QPushButton* MakeButton(QWidget* oParent, const QRect& bounds, const char* cCaption, int nResult,
+                        TNovoContato* oDialog) {
+  auto* button = new QPushButton(QString::fromUtf8(cCaption), oParent);
+  button->setGeometry(bounds);
+  // Not a default button: Enter moves through the controls and clicks a focused button.
+  button->setAutoDefault(false);
+  QObject::connect(button, &QPushButton::clicked, oDialog, [oDialog, nResult] {
+    oDialog->nModalResult = nResult;
+    oDialog->done(nResult);
+  });
+  return button;
+}
+
+}  // namespace
+
+TNovoContato::TNovoContato() = default;
+
+TNovoContato::~TNovoContato() {
+  if (application_ != nullptr) application_->DelForm(this);
+}
+
+TNovoContato* TNovoContato::New(TApplication& oParent) {
+  application_ = &oParent;
+  oParent.AddForm(this);
+  CreateForm(true);
+  FormInitialize(this);
+  return this;
+}
+
+TNovoContato* TNovoContato::CreateForm(bool lCreate) {
+  if (!lCreate) return this;
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
+  setWindowTitle(QStringLiteral("Contatos"));
+  setFont(QFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family(), 8));
+  // Where the window was placed on purpose: not centred.
+  move(469, 162);
+  resize(330, 90);
+
+  oGetCodigo = new TDBMaskEdit(this);
+  oGetCodigo->setGeometry(68, 24, 90, 20);
+  oGetCodigo->setEnabled(false);
+  oGetCodigo->SetMaxLength(6);
+  oGetCodigo->lAutoSelect = true;
+  oGetCodigo->cPicture = "999999";
+  oGetCodigo->SetDataField("codigo");
+  oGetCodigo->OnCreate = [this](TDBEdit* oSender) { AtribuitDataSet(oSender); };
+  oGetCodigo->Create();
+
+  oGetNome = new TDBEditBtn(this);
+  oGetNome->setGeometry(68, 52, 90, 20);
+  oGetNome->nCharCase = 1;
+  oGetNome->lAutoSelect = true;
+  oGetNome->SetDataField("nome");
+  oGetNome->OnCreate = [this](TDBEdit* oSender) { AtribuitDataSet(oSender); };
+  oGetNome->Create();
+
+  oLabel1 = new QLabel(QString::fromUtf8("Código"), this);
+  oLabel1->setGeometry(32, 28, 34, 14);
+  oLabel2 = new QLabel(QStringLiteral("Nome"), this);
+  oLabel2->setGeometry(32, 56, 29, 14);
+
+  oButton1 = MakeButton(this, QRect(180, 20, 134, 25), "Gravar", 1, this);
+  oButton2 = MakeButton(this, QRect(180, 52, 134, 25), "Cancelar", 2, this);
+  return this;
+}
+
+void TNovoContato::AtribuitDataSet(TDBEdit* oSender) {
+  oSender->AssignDataSet(oDataSet);
+}
+
+void TNovoContato::FormInitialize(QWidget* /*oSender*/) {
+  if (oDataSet == nullptr) return;
+  // A refusal is reported by the dataset; the boxes then stay read-only.
+  if (lEdita) {
+    static_cast<void>(oDataSet->Edit());
+  } else {
+    static_cast<void>(oDataSet->AddNew());
+  }
+}
+
+int TNovoContato::ShowModal() {
+  nModalResult = 0;
+  if (oGetNome != nullptr) oGetNome->setFocus(Qt::OtherFocusReason);
+  exec();
+  return nModalResult;
+}
+
+void TNovoContato::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Escape:
+      // NOTE: Esc does nothing here: the dialog has no cancel button.
+      event->accept();
+      return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (auto* button = qobject_cast<QAbstractButton*>(focusWidget())) {
+        button->click();
+      } else if (Application().lUseReturn) {
+        focusNextChild();
+      }
+      event->accept();
+      return;
+    default:
+      QDialog::keyPressEvent(event);
+  }
+}
+
+std::string PEGACODIGO(TDataSource* oDS, QWidget* /*oWindow*/) {
+  if (oDS == nullptr) return {};
+  const Value aRow = oDS->QueryRow(kNextCodeQuery);
+  if (aRow.Len() == 0 || aRow[1].IsNil()) return {};
+  return TRANSFORM(aRow[1], "@E 9,999,999");
+}
+
+}  // namespace velmor

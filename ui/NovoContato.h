@@ -1,0 +1,75 @@
+#pragma once
+// The contact editor: the modal dialog in which one contact is added or changed. It only
+// puts the dataset it is given into append or edit mode and lets the user type the name;
+// storing or dropping the row is the caller's decision once ShowModal has answered.
+//
+//   TNovoContato oDlg;
+//   oDlg.oDataSet = oDT;            // lEdita = true to change the current row
+//   oDlg.New(Application());        // builds it; the dataset appends (or edits)
+//   oDlg.oGetCodigo->SetText(PEGACODIGO(oDT->oDataSource()));   // add only
+//   if (oDlg.ShowModal() == 1) oDT->Update(); else oDT->Cancel();
+
+#include <QDialog>
+#include <string>
+
+class QCloseEvent;
+class QKeyEvent;
+class QLabel;
+class QPushButton;
+
+namespace velmor {
+
+class TApplication;
+class TDataSet;
+class TDataSource;
+class TDBEdit;
+class TDBEditBtn;
+class TDBMaskEdit;
+
+class TNovoContato : public QDialog {
+  Q_OBJECT
+
+ public:
+  TNovoContato();
+  ~TNovoContato() override;
+
+  // Set by the caller before New.
+  TDataSet* oDataSet{nullptr};
+  // false: add a new row; true: edit the current one.
+  bool lEdita{false};
+
+  // Builds the dialog (CreateForm) and runs FormInitialize, before anything is shown. The
+  // dialog registers with oParent's list of windows while it exists.
+  TNovoContato* New(TApplication& oParent);
+  // Window settings and the components in their order.
+  TNovoContato* CreateForm(bool lCreate);
+  // Shows the dialog modally: 1 after "Gravar", 2 after "Cancelar", 0 after the close box.
+  int ShowModal();
+  int nModalResult{0};
+
+  // OnCreate of both edits: links the sender to oDataSet.
+  void AtribuitDataSet(TDBEdit* oSender);
+  // OnInitialize: the dataset appends (lEdita false) or edits its current row.
+  void FormInitialize(QWidget* oSender);
+
+  TDBMaskEdit* oGetCodigo{nullptr};
+  TDBEditBtn* oGetNome{nullptr};
+  QLabel* oLabel1{nullptr};
+  QLabel* oLabel2{nullptr};
+  QPushButton* oButton1{nullptr};
+  QPushButton* oButton2{nullptr};
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  TApplication* application_{nullptr};
+};
+
+// The code the server will give the next contact of the table `contatos` in oDS's current
+// database, formatted with the picture "@E 9,999,999" (7 gives eight blanks and "7").
+// "" when the server has no such table or no next value (the code box then stays empty).
+// oWindow is not used.
+std::string PEGACODIGO(TDataSource* oDS, QWidget* oWindow = nullptr);
+
+}  // namespace velmor
