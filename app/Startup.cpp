@@ -1,9 +1,11 @@
 #include "app/Startup.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
 #include "app/AppData.h"
+#include "app/ConfigLocation.h"
 #include "app/TIni.h"
 #include "core/Cp1252.h"
 #include "core/Dates.h"
@@ -69,8 +71,20 @@ std::string StartupNotice() {
   return text;
 }
 
+ConfigPlaces ConfigurationPlaces() {
+  ConfigPlaces places;
+  places.cProgramDir = Application().cDirectory();
+  places.cFileName = Application().cTitle() + ".INI";
+  places.cAppFolder = Application().cTitle();
+  const char* configHome = std::getenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  places.cConfigHome = configHome != nullptr ? configHome : "";
+  places.cHome = home != nullptr ? home : "";
+  return places;
+}
+
 std::string ConfigurationPath() {
-  return Application().cDirectory() + Application().cTitle() + ".INI";
+  return LocateConfiguration(ConfigurationPlaces()).cPath;
 }
 
 void INISYSTEM() {
@@ -89,8 +103,13 @@ void INISYSTEM() {
     SharedDataSource().reset();
   });
 
-  const std::string cIni = ConfigurationPath();
+  const ConfigPlaces places = ConfigurationPlaces();
+  const ConfigLocation location = LocateConfiguration(places);
+  const std::string& cIni = location.cPath;
   MSGALERT(StartupNotice(), "Alerta");
+  // Without a place for the file every start would be a first run; say so instead of
+  // silently setting up again each time.
+  if (!location.lWritable) MSGSTOP(Value(ConfigurationUnwritableText(places, location)));
 
   std::error_code ec;
   if (std::filesystem::exists(cIni, ec)) {

@@ -1,4 +1,5 @@
 #include "app/Bootstrap.h"
+#include "app/ProgramIcon.h"
 #include "app/Startup.h"
 #include "data/mariadb/SqlTable.h"
 #include "errors/ErrorSys.h"
@@ -10,6 +11,7 @@
 int main(int argc, char** argv) {
   velmor::TGuiApplication app(argc, argv);
   velmor::InstallDesktopServices();
+  velmor::InstallProgramIcon();
   velmor::Application().Init();
   velmor::TPrinter::Initialize();
   velmor::ErrorSys();

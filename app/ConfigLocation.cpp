@@ -1,0 +1,99 @@
+#include "app/ConfigLocation.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/Cp1252.h"
+
+namespace velmor {
+
+namespace {
+
+bool FileExists(const std::string& cPath) {
+  struct stat st {};
+  return ::stat(cPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsFolder(const std::string& cPath) {
+  struct stat st {};
+  return ::stat(cPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Makes cFolder and every missing parent, each owner-only: the configuration folder holds
+// a password, and a parent made here ($XDG_CONFIG_HOME itself) is private by rule. Folders
+// that exist keep their permissions. False when the folder is not there afterwards.
+bool MakeFolders(const std::string& cFolder) {
+  if (cFolder.empty()) return false;
+  for (std::size_t p = cFolder.find('/', 1);; p = cFolder.find('/', p + 1)) {
+    const std::string part = cFolder.substr(0, p);
+    if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (p == std::string::npos) break;
+  }
+  return IsFolder(cFolder);
+}
+
+// The user's configuration folder of the program, without a trailing "/"; "" when there
+// is none. The base directory specification ignores a relative $XDG_CONFIG_HOME.
+std::string UserFolder(const ConfigPlaces& places) {
+  std::string base;
+  if (!places.cConfigHome.empty() && places.cConfigHome.front() == '/') {
+    base = places.cConfigHome;
+  } else if (!places.cHome.empty() && places.cHome.front() == '/') {
+    base = places.cHome + (places.cHome.back() == '/' ? "" : "/") + ".config";
+  } else {
+    return {};
+  }
+  while (base.size() > 1 && base.back() == '/')
+    base.pop_back();
+  return (base == "/" ? "" : base) + "/" + places.cAppFolder;
+}
+
+}  // namespace
+
+bool FolderWritable(const std::string& cFolder) {
+  // NOTE: access() with the effective ids also answers "no" for a folder on a read-only
+  // mount, which stops even root; a folder that denies only by its mode bits stays
+  // writable for root, as it really is.
+  return IsFolder(cFolder) && ::faccessat(AT_FDCWD, cFolder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+ConfigLocation LocateConfiguration(const ConfigPlaces& places,
+                                   const std::function<bool(const std::string&)>& writable) {
+  ConfigLocation location;
+  location.cPath = places.cProgramDir + places.cFileName;
+  if (FileExists(location.cPath) || writable(places.cProgramDir)) return location;
+
+  const std::string folder = UserFolder(places);
+  if (folder.empty()) {
+    location.lWritable = false;
+    return location;
+  }
+  const std::string userPath = folder + "/" + places.cFileName;
+  if (FileExists(userPath) || (MakeFolders(folder) && writable(folder))) {
+    location.cPath = userPath;
+    return location;
+  }
+  location.lWritable = false;
+  location.cUnwritable = folder;
+  return location;
+}
+
+std::string ConfigurationUnwritableText(const ConfigPlaces& places,
+                                        const ConfigLocation& location) {
+  std::string text = Utf8ToCp1252("Não foi possível gravar o arquivo de configuração ") +
+                     places.cFileName + Utf8ToCp1252(" na pasta do programa\r\n") +
+                     Utf8ToCp1252(places.cProgramDir);
+  if (!location.cUnwritable.empty()) {
+    text += Utf8ToCp1252("\r\nnem na pasta de configuração do usuário\r\n") +
+            Utf8ToCp1252(location.cUnwritable);
+  }
+  text += Utf8ToCp1252(
+      "\r\n\r\nAs configurações do banco de dados não serão guardadas e a próxima "
+      "execução fará a configuração inicial de novo.");
+  return text;
+}
+
+}  // namespace velmor
