@@ -442,18 +442,20 @@ void TDBBrowse::BindDataFields() {
 
 void TDBBrowse::DataSetGone(TDataSet* oDataSet) {
   if (oDataSet == nullptr) return;
-  ForEachGridOn(oDataSet, this, [](TDBBrowse* g) { g->DataSetGone(nullptr); });
+  ForEachGridOn(oDataSet, this, [](TDBBrowse* g) { g->LoseDataSet(); });
+  if (dataSet_ == oDataSet) LoseDataSet();
+}
+
+void TDBBrowse::LoseDataSet() {
   for (const auto& col : aCols)
     col->ResetDataField();
-  if (dataSet_ == oDataSet) {
-    dataSet_ = nullptr;
-    cOrgFilter.clear();
-    nLen = 0;
-    nKeyNo = 0;
-    nRowSel = 1;
-    SyncScrollBar();
-    viewport()->update();
-  }
+  dataSet_ = nullptr;
+  cOrgFilter.clear();
+  nLen = 0;
+  nKeyNo = 0;
+  nRowSel = 1;
+  SyncScrollBar();
+  viewport()->update();
 }
 
 std::vector<BrowseFilter> TDBBrowse::FilterColumns() const {
@@ -1436,13 +1438,7 @@ void TDBBrowse::mousePressEvent(QMouseEvent* event) {
     return;
   }
   if (event->button() != Qt::LeftButton) return;
-  // The dataset moves; its notice moves the highlight and fires OnChange.
-  if (line != nRowSel) {
-    const int target = line;
-    Skip(target - nRowSel);
-    nRowSel = target;
-    viewport()->update();
-  }
+  MoveToLine(line);
   if (onSelector) {
     Value answer;
     if (oRecSel.OnClick) answer = oRecSel.OnClick(&oRecSel, flags, pos.x(), pos.y());
@@ -1458,11 +1454,21 @@ void TDBBrowse::mousePressEvent(QMouseEvent* event) {
   if (answer.IsNil() && OnClick) OnClick(this, flags, col, line);
 }
 
+void TDBBrowse::MoveToLine(int nLine) {
+  if (nLine == nRowSel) return;
+  // The dataset moves; its notice moves the highlight and fires OnChange.
+  Skip(nLine - nRowSel);
+  nRowSel = nLine;
+  viewport()->update();
+}
+
 void TDBBrowse::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || dataSet_ == nullptr || DisplayedCount() == 0) return;
   const QPoint pos = event->position().toPoint();
   const int line = pos.y() / nRowHeight() + 1;
   if (line < 1 || line > FilledLines()) return;
+  // Normally the press before it has moved there already.
+  MoveToLine(line);
   const int flags = static_cast<int>(event->modifiers());
   if (pos.x() < DataLeft()) {
     Value answer;

@@ -292,6 +292,8 @@ class TDBBrowse : public QAbstractScrollArea, public TDataBrowse {
   friend class BrowseHeaderModel;
 
   void FireChange(bool lBookMarkChanged);
+  // The dataset is gone: forget it and every pointer into it.
+  void LoseDataSet();
   void DropColumns();
   void BuildColumns();
   void ColumnWidth(TDBBrwColumn& oColumn);
@@ -312,6 +314,8 @@ class TDBBrowse : public QAbstractScrollArea, public TDataBrowse {
   bool IsDisplayed(int nCol) const;
   int DisplayedCount() const;
   void PastEof();
+  // A click on screen line nLine: the dataset moves by the lines between.
+  void MoveToLine(int nLine);
   // Lines that show a row as the screen stands now.
   int FilledLines() const;
   bool CanWrite() const;
