@@ -157,6 +157,13 @@ void TEnhMetaFile::Play(QPainter& oPainter, const QRectF& rect) const {
   oPainter.save();
   oPainter.translate(rect.topLeft());
   oPainter.scale(rect.width() / frame.width(), rect.height() / frame.height());
+  // NOTE: a picture plays scaled by the target's resolution over its own (a printer's
+  // 1200 dpi over the screen's 96); the page is in device pixels already, so undo that.
+  if (const QPaintDevice* device = oPainter.device()) {
+    if (device->logicalDpiX() > 0 && device->logicalDpiY() > 0)
+      oPainter.scale(double(picture_.logicalDpiX()) / device->logicalDpiX(),
+                     double(picture_.logicalDpiY()) / device->logicalDpiY());
+  }
   oPainter.drawPicture(QPointF(0, 0), picture_);
   oPainter.restore();
 }

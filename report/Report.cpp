@@ -1,0 +1,780 @@
+#include "report/Report.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <algorithm>
+#include <cmath>
+
+#include "core/AppTitle.h"
+#include "core/Cp1252.h"
+#include "core/Log.h"
+#include "core/Messages.h"
+#include "core/Picture.h"
+#include "core/Platform.h"
+#include "core/Settings.h"
+#include "core/ToString.h"
+#include "data/dataset/DataSet.h"
+#include "platform/Application.h"
+#include "report/Printer.h"
+
+namespace velmor {
+
+namespace {
+
+// Operations that return at once when called again from an event handler while they run;
+// shared by every report.
+bool gInStartPage = false;
+bool gInStartLine = false;
+bool gInEndLine = false;
+bool gInSkip = false;
+
+class ReentryGuard {
+ public:
+  explicit ReentryGuard(bool& flag) : flag_(flag), entered_(!flag) {
+    if (entered_) flag_ = true;
+  }
+  ~ReentryGuard() {
+    if (entered_) flag_ = false;
+  }
+  ReentryGuard(const ReentryGuard&) = delete;
+  ReentryGuard& operator=(const ReentryGuard&) = delete;
+  bool Entered() const { return entered_; }
+
+ private:
+  bool& flag_;
+  bool entered_;
+};
+
+QColor ColorOf(int nColor) {
+  return QColor(nColor & 0xFF, (nColor >> 8) & 0xFF, (nColor >> 16) & 0xFF);
+}
+
+QString FamilyOf(const std::string& cName) {
+  std::string upper = cName;
+  for (char& c : upper)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (upper == "ARIAL") return QStringLiteral("Liberation Sans");
+  if (upper == "COURIER NEW") return QStringLiteral("Liberation Mono");
+  if (upper == "TIMES NEW ROMAN") return QStringLiteral("Liberation Serif");
+  return ToUnicode(cName);
+}
+
+// A value as the cells print it with a picture (an empty picture: a text unchanged, an
+// integer right-justified in its field without decimals).
+std::string FormatCell(const Value& xValue, const std::string& cPicture) {
+  if (xValue.IsNil()) return std::string();
+  if (!cPicture.empty()) return TRANSFORM(xValue, cPicture);
+  if (xValue.IsText()) return xValue.Text();
+  if (xValue.IsInteger() && Settings().lFixed) {
+    const std::string digits = std::to_string(xValue.AsInteger());
+    const std::size_t field =
+        static_cast<std::size_t>(std::max(0, xValue.Width() + 2 * Settings().nDecimals + 2));
+    return digits.size() >= field ? digits : std::string(field - digits.size(), ' ') + digits;
+  }
+  return TRANSFORM(xValue, cPicture);
+}
+
+std::string TextOf(const TRptColumn::DataFn& fn, TRptColumn* column) {
+  if (!fn) return std::string();
+  const Value v = fn(column);
+  return v.IsNil() ? std::string() : (v.IsText() ? v.Text() : TOSTRING(v));
+}
+
+constexpr int kPenRule = 1;
+constexpr int kPenText = 2;
+constexpr double kScreenDpi = 96.0;
+
+}  // namespace
+
+// --- TRptLine ------------------------------------------------------------------------------------
+
+TRptLine& TRptLine::Create(TReport* oRpt, std::optional<std::vector<TextFn>> aLines,
+                           std::optional<int> nAlign, const std::string& cKind) {
+  std::vector<TextFn> lines = aLines.value_or(std::vector<TextFn>{});
+  if (lines.empty()) lines.push_back([](TRptLine*) { return std::string(); });
+  const int align = nAlign.value_or(cKind == "t" ? taCENTER : taLEFT);
+  oReport = oRpt;
+  if (aLine.empty()) aLine = std::move(lines);
+  if (aAlignment.empty()) aAlignment.assign(aLine.size(), align);
+  if (aFonts.empty()) aFonts.assign(aLine.size(), 1);
+  aAlignment.resize(aLine.size(), align);
+  aFonts.resize(aLine.size(), 1);
+  return *this;
+}
+
+void TRptLine::AddLine(TextFn bText, int nAlign) {
+  if (!bText) bText = [](TRptLine*) { return std::string(); };
+  aLine.push_back(std::move(bText));
+  aAlignment.push_back(nAlign);
+  aFonts.push_back(1);
+}
+
+bool TRptLine::IsEmpty() {
+  // NOTE: the text is asked for, so a closure that yields text only on some pages still
+  // takes its height on every page.
+  return aLine.size() == 1 && (!aLine[0] || aLine[0](this).empty());
+}
+
+void TRptLine::Adjust(double nC, double nR) {
+  aWidth.assign(aLine.size(), 0);
+  aRow.assign(std::max<std::size_t>(aLine.size(), 1), nR);
+  nCol = nC;
+  nWidth = 0;
+  nHeight = 0;
+  if (aLine.empty() || IsEmpty()) return;
+  double y = nR;
+  for (std::size_t i = 0; i < aLine.size(); ++i) {
+    aRow[i] = y;
+    oReport->SelectFont(aFonts[i]);
+    y += oReport->TextHeight();
+    aWidth[i] = oReport->TextWidth(aLine[i] ? aLine[i](this) : std::string());
+    nWidth = std::max(nWidth, aWidth[i]);
+  }
+  nHeight = y - nR;
+}
+
+void TRptLine::Print(double nOffset) {
+  if (aLine.empty() || IsEmpty()) return;
+  for (std::size_t i = 0; i < aLine.size(); ++i) {
+    std::string text = aLine[i] ? aLine[i](this) : std::string();
+    int font = aFonts[i];
+    int color = nColor;
+    if (OnPrintLine) OnPrintLine(this, static_cast<int>(i) + 1, text, font, color);
+    oReport->SelectFont(font);
+    const double W = oReport->nWidth;
+    const double row = aRow[i] + nOffset;
+    const std::size_t bar = text.find("||");
+    if (bar == std::string::npos) {
+      oReport->TextOut(nCol, row, text, W, color, aAlignment[i]);
+    } else {
+      oReport->TextOut(nCol, row, text.substr(0, bar), W, color, taLEFT);
+      oReport->TextOut(nCol, row, text.substr(bar + 2), W, color, taRIGHT);
+    }
+  }
+}
+
+// --- TRptColumn ----------------------------------------------------------------------------------
+
+TRptColumn& TRptColumn::Create(TReport* oRpt) {
+  if (oRpt != nullptr) oReport = oRpt;
+  if (aTitle.empty()) aTitle.push_back([](TRptColumn*) { return Value(""); });
+  if (aData.empty()) aData.push_back([](TRptColumn*) { return Value(""); });
+  if (aPicture.empty()) aPicture.push_back("");
+  if (!created_ && cTotalPict.empty()) cTotalPict = aPicture.front();
+  nTotal = 0;
+  nCol = 0;
+  nWidth = 0;
+  nOrder = 0;
+  while (aPicture.size() < aData.size())
+    aPicture.push_back(cTotalPict);
+  created_ = true;
+  return *this;
+}
+
+void TRptColumn::Adjust(int nOrd) {
+  oReport->SelectFont(nTitleFont);
+  nTitleHeight = oReport->TextHeight();
+  oReport->SelectFont(nDataFont);
+  nDataHeight = oReport->TextHeight();
+  std::size_t n = static_cast<std::size_t>(std::max(0, nCharSize));
+  if (n == 0) {
+    // NOTE: a failing closure ends the measuring with the length found so far.
+    try {
+      for (const DataFn& fn : aTitle)
+        n = std::max(n, TextOf(fn, this).size());
+      for (std::size_t i = 0; i < aData.size(); ++i) {
+        const Value v = aData[i] ? aData[i](this) : Value();
+        n = std::max(n, FormatCell(v, i < aPicture.size() ? aPicture[i] : "").size());
+      }
+    } catch (...) {
+    }
+  }
+  nWidth = oReport->TextWidth(std::string(n, 'B'));
+  nOrder = nOrd;
+}
+
+void TRptColumn::PrintTitle(double nRow, int nLine) {
+  if (nLine < 1 || nLine > static_cast<int>(aTitle.size())) return;
+  nCurLine = nLine;
+  const QRectF rect(nCol, nRow, nWidth, nTitleHeight);
+  std::string text = TextOf(aTitle[nLine - 1], this);
+  int font = nTitleFont;
+  int color = nTitleClrText;
+  if (OnPrintTitle) OnPrintTitle(this, nLine, text, font, color);
+  oReport->SelectFont(font);
+  oReport->TextRect(rect, text, color, nAlignment);
+}
+
+void TRptColumn::PrintData(double nRow, int nLine) {
+  if (nLine < 1 || nLine > static_cast<int>(aData.size())) return;
+  if (nLine == 1) xValue = Value(0);
+  Value value = aData[nLine - 1] ? aData[nLine - 1](this) : Value();
+  if (value.IsNil()) value = Value("");
+  if (oReport->lSummary) return;
+  nCurLine = nLine;
+  const QRectF rect(nCol, nRow, nWidth, nDataHeight);
+  std::string text =
+      FormatCell(value, nLine <= static_cast<int>(aPicture.size()) ? aPicture[nLine - 1] : "");
+  int font = nDataFont;
+  int color = nClrText;
+  if (OnPrintData) OnPrintData(this, nLine, text, font, color, value);
+  oReport->SelectFont(font);
+  oReport->TextRect(rect, text, color, nAlignment);
+}
+
+// --- TReport -------------------------------------------------------------------------------------
+
+TReport::TReport() {
+  bFor = [](TReport*) { return true; };
+  bWhile = [](TReport*) { return false; };
+}
+
+TReport::~TReport() {
+  CloseProgressWindow();
+}
+
+TReport& TReport::New(QWidget* oPar) {
+  if (oPar != nullptr) oParent = oPar;
+  return *this;
+}
+
+TReport& TReport::Create() {
+  if (!oHeader) (oHeader = std::make_unique<TRptLine>())->Create(this, std::nullopt, {}, "h");
+  if (!oTitle) (oTitle = std::make_unique<TRptLine>())->Create(this, std::nullopt, {}, "t");
+  if (!oFooter) (oFooter = std::make_unique<TRptLine>())->Create(this, std::nullopt, {}, "f");
+  return *this;
+}
+
+TRptColumn* TReport::AddColumn(std::unique_ptr<TRptColumn> oColumn) {
+  if (!oColumn) oColumn = std::make_unique<TRptColumn>();
+  oColumn->oReport = this;
+  aColumns.push_back(std::move(oColumn));
+  return aColumns.back().get();
+}
+
+void TReport::DelColumn(int n) {
+  if (n >= 1 && n <= static_cast<int>(aColumns.size())) aColumns.erase(aColumns.begin() + n - 1);
+}
+
+void TReport::SetPreviewModal(bool l) {
+  previewModal_ = l;
+  if (l) lPreview = true;
+}
+
+void TReport::SetDataset(TDataSet* oDs) {
+  dataset_ = oDs;
+  if (oDs != nullptr) {
+    bWhile = [oDs](TReport*) { return !oDs->Eof(); };
+    bSkip = [oDs](TReport*, int) { oDs->Skip(); };
+  } else {
+    bWhile = [](TReport*) { return false; };
+    bSkip = nullptr;
+  }
+}
+
+// --- Canvas --------------------------------------------------------------------------------------
+
+void TReport::PrepareFonts() {
+  fonts_.clear();
+  if (aFonts.empty()) aFonts.push_back(TRptFont{});
+  const int dpi = oDevice->Geometry().nDpiY > 0 ? oDevice->Geometry().nDpiY : 300;
+  for (const TRptFont& f : aFonts) {
+    QFont font(FamilyOf(f.cName));
+    // Sized in device pixels: the page images and the printer share them exactly.
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(f.nSize * dpi / 72.0))));
+    font.setBold(f.lBold);
+    font.setItalic(f.lItalic);
+    font.setKerning(false);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    fonts_.push_back(DeviceFont{font, QFontMetricsF(font)});
+  }
+  currentFont_ = 1;
+}
+
+void TReport::SelectFont(int n) {
+  if (n >= 1 && n <= static_cast<int>(fonts_.size())) currentFont_ = n;
+}
+
+double TReport::TextWidth(const std::string& cText) {
+  if (fonts_.empty()) return 0;
+  return fonts_[currentFont_ - 1].metrics.horizontalAdvance(ToUnicode(cText));
+}
+
+double TReport::TextHeight() {
+  if (fonts_.empty()) return 0;
+  return fonts_[currentFont_ - 1].metrics.height();
+}
+
+int TReport::ToPixelsX(double nTenths) const {
+  const int dpi = oDevice->Geometry().nDpiX;
+  return static_cast<int>(std::lround(nTenths * dpi / 254.0));
+}
+
+int TReport::ToPixelsY(double nTenths) const {
+  const int dpi = oDevice->Geometry().nDpiY;
+  return static_cast<int>(std::lround(nTenths * dpi / 254.0));
+}
+
+QPainter* TReport::Canvas() {
+  QPainter* p = oDevice != nullptr ? oDevice->oCanvas() : nullptr;
+  if (p != statePainter_) {
+    statePainter_ = p;
+    painterFont_ = 0;
+    painterPen_ = -1;
+    painterColor_ = -1;
+  }
+  return p;
+}
+
+void TReport::UsePen(int nKind, int nColor) {
+  QPainter* p = statePainter_;
+  if (p == nullptr || (painterPen_ == nKind && painterColor_ == nColor)) return;
+  if (nKind == kPenRule) {
+    p->setPen(QPen(ColorOf(nColor), nPenDeviceWidth, Qt::SolidLine, Qt::FlatCap));
+  } else {
+    p->setPen(ColorOf(nColor));
+  }
+  painterPen_ = nKind;
+  painterColor_ = nColor;
+}
+
+void TReport::TextOut(double nC, double nR, const std::string& cText, double nW, int nColor,
+                      int nAlign) {
+  QPainter* p = Canvas();
+  if (p == nullptr || fonts_.empty() || cText.empty()) return;
+  const DeviceFont& f = fonts_[currentFont_ - 1];
+  const QString text = ToUnicode(cText);
+  double x = nC;
+  if (nAlign == taCENTER) {
+    x = nC + std::floor(nW / 2) - f.metrics.horizontalAdvance(text) / 2;
+  } else if (nAlign == taRIGHT) {
+    x = nC + nW - f.metrics.horizontalAdvance(text);
+  }
+  if (painterFont_ != currentFont_) {
+    p->setFont(f.font);
+    painterFont_ = currentFont_;
+  }
+  UsePen(kPenText, nColor);
+  p->drawText(QPointF(x, nR + f.metrics.ascent()), text);
+}
+
+void TReport::TextRect(const QRectF& rect, const std::string& cText, int nColor, int nAlign) {
+  QPainter* p = Canvas();
+  if (p == nullptr || fonts_.empty() || cText.empty()) return;
+  const DeviceFont& f = fonts_[currentFont_ - 1];
+  const QString text = ToUnicode(cText);
+  const double w = f.metrics.horizontalAdvance(text);
+  double x = rect.left();
+  if (nAlign == taCENTER) {
+    x = rect.left() + (rect.width() - w) / 2;
+  } else if (nAlign == taRIGHT) {
+    x = rect.right() - w;
+  }
+  const double y = rect.top() + (rect.height() - f.metrics.height()) / 2 + f.metrics.ascent();
+  if (painterFont_ != currentFont_) {
+    p->setFont(f.font);
+    painterFont_ = currentFont_;
+  }
+  UsePen(kPenText, nColor);
+  // NOTE: only a text that does not fit is clipped; a clip per cell would make every
+  // page image several times larger for nothing.
+  const bool clip = w > rect.width() + 0.01 || f.metrics.height() > rect.height() + 0.01;
+  if (clip) {
+    p->save();
+    p->setClipRect(rect, Qt::IntersectClip);
+  }
+  p->drawText(QPointF(x, y), text);
+  if (clip) {
+    p->restore();
+    // restore() puts the pen and font back as they were saved, which is what we track.
+  }
+}
+
+void TReport::Line(double x1, double y1, double x2, double y2) {
+  QPainter* p = Canvas();
+  if (p == nullptr) return;
+  UsePen(kPenRule, 0);
+  p->drawLine(QPointF(x1, y1), QPointF(x2, y2));
+}
+
+void TReport::FillRect(const QRectF& rect, int nColor) {
+  QPainter* p = Canvas();
+  if (p == nullptr) return;
+  p->fillRect(rect, ColorOf(nColor));
+}
+
+// --- Geometry ------------------------------------------------------------------------------------
+
+int TReport::MaxDataLines() const {
+  int n = 0;
+  for (const auto& c : aColumns)
+    n = std::max(n, static_cast<int>(c->aData.size()));
+  return n;
+}
+
+int TReport::MaxTitleLines() const {
+  int n = 0;
+  for (const auto& c : aColumns)
+    n = std::max(n, static_cast<int>(c->aTitle.size()));
+  return n;
+}
+
+double TReport::MaxDataHeight(bool lAll) const {
+  double h = 0;
+  for (const auto& c : aColumns)
+    h = std::max(h, c->nDataHeight * (lAll ? static_cast<double>(c->aData.size()) : 1.0));
+  return std::max(h, nLineHeight);
+}
+
+double TReport::MaxTitleHeight(bool lAll) const {
+  double h = 0;
+  for (const auto& c : aColumns)
+    h = std::max(h, c->nTitleHeight * (lAll ? static_cast<double>(c->aTitle.size()) : 1.0));
+  return h;
+}
+
+void TReport::Adjust() {
+  SelectFont(1);
+  const double w = TextWidth("B");
+  const double h = TextHeight();
+  if (nSeparator == 0) nSeparator = w;
+  if (nLineHeight == 0) nLineHeight = h * 1.2;
+
+  oHeader->Adjust();
+  oFooter->Adjust();
+  oTitle->Adjust();
+  for (std::size_t i = 0; i < aColumns.size(); ++i)
+    aColumns[i]->Adjust(static_cast<int>(i) + 1);
+  lTotal = std::any_of(aColumns.begin(), aColumns.end(), [](const auto& c) { return c->lTotal; });
+
+  nWidth = 0;
+  for (const auto& c : aColumns)
+    nWidth += c->nWidth;
+  nWidth += (static_cast<double>(aColumns.size()) - 1) * nSeparator;
+  nWidth = std::max({nWidth, oTitle->nWidth, oHeader->nWidth, oFooter->nWidth});
+
+  if (nWidth > oDevice->PaperRes()[0] && oDevice->nOrientation() == poPORTRAIT && lAutoLand) {
+    oDevice->EndDoc();
+    oDevice->SetOrientation(poLANDSCAPE);
+    lOrientChg = true;
+    oDevice->StartDoc();
+  }
+  if (nWidth > oDevice->PaperRes()[0]) LOGDEBUG("Alert: Report width greater than page width");
+
+  const TDeviceGeometry g = oDevice->Geometry();
+  nPhyHorzRes = g.nPhyWidth;
+  nPhyVertRes = g.nPhyHeight;
+  nHorzOffset = g.nOffsetX;
+  nPenDeviceWidth = nPenWidth * g.nDpiX / kScreenDpi;
+
+  const double top = ToPixelsY(std::max(nTopMargin, 10));
+  const double left = ToPixelsX(std::max(nLeftMargin, 10));
+  const double L = std::max(std::floor((nPhyHorzRes - nWidth) / 2),
+                            std::max(left, static_cast<double>(nHorzOffset)));
+  const double T = top;
+  const double B = ToPixelsY(nBottomMargin);
+
+  nLeftCol = L;
+  double x = L;
+  for (const auto& c : aColumns) {
+    c->nCol = x;
+    x += c->nWidth + nSeparator;
+  }
+  nRightCol = x - nSeparator;
+
+  oHeader->Adjust(L, T);
+  oTitle->Adjust(L, oHeader->nHeight + T);
+  oFooter->Adjust(L, nPhyVertRes - oFooter->nHeight - B);
+  // Measuring again placed the lines; their heights do not change with the place.
+  nTopRow = oHeader->nHeight + oTitle->nHeight + T + nLineHeight;
+  nBottomRow = oFooter->aRow.front();
+  nTopTitleRow =
+      nTopRow + std::floor(nLineHeight / 6) + (nTitleUpLine == rlDOUBLE ? 2 * nPenWidth : 0);
+  nBottomTitleRow = nTopTitleRow + MaxTitleLines() * MaxTitleHeight();
+  if (lTotal) {
+    double dh = 0;
+    for (const auto& c : aColumns)
+      dh = std::max(dh, c->nDataHeight);
+    nBottomRow -= dh + nLineHeight;
+  }
+}
+
+// --- Pages and rows ------------------------------------------------------------------------------
+
+void TReport::StartPage() {
+  ReentryGuard guard(gInStartPage);
+  if (!guard.Entered()) return;
+  oDevice->StartPage();
+  ++nGenPage;
+  if (oLblPage != nullptr) oLblPage->setText(QString::number(nGenPage));
+  ++nPage;
+  nPageLine = 1;
+  if (OnStartPage) OnStartPage(this);
+  oHeader->Print();
+  oTitle->Print();
+  for (const auto& c : aColumns)
+    if (c->nTitleClrPane != kClrWhite)
+      FillRect(QRectF(c->nCol, nTopTitleRow, c->nWidth, nBottomTitleRow - nTopTitleRow),
+               c->nTitleClrPane);
+  PrintTitles();
+  lFirstRow = true;
+  for (const auto& c : aColumns)
+    if (c->nClrPane != kClrWhite)
+      FillRect(QRectF(c->nCol, nTopDataRow, c->nWidth, nBottomRow - nTopDataRow), c->nClrPane);
+}
+
+void TReport::PrintTitles() {
+  nRow = nTopRow;
+  PrintHorzLine(nTitleUpLine);
+  const int lines = MaxTitleLines();
+  const double height = MaxTitleHeight();
+  for (int line = 1; line <= lines; ++line) {
+    for (const auto& c : aColumns)
+      c->PrintTitle(nRow, line);
+    nRow += height;
+  }
+  PrintHorzLine(nTitleDnLine, true);
+  nTopDataRow = nRow;
+}
+
+void TReport::PrintHorzLine(int nStyle, bool lBefore, bool lAfter) {
+  const double step = std::floor(nLineHeight / 6);
+  const double gap = 2 * nPenWidth;
+  if (lBefore) nRow += step;
+  if (nStyle == rlNONE) return;
+  const int passes = nStyle == rlDOUBLE ? 2 : 1;
+  for (int pass = 0; pass < passes; ++pass) {
+    const double y = nRow + pass * gap;
+    if (nGridStyle >= rgVERTICAL) {
+      Line(nLeftCol - nSeparator / 2, y, nRightCol + nSeparator / 2, y);
+    } else {
+      // One segment per column: the rule is broken in the gaps between the columns.
+      for (const auto& c : aColumns)
+        Line(c->nCol, y, c->nCol + c->nWidth, y);
+    }
+  }
+  if (lAfter) {
+    nRow += step + (nStyle == rlDOUBLE ? gap : 0);
+  } else if (nStyle == rlDOUBLE) {
+    nRow += gap;
+  }
+}
+
+double TReport::StartLine(std::optional<double> nHeight) {
+  ReentryGuard guard(gInStartLine);
+  if (!guard.Entered()) return nRow;
+  const double h = nHeight.value_or(nLineHeight);
+  if (h + nRow >= nBottomRow) EndPage();
+  if (OnStartLine) OnStartLine(this, h);
+  if (nClrLined != kClrWhite && !lSummary && nPageLine % 2 == 1) {
+    const double d = nGridStyle > rgVERTICAL ? nSeparator / 2 : 0;
+    FillRect(QRectF(nLeftCol - d, nRow, nRightCol - nLeftCol + 2 * d, h), nClrLined);
+  }
+  return nRow;
+}
+
+double TReport::EndLine(std::optional<double> nHeight) {
+  ReentryGuard guard(gInEndLine);
+  if (!guard.Entered()) return nRow;
+  const double h = nHeight.value_or(nLineHeight);
+  if (OnEndLine) OnEndLine(this, h);
+  nRow += h;
+  ++nPageLine;
+  lFirstRow = false;
+  if (nRow + nLineHeight >= nBottomRow) EndPage();
+  return nRow;
+}
+
+void TReport::NewLine(std::optional<double> nHeight) {
+  StartLine(nHeight);
+  if (!lFirstRow) EndLine(nHeight);
+}
+
+void TReport::BackLine(int n) {
+  nRow -= n * nLineHeight;
+}
+
+bool TReport::NeedNewPage(std::optional<double> nHeight) const {
+  return nRow + nHeight.value_or(nLineHeight) >= nBottomRow;
+}
+
+int TReport::LinesLeft() const {
+  if (nLineHeight <= 0) return 0;
+  return static_cast<int>(std::floor((nBottomRow - nRow) / nLineHeight));
+}
+
+bool TReport::Finished() {
+  return lCancel || !(bWhile && bWhile(this));
+}
+
+void TReport::PrintTotals() {
+  nBottomDataRow = nRow;
+}
+
+void TReport::EndPage(bool lNewPage) {
+  if (inPostEnd_) {
+    // Asked for by an end-of-report handler: only a fresh device page.
+    oDevice->EndPage();
+    oDevice->StartPage();
+    return;
+  }
+  for (const auto& c : aColumns)
+    if (c->nClrPane != kClrWhite)
+      FillRect(QRectF(c->nCol, nRow, c->nWidth, nBottomRow - nRow), kClrWhite);
+  if (OnEndPage) OnEndPage(this);
+  const bool last = Finished() && !lNewPage;
+  if (last && OnEnd) OnEnd(this);
+  PrintTotals();
+  oFooter->Print();
+  if (OnPostPage) OnPostPage(this);
+  if (last && OnPostEnd) {
+    inPostEnd_ = true;
+    OnPostEnd(this);
+    inPostEnd_ = false;
+  }
+  oDevice->EndPage();
+  if (!Finished() || lNewPage) StartPage();
+}
+
+void TReport::Skip(int n) {
+  ReentryGuard guard(gInSkip);
+  if (!guard.Entered()) return;
+  if (bSkip) bSkip(this, n);
+}
+
+void TReport::PrintAtCol(int nColumn, const std::string& cText, std::optional<int> nAlign,
+                         std::optional<int> nFont, std::optional<int> nColor,
+                         std::optional<double> nW, std::optional<double> nH) {
+  if (nColumn < 1 || nColumn > static_cast<int>(aColumns.size())) return;
+  const TRptColumn& c = *aColumns[nColumn - 1];
+  SelectFont(nFont.value_or(c.nDataFont));
+  TextRect(QRectF(c.nCol, nRow, nW.value_or(c.nWidth), nH.value_or(c.nDataHeight)), cText,
+           nColor.value_or(c.nClrText), nAlign.value_or(c.nAlignment));
+}
+
+// --- The run -------------------------------------------------------------------------------------
+
+void TReport::BuildProgressWindow() {
+  auto* form = new QDialog(oParent);
+  form->setWindowTitle(ToUnicode(AppTitle()));
+  form->setFixedSize(354, 156);
+  form->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+  auto* button = new QPushButton(ToUnicode(MsgText(32906)), form);
+  button->setGeometry(128, 84, 98, 25);
+  QObject::connect(button, &QPushButton::clicked, form, [this] { lCancel = true; });
+  auto* group = new QGroupBox(ToUnicode(MsgText(32905)), form);
+  group->setGeometry(8, 8, 330, 66);
+  auto* picture = new QLabel(group);
+  picture->setGeometry(12, 20, 34, 38);
+  picture->setPixmap(QIcon(QStringLiteral(":/velmor/icons/Printer.svg")).pixmap(32, 32));
+  auto* jobLabel = new QLabel(ToUnicode(MsgText(32907) + ":"), group);
+  jobLabel->setGeometry(60, 20, 88, 14);
+  auto* pageLabel = new QLabel(ToUnicode(MsgText(32908) + ":"), group);
+  pageLabel->setGeometry(60, 36, 88, 14);
+  auto* job = new QLabel(ToUnicode(cJobName), group);
+  job->setGeometry(150, 20, 176, 14);
+  oLblPage = new QLabel(QString::number(nGenPage), group);
+  oLblPage->setGeometry(150, 36, 176, 14);
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    form->move(area.center() - QPoint(form->width() / 2, form->height() / 2));
+  }
+  oForm = form;
+  oBtnStop = button;
+}
+
+void TReport::CloseProgressWindow() {
+  if (oForm == nullptr) return;
+  delete oForm;
+  oForm = nullptr;
+  oLblPage = nullptr;
+  oBtnStop = nullptr;
+  if (oParent != nullptr) oParent->setEnabled(parentWasEnabled_);
+}
+
+bool TReport::Run() {
+  if (running_) return false;
+  if (oParent == nullptr) oParent = QApplication::activeWindow();
+  if (aColumns.empty()) return false;
+  if (oDevice == nullptr) oDevice = &Printer();
+  Create();
+  running_ = true;
+
+  const bool wasBusy = Application().lBusy();
+  Application().SetBusy(true);
+  oDevice->lPreview = lPreview;
+  oDevice->cJobTitle = cJobName;
+  oDevice->StartDoc();
+  PrepareFonts();
+  if (dataset_ != nullptr) {
+    dataset_->SaveState(true);
+    dataset_->GoTop();
+  }
+  for (auto& c : aColumns)
+    c->Create();
+  Adjust();
+
+  parentWasEnabled_ = oParent == nullptr || oParent->isEnabled();
+  if (oParent != nullptr) oParent->setEnabled(false);
+  BuildProgressWindow();
+  Application().SetBusy(wasBusy);
+  oForm->show();
+
+  const int lines = MaxDataLines();
+  const double rowHeight = MaxDataHeight();
+  StartPage();
+  if (OnInit) OnInit(this);
+  while (!lCancel && bWhile && bWhile(this)) {
+    // This is how the stop button and repainting are served.
+    ProcessPendingMessages();
+    if (bFor && !bFor(this)) {
+      Skip(1);
+      continue;
+    }
+    if (OnPreChange) OnPreChange(this);
+    for (int line = 1; line <= lines; ++line) {
+      StartLine(rowHeight);
+      for (auto& c : aColumns)
+        c->PrintData(nRow, line);
+      EndLine(rowHeight);
+    }
+    if (OnChange) OnChange(this);
+    if (nGridStyle > rgVERTICAL && !lFirstRow) PrintHorzLine(rlSINGLE, true);
+    Skip(1);
+    ++nCounter;
+    if (OnChanged) OnChanged(this);
+  }
+  EndPage();
+  oDevice->EndDoc();
+  if (dataset_ != nullptr) dataset_->RestoreState(true);
+  CloseProgressWindow();
+  ProcessPendingMessages();
+
+  TPrinter* device = oDevice;
+  const bool changed = lOrientChg;
+  if (lPreview) {
+    device->Preview(0, previewModal_, nullptr, [device, changed] {
+      if (changed) device->SetOrientation(poPORTRAIT);
+    });
+  } else if (changed) {
+    device->SetOrientation(poPORTRAIT);
+  }
+  fonts_.clear();
+  aFonts.clear();
+  statePainter_ = nullptr;
+  oTitle.reset();
+  oHeader.reset();
+  oFooter.reset();
+  aColumns.clear();
+  running_ = false;
+  return true;
+}
+
+}  // namespace velmor
