@@ -1,15 +1,22 @@
+#include <QApplication>
+
+#include "app/AppData.h"
 #include "app/Bootstrap.h"
 #include "app/ProgramIcon.h"
 #include "app/Startup.h"
+#include "data/mariadb/MariaDBDataSource.h"
 #include "data/mariadb/SqlTable.h"
 #include "errors/ErrorSys.h"
 #include "errors/dialog/GuiApplication.h"
 #include "platform/Application.h"
 #include "platform/DesktopServices.h"
+#include "ui/FrmVelmor.h"
 #include "report/Printer.h"
 
 int main(int argc, char** argv) {
   velmor::TGuiApplication app(argc, argv);
+  // Every window and dialog, the error dialog included, uses the main window's font.
+  QApplication::setFont(velmor::WindowFont("MS Sans Serif", 8));
   velmor::InstallDesktopServices();
   velmor::InstallProgramIcon();
   velmor::Application().Init();
@@ -17,5 +24,12 @@ int main(int argc, char** argv) {
   velmor::ErrorSys();
   velmor::InstallBootstrap();
   velmor::InstallSqlDataSets();
+  velmor::Startup().createMainWindow = [] {
+    auto* oDS = dynamic_cast<velmor::TMariaDBDataSource*>(velmor::AppData().Get("oDS").AsObject());
+    // The window registers with the application, whose exit step releases it.
+    auto* oForm = new velmor::frmVelmor(*oDS);
+    oForm->New();
+    oForm->Show();
+  };
   return velmor::RunProtectedMain([] { velmor::MAIN(); });
 }

@@ -1,0 +1,620 @@
+#include <QImage>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/ContactTable.h"
+#include "core/Cp1252.h"
+#include "core/Settings.h"
+#include "data/dataset/DataSet.h"
+#include "data/dataset/SqlText.h"
+#include "data/mem/MemDataSet.h"
+#include "platform/ScriptedMessageBoxes.h"
+#include "tests/data/mariadb/SourceTestSupport.h"
+#include "tests/platform/ModalTestSupport.h"
+#include "ui/DBBrowse.h"
+#include "ui/DBEdit.h"
+#include "ui/FrmVelmor.h"
+#include "ui/NovoContato.h"
+#include "ui/Pesquisa.h"
+
+namespace velmor::testing {
+namespace {
+
+std::string W(const char* utf8) {
+  return Utf8ToCp1252(utf8);
+}
+
+// Types text as key strokes; characters outside ASCII arrive as the keyboard sends them,
+// a key press carrying the character.
+void Type(QWidget* w, const QString& text) {
+  for (const QChar ch : text) {
+    if (ch.unicode() < 0x80) {
+      QTest::keyClick(w, ch.toLatin1());
+    } else {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+      QApplication::sendEvent(w, &press);
+      QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+      QApplication::sendEvent(w, &release);
+    }
+  }
+}
+
+// A database with the first run's contact table, and the main window over it with the
+// settings start-up leaves: error display off, dates dd/mm/yyyy.
+class WindowTest : public ServerTest {
+ protected:
+  void SetUp() override {
+    ServerTest::SetUp();
+    if (HasFatalFailure()) return;
+    Admin({kCreateContactTable});
+    saved_ = Settings();
+    SetDateFormat("dd/mm/yy");
+    SetCentury(true);
+    Settings().lFixed = true;
+    Settings().nDecimals = 5;
+  }
+  void TearDown() override {
+    window.reset();
+    Settings() = saved_;
+    ServerTest::TearDown();
+  }
+
+  // Rows in this order (codes 1, 2, ...); std::nullopt is a NULL name.
+  void Fill(const std::vector<std::optional<std::string>>& names) {
+    for (const auto& n : names)
+      Admin({"INSERT INTO contatos (NOME) VALUES (" + (n ? SqlTextLiteral(*n) : "NULL") + ")"});
+  }
+
+  frmVelmor& Build(const std::string& cPassword = firstrun::kPassword) {
+    UseTestServer(source);
+    source.cPassword = cPassword;
+    source.lDisplayErrors = false;
+    static_cast<void>(source.SetDatabase(database));
+    window = std::make_unique<frmVelmor>(source);
+    window->bQuit = [this] { ++quits; };
+    window->New();
+    window->Show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    return *window;
+  }
+  // The rows in code order, whatever order the server read them in.
+  void SortByCode() { ASSERT_TRUE(window->oDT->Sort("CODIGO")); }
+
+  std::string Letter() { return window->oMemLetras->FieldGet(1).Text(); }
+  std::string CurrentName() {
+    const Value v = window->oDT->FieldGet(2);
+    return v.IsNil() ? "<null>" : v.Text();
+  }
+  std::vector<std::string> OnServer() {
+    std::vector<std::string> out;
+    const Value rows = admin.QueryArray("SELECT NOME FROM contatos ORDER BY CODIGO");
+    for (std::size_t i = 1; i <= rows.Len(); ++i)
+      out.push_back(rows[i][1].IsNil() ? "<null>" : rows[i][1].Text());
+    return out;
+  }
+  std::vector<std::string> Captions() const {
+    std::vector<std::string> out;
+    for (const ShownMessageBox& b : boxes.Shown())
+      out.push_back(b.cCaption + ": " + b.cText);
+    return out;
+  }
+
+  TMariaDBDataSource source;
+  std::unique_ptr<frmVelmor> window;
+  ScriptedMessageBoxes boxes;
+  int quits{0};
+
+ private:
+  RunSettings saved_;
+};
+
+// --- Layout ------------------------------------------------------------------------------------
+
+TEST_F(WindowTest, WindowSettingsAndComponentsInCreationOrder) {
+  Fill({"ZECA", "MARIA"});
+  frmVelmor& w = Build();
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("Sistema de Velmor de Contatos"));
+  EXPECT_EQ(w.size(), QSize(539, 470));
+  EXPECT_FALSE(w.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+  EXPECT_FALSE(w.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+  EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+  EXPECT_EQ(w.font().pointSize(), 8);
+  EXPECT_EQ(quits, 0);
+
+  // The window's own widgets, in the order they were made, at their bounds.
+  struct Expected {
+    QWidget* widget;
+    QRect bounds;
+  };
+  const std::vector<Expected> expected = {
+      {w.oDBVelmor, QRect(0, 116, 410, 326)},
+      {w.oDBLetra, QRect(416, 116, 122, 326)},
+      {w.oReBar1, QRect(0, 0, 539, 118)},
+      {w.oStatusBarMain, QRect(0, 447, 539, 23)},
+  };
+  std::vector<QWidget*> children;
+  for (QObject* o : w.children()) {
+    auto* widget = qobject_cast<QWidget*>(o);
+    if (widget != nullptr && !widget->isWindow()) children.push_back(widget);
+  }
+  ASSERT_EQ(children.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(children[i], expected[i].widget) << "child " << i;
+    EXPECT_EQ(children[i]->geometry(), expected[i].bounds) << "child " << i;
+  }
+  // The band's children are its two bands, toolbar first.
+  ASSERT_EQ(w.oReBar1->aBands().size(), 2u);
+  EXPECT_EQ(w.oReBar1->aBands()[0], w.oToolBar1);
+  EXPECT_EQ(w.oReBar1->aBands()[1], w.oSplitButton1);
+  EXPECT_EQ(w.oToolBar1->geometry(), QRect(11, 0, 548, 70));
+  EXPECT_EQ(w.oSplitButton1->geometry(), QRect(11, 72, 95, 44));
+  EXPECT_EQ(w.oHyperLink1, nullptr);
+
+  // The contacts, and the letters standing on "A" whatever the first contact is.
+  ASSERT_EQ(w.oDBVelmor->aCols.size(), 2u);
+  EXPECT_EQ(w.oDBVelmor->aCols[1].cHeader, "CODIGO");
+  EXPECT_EQ(w.oDBVelmor->aCols[2].cHeader, "NOME");
+  EXPECT_EQ(w.oDBVelmor->nLen, 2);
+  EXPECT_TRUE(w.oDBVelmor->lAutoOrder());
+  EXPECT_EQ(w.oMemLetras->RecCount(), 26);
+  EXPECT_EQ(Letter(), "A");
+  w.oMemLetras->GoBottom();
+  EXPECT_EQ(Letter(), "Z");
+  EXPECT_EQ(w.oDBLetra->oDataSet(), w.oMemLetras.get());
+  EXPECT_FALSE(w.oDBLetra->lAllowEdit);
+  EXPECT_FALSE(w.oDBLetra->lAllowColSwapping());
+  EXPECT_EQ(w.oDBLetra->lVScroll(), std::optional<bool>(true));
+  EXPECT_EQ(w.oDBLetra->lHScroll(), std::optional<bool>(false));
+  EXPECT_TRUE(boxes.Shown().empty()) << ::testing::PrintToString(Captions());
+}
+
+TEST_F(WindowTest, ToolbarButtonsWithTheirThreePictures) {
+  frmVelmor& w = Build();
+  const std::vector<std::pair<std::string, std::string>> buttons = {
+      {"Novo", "GroupAdd"},           {"Editar", "GroupEdit2"},
+      {"Apagar", "GroupDelete"},      {"Pesquisar", "Search"},
+      {"Imprimir", "Printer"},        {"Calculadora", "Calculator"},
+      {W("Ca&lendário"), "Calendar"}, {W("Informações"), "SymbolInformation2"},
+      {"Fechar", "SymbolDelete2"},
+  };
+  ASSERT_EQ(w.oToolBar1->aButtons().size(), buttons.size());
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    SCOPED_TRACE(buttons[i].first);
+    QToolButton* b = w.oToolBar1->aButtons()[i];
+    const int n = static_cast<int>(i) + 1;
+    EXPECT_EQ(FromUnicode(b->text()), buttons[i].first);
+    EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    EXPECT_TRUE(b->autoRaise());
+    EXPECT_EQ(b->iconSize(), QSize(48, 48));
+    EXPECT_EQ(w.oToolBar1->oImageList->Name(n), buttons[i].second);
+    EXPECT_EQ(w.oToolBar1->oImageListHot->Name(n), buttons[i].second);
+    EXPECT_EQ(w.oToolBar1->oImageListDis->Name(n), buttons[i].second);
+    EXPECT_TRUE(w.oToolBar1->oImageListDis->IsGrey(n));
+
+    // The artwork is there (some pixel is drawn), sharp on a screen of ratio 2, and the
+    // disabled picture has no colour.
+    const QImage normal = b->icon().pixmap(QSize(48, 48), 2.0, QIcon::Normal).toImage();
+    EXPECT_EQ(normal.size(), QSize(96, 96));
+    const QImage grey = b->icon().pixmap(QSize(48, 48), 1.0, QIcon::Disabled).toImage();
+    bool drawn = false;
+    bool coloured = false;
+    for (int y = 0; y < grey.height(); ++y) {
+      for (int x = 0; x < grey.width(); ++x) {
+        const QRgb p = grey.pixel(x, y);
+        if (qAlpha(p) > 0) drawn = true;
+        if (qAlpha(p) > 0 && (qRed(p) != qGreen(p) || qGreen(p) != qBlue(p))) coloured = true;
+      }
+    }
+    EXPECT_TRUE(drawn);
+    EXPECT_FALSE(coloured);
+  }
+  // "&" marks the access key of "Calendário".
+  EXPECT_EQ(w.oToolBar1->aButtons()[6]->shortcut(), QKeySequence(Qt::ALT | Qt::Key_L));
+}
+
+TEST_F(WindowTest, StatusBarPanelsAndTickingClock) {
+  frmVelmor& w = Build();
+  const auto& panels = w.oStatusBarMain->aItems();
+  ASSERT_EQ(panels.size(), 3u);
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^Data: \\d\\d/\\d\\d/\\d{4}$"))
+                  .match(QString::fromStdString(panels[0].cText))
+                  .hasMatch())
+      << panels[0].cText;
+  const QRegularExpression clock(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"));
+  EXPECT_TRUE(clock.match(QString::fromStdString(panels[1].cText)).hasMatch()) << panels[1].cText;
+  EXPECT_EQ(panels[2].cText, W("Conexão OK"));
+  EXPECT_EQ(panels[0].nWidth, 120);
+  EXPECT_EQ(panels[1].nWidth, 100);
+  EXPECT_EQ(std::vector<int>({panels[0].nImage, panels[1].nImage, panels[2].nImage}),
+            std::vector<int>({1, 4, 2}));
+  EXPECT_EQ(w.oStatusBarMain->oImageList->nWidth, 20);
+  EXPECT_EQ(w.oStatusBarMain->oImageList->Name(2), "Network1Check");
+  EXPECT_EQ(w.oStatusBarMain->cText, "StatusBar1");
+  // The last panel reaches the right edge.
+  EXPECT_EQ(w.oStatusBarMain->PanelRect(3).right(), w.oStatusBarMain->width() - 1);
+
+  const std::string first = panels[1].cText;
+  QTRY_VERIFY_WITH_TIMEOUT(w.oStatusBarMain->aItems()[1].cText != first, 2500);
+  EXPECT_TRUE(clock.match(QString::fromStdString(panels[1].cText)).hasMatch());
+}
+
+TEST_F(WindowTest, ResizeKeepsTheGridsAndMovesTheStatusBar) {
+  frmVelmor& w = Build();
+  w.resize(700, 600);
+  QApplication::processEvents();
+  EXPECT_EQ(w.oDBVelmor->geometry(), QRect(0, 116, 410, 326));
+  EXPECT_EQ(w.oDBLetra->geometry(), QRect(416, 116, 122, 326));
+  EXPECT_EQ(w.oReBar1->geometry(), QRect(0, 0, 700, 118));
+  EXPECT_EQ(w.oStatusBarMain->geometry(), QRect(0, 577, 700, 23));
+}
+
+TEST_F(WindowTest, ControlPanelMenuItemsRunTheirApplets) {
+  std::vector<ShellRequest> launched;
+  HookOverride<std::function<std::intptr_t(const ShellRequest&)>> shell(Platform().shellExecute,
+                                                                        [&](const ShellRequest& r) {
+                                                                          launched.push_back(r);
+                                                                          return std::intptr_t{42};
+                                                                        });
+  frmVelmor& w = Build();
+  const std::vector<std::pair<const char*, const char*>> items = {
+      {"Opções de Acessibilidade", "access.cpl"},
+      {"Adicionar ou Remover Programas", "appwiz.cpl"},
+      {"Propriedades de Vídeo", "desk.cpl"},
+      {"Assistente para adicionar ou remover hardware", "hdwwiz.cpl"},
+      {"Propriedades de Internet", "inetcpl.cpl"},
+      {"Opções regionais", "intl.cpl"},
+      {"Opções de jogos", "joy.cpl"},
+      {"Propriedades de Sons e Multimídia", "mmsys.cpl"},
+      {"Conexões dial-up e de rede", "ncpa.cpl"},
+      {"ODBC Data Source Administrator", "odbccp32.cpl"},
+      {"Propriedades de Opções de energia", "powercfg.cpl"},
+      {"Propriedades de Scanners e Câmeras", "sticpl.cpl"},
+      {"Propriedades do sistema", "sysdm.cpl"},
+      {"Opções de telefone e modem", "telephon.cpl"},
+      {"Propriedades de Data e hora", "timedate.cpl"},
+      {"Atualizações automáticas", "wuaucpl.cpl"},
+  };
+  EXPECT_EQ(w.oPopupMenu1->nStyle, 2);
+  ASSERT_EQ(w.oPopupMenu1->aItems().size(), items.size());
+  ASSERT_EQ(w.oPopupMenu1->oMenu()->actions().size(), static_cast<qsizetype>(items.size()));
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    SCOPED_TRACE(items[i].second);
+    TMenuItem& item = *w.oPopupMenu1->aItems()[i];
+    EXPECT_EQ(item.cCaption, W(items[i].first));
+    EXPECT_EQ(FromUnicode(w.oPopupMenu1->oMenu()->actions()[i]->text()), W(items[i].first));
+    EXPECT_EQ(item.Cargo, items[i].second);
+    recorder.lines.clear();
+    launched.clear();
+    item.oAction->trigger();
+    EXPECT_TRUE(recorder.Logged(items[i].second)) << ::testing::PrintToString(recorder.lines);
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_NE((launched[0].cFile + " " + launched[0].cParameters).find(items[i].second),
+              std::string::npos);
+  }
+}
+
+// A click anywhere on the split button, Space or Enter opens its menu below it.
+TEST_F(WindowTest, SplitButtonOpensTheMenu) {
+  frmVelmor& w = Build();
+  EXPECT_TRUE(w.oSplitButton1->lMultiLine());
+  EXPECT_EQ(w.oSplitButton1->cCaption(), "Painel de Controle");
+  EXPECT_TRUE(w.oSplitButton1->text().contains(QLatin1Char('\n')));
+  const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+      {"click on the caption",
+       [&] { QTest::mouseClick(w.oSplitButton1, Qt::LeftButton, {}, QPoint(20, 22)); }},
+      {"click on the arrow",
+       [&] { QTest::mouseClick(w.oSplitButton1, Qt::LeftButton, {}, QPoint(88, 40)); }},
+      {"Space", [&] { QTest::keyClick(w.oSplitButton1, Qt::Key_Space); }},
+      {"Enter", [&] { QTest::keyClick(w.oSplitButton1, Qt::Key_Return); }},
+  };
+  for (const auto& [name, act] : ways) {
+    SCOPED_TRACE(name);
+    bool shown = false;
+    QPoint at;
+    QTimer::singleShot(200, [&] {
+      QMenu* menu = w.oPopupMenu1->oMenu();
+      shown = menu->isVisible();
+      at = menu->pos();
+      menu->close();
+    });
+    act();
+    QTest::qWait(300);
+    EXPECT_TRUE(shown);
+    EXPECT_GE(at.y(),
+              w.oSplitButton1->mapToGlobal(QPoint(0, 0)).y() + w.oSplitButton1->height() - 1);
+  }
+}
+
+// --- Start-up failures --------------------------------------------------------------------------
+
+TEST_F(WindowTest, RefusedLoginReportsAndQuits) {
+  frmVelmor& w = Build("not the password");
+  EXPECT_EQ(quits, 1);
+  ASSERT_EQ(boxes.Shown().size(), 1u) << ::testing::PrintToString(Captions());
+  EXPECT_EQ(boxes.Shown()[0].cText, "Nao conectou com o BD");
+  EXPECT_EQ(boxes.Shown()[0].cCaption, "velmor");
+  EXPECT_EQ(boxes.Shown()[0].icon, MessageBoxIcon::kStop);
+  // Nothing after the connection ran.
+  EXPECT_FALSE(w.oDT->lOpen());
+  EXPECT_TRUE(w.oStatusBarMain->aItems().empty());
+  EXPECT_FALSE(w.oMemLetras->lOpen());
+}
+
+TEST_F(WindowTest, MissingTableStillGivesTheWindow) {
+  Admin({"DROP TABLE contatos"});
+  frmVelmor& w = Build();
+  EXPECT_EQ(quits, 0);
+  EXPECT_FALSE(w.oDT->lOpen());
+  EXPECT_EQ(w.oDBVelmor->nLen, 0);
+  EXPECT_TRUE(w.isVisible());
+  ASSERT_EQ(w.oStatusBarMain->aItems().size(), 3u);
+  EXPECT_EQ(w.oStatusBarMain->aItems()[2].cText, W("Conexão OK"));
+  EXPECT_EQ(w.oMemLetras->RecCount(), 26);
+}
+
+// --- The letter index follows the contacts grid ------------------------------------------------
+
+TEST_F(WindowTest, LettersFollowOnlyCapitalInitials) {
+  Fill(
+      {"ZECA", "MARIA", "ana", "'QUOTE", "9NOVE", W("ÉDER"), std::nullopt, "", " BRANCO", "SILVA"});
+  frmVelmor& w = Build();
+  SortByCode();
+  w.oDT->GoTop();
+  recorder.lines.clear();
+  // Each Down lands on the next contact; the letter it should leave the index on.
+  const std::vector<std::pair<std::string, std::string>> steps = {
+      {"MARIA", "M"},  {"ana", "M"}, {"'QUOTE", "M"},  {"9NOVE", "M"}, {W("ÉDER"), "M"},
+      {"<null>", "M"}, {"", "M"},    {" BRANCO", "M"}, {"SILVA", "S"},
+  };
+  for (const auto& [name, letter] : steps) {
+    QTest::keyClick(w.oDBVelmor, Qt::Key_Down);
+    ASSERT_EQ(CurrentName(), name);
+    EXPECT_EQ(Letter(), letter) << "on " << name;
+  }
+  QTest::keyClick(w.oDBVelmor, Qt::Key_Home);
+  EXPECT_EQ(Letter(), "Z");
+  // No name, however odd, reaches the user as an error.
+  EXPECT_TRUE(boxes.Shown().empty()) << ::testing::PrintToString(Captions());
+  for (const std::string& line : recorder.lines)
+    EXPECT_EQ(line.find("Locate error"), std::string::npos) << line;
+}
+
+TEST_F(WindowTest, CodeColumnMovedFirstLeavesTheLetters) {
+  Fill({"BRUNO", "MARIA"});
+  frmVelmor& w = Build();
+  SortByCode();
+  w.oDT->GoTop();
+  EXPECT_EQ(Letter(), "B");
+  w.oDBVelmor->aCols.Move(2, 1);
+  w.oDBVelmor->UpdateColumns();
+  QTest::keyClick(w.oDBVelmor, Qt::Key_Down);
+  EXPECT_EQ(CurrentName(), "MARIA");
+  EXPECT_EQ(Letter(), "B");
+}
+
+// --- Commands ---------------------------------------------------------------------------------
+
+TEST_F(WindowTest, DeleteAsksWithNoAsDefault) {
+  Fill({"ANA", "BRUNO"});
+  frmVelmor& w = Build();
+  SortByCode();
+  w.oDT->GoTop();
+  boxes.Answer(idbutton::kNo);
+  w.oBtApagarClick(nullptr);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].cText, "Deseja apagar o registro ativo?");
+  EXPECT_EQ(boxes.Shown()[0].nDefault, idbutton::kNo);
+  EXPECT_EQ(boxes.Shown()[0].icon, MessageBoxIcon::kQuestion);
+  EXPECT_EQ(OnServer(), std::vector<std::string>({"ANA", "BRUNO"}));
+
+  boxes.Clear();
+  boxes.Answer(idbutton::kYes);
+  w.oBtApagarClick(nullptr);
+  EXPECT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(OnServer(), std::vector<std::string>({"BRUNO"}));
+  EXPECT_EQ(w.oDBVelmor->nLen, 1);
+}
+
+TEST_F(WindowTest, DeleteOnEmptyTableOrAtTheEndPosition) {
+  frmVelmor& w = Build();
+  w.oBtApagarClick(nullptr);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].cText, "Tabela sem registros!!!");
+  EXPECT_EQ(boxes.Shown()[0].cCaption, "Aviso");
+  EXPECT_EQ(boxes.Shown()[0].icon, MessageBoxIcon::kStop);
+
+  // After a search that found nothing there is no current contact: nothing is asked or
+  // deleted.
+  Fill({"ANA"});
+  w.oDT->Refresh(true);
+  ASSERT_EQ(w.oDBVelmor->nLen, 1);
+  EXPECT_FALSE(w.oDT->Locate(SearchCondition("XYZ")));
+  boxes.Clear();
+  boxes.Answer(idbutton::kYes);
+  w.oBtApagarClick(nullptr);
+  EXPECT_TRUE(boxes.Shown().empty()) << ::testing::PrintToString(Captions());
+  EXPECT_EQ(OnServer(), std::vector<std::string>({"ANA"}));
+}
+
+// What the search text finds on the server: quotes cannot end the literal, a backslash
+// matches itself, "%" and "_" stay wildcards, and nothing else reaches the table.
+TEST_F(WindowTest, SearchTextIsEscapedButKeepsWildcards) {
+  Fill({"ANA", "O'BRIEN", "A\\B", "JOSE DA SILVA", "MANA", "AB", "SILVIO"});
+  frmVelmor& w = Build();
+  SortByCode();
+  struct Case {
+    std::string cSeek;
+    std::string cFound;  // "" for not found
+  };
+  const std::vector<Case> cases = {
+      {"  sil  ", "SILVIO"},
+      {"O'B", "O'BRIEN"},
+      {"A\\", "A\\B"},
+      {"A\\B", "A\\B"},
+      {"%SILVA", "JOSE DA SILVA"},
+      {"_ANA", "MANA"},
+      {"X' OR '1'='1", ""},
+      {"'; DELETE FROM contatos; --", ""},
+      {"\\' OR 1=1 -- ", ""},
+      {"A' UNION SELECT 1 --", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cSeek);
+    const bool found = w.oDT->Locate(SearchCondition(c.cSeek));
+    EXPECT_EQ(found, !c.cFound.empty());
+    if (found) {
+      EXPECT_EQ(CurrentName(), c.cFound);
+    }
+  }
+  EXPECT_EQ(OnServer().size(), 7u);
+}
+
+TEST_F(WindowTest, SearchCommandMovesContactAndLetter) {
+  Fill({"ANA", "BRUNO", "SILVIO", "SILVA"});
+  frmVelmor& w = Build();
+  SortByCode();
+  w.oDT->GoTop();
+  WhenModalShows<frmPesquisa>([](frmPesquisa& d) {
+    QTest::keyClicks(d.oEditBanner1, QStringLiteral("sil"));
+    QTest::keyClick(d.oEditBanner1, Qt::Key_Return);
+  });
+  w.oBtPesquisarClick(nullptr);
+  EXPECT_EQ(CurrentName(), "SILVIO");
+  EXPECT_EQ(Letter(), "S");
+  EXPECT_TRUE(boxes.Shown().empty()) << ::testing::PrintToString(Captions());
+
+  WhenModalShows<frmPesquisa>([](frmPesquisa& d) {
+    QTest::keyClicks(d.oEditBanner1, QStringLiteral("xyz"));
+    QTest::keyClick(d.oEditBanner1, Qt::Key_Return);
+  });
+  w.oBtPesquisarClick(nullptr);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].cText, W("Não localizado!"));
+  EXPECT_EQ(boxes.Shown()[0].icon, MessageBoxIcon::kWarning);
+}
+
+TEST_F(WindowTest, AddSavesOnGravarOnly) {
+  Fill({"ANA"});
+  frmVelmor& w = Build();
+  WhenModalShows<TNovoContato>([](TNovoContato& d) {
+    Type(d.oGetNome, QStringLiteral("josé da silva"));
+    QTest::mouseClick(d.oButton1, Qt::LeftButton);
+  });
+  w.oBtNovoClick(nullptr);
+  EXPECT_EQ(OnServer(), std::vector<std::string>({"ANA", W("JOSÉ DA SILVA")}));
+  ASSERT_EQ(boxes.Shown().size(), 1u) << ::testing::PrintToString(Captions());
+  EXPECT_EQ(boxes.Shown()[0].cText, "Registro Cadastrado com Sucesso!");
+  EXPECT_EQ(CurrentName(), W("JOSÉ DA SILVA"));
+
+  boxes.Clear();
+  WhenModalShows<TNovoContato>([](TNovoContato& d) {
+    QTest::keyClicks(d.oGetNome, QStringLiteral("nobody"));
+    QTest::mouseClick(d.oButton2, Qt::LeftButton);
+  });
+  w.oBtNovoClick(nullptr);
+  EXPECT_EQ(OnServer().size(), 2u);
+  EXPECT_TRUE(boxes.Shown().empty()) << ::testing::PrintToString(Captions());
+  EXPECT_FALSE(w.oDT->lOnEdit());
+}
+
+// A save the server refuses shows no success message.
+TEST_F(WindowTest, FailedSaveShowsNoSuccess) {
+  Fill({"ANA"});
+  frmVelmor& w = Build();
+  SortByCode();
+  w.oDT->GoTop();
+  Admin({"DROP TABLE contatos"});
+  for (bool lEdit : {false, true}) {
+    SCOPED_TRACE(lEdit ? "change" : "add");
+    boxes.Clear();
+    WhenModalShows<TNovoContato>([](TNovoContato& d) {
+      QTest::keyClicks(d.oGetNome, QStringLiteral("x"));
+      QTest::mouseClick(d.oButton1, Qt::LeftButton);
+    });
+    if (lEdit) {
+      w.oBtEditarClick(nullptr);
+    } else {
+      w.oBtNovoClick(nullptr);
+    }
+    for (const ShownMessageBox& b : boxes.Shown())
+      EXPECT_EQ(b.cText.find("Sucesso"), std::string::npos) << b.cText;
+    EXPECT_FALSE(w.oDT->lOnEdit());
+  }
+}
+
+TEST_F(WindowTest, ChangeByDoubleClickSavesThatRowOnly) {
+  Fill({"ANA", "BRUNO"});
+  frmVelmor& w = Build();
+  SortByCode();
+  w.oDT->GoTop();
+  WhenModalShows<TNovoContato>([](TNovoContato& d) {
+    d.oGetNome->selectAll();
+    QTest::keyClicks(d.oGetNome, QStringLiteral("anabela"));
+    QTest::mouseClick(d.oButton1, Qt::LeftButton);
+  });
+  w.DBVelmorDblClick(w.oDBVelmor, 0, 2, 1);
+  EXPECT_EQ(OnServer(), std::vector<std::string>({"ANABELA", "BRUNO"}));
+  ASSERT_EQ(boxes.Shown().size(), 1u) << ::testing::PrintToString(Captions());
+  EXPECT_EQ(boxes.Shown()[0].cText, "Registro Alterado com Sucesso!");
+}
+
+TEST_F(WindowTest, CloseAsksAndNoKeepsTheWindow) {
+  frmVelmor& w = Build();
+  boxes.Answer(idbutton::kNo);
+  w.close();
+  QApplication::processEvents();
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_EQ(quits, 0);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].cText, W("Confirma saída do sistema?"));
+  EXPECT_EQ(boxes.Shown()[0].cCaption, "Sair");
+  EXPECT_EQ(boxes.Shown()[0].nDefault, idbutton::kNo);
+
+  // "Fechar" sends the same request; Yes quits.
+  boxes.Clear();
+  boxes.Answer(idbutton::kYes);
+  QTest::mouseClick(w.oToolBar1->aButtons()[8], Qt::LeftButton);
+  EXPECT_EQ(quits, 1);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].cCaption, "Sair");
+}
+
+TEST_F(WindowTest, DesktopToolsFromTheToolbar) {
+  std::vector<ShellRequest> launched;
+  std::vector<AboutRequest> abouts;
+  HookOverride<std::function<std::intptr_t(const ShellRequest&)>> shell(Platform().shellExecute,
+                                                                        [&](const ShellRequest& r) {
+                                                                          launched.push_back(r);
+                                                                          return std::intptr_t{42};
+                                                                        });
+  HookOverride<std::function<bool(const AboutRequest&)>> about(Platform().shellAbout,
+                                                               [&](const AboutRequest& r) {
+                                                                 abouts.push_back(r);
+                                                                 return true;
+                                                               });
+  frmVelmor& w = Build();
+  QTest::mouseClick(w.oToolBar1->aButtons()[5], Qt::LeftButton);
+  ASSERT_EQ(launched.size(), 1u);
+  EXPECT_EQ(launched[0].cFile, "calc.exe");
+  EXPECT_EQ(launched[0].nShowMode, 1);
+  QTest::mouseClick(w.oToolBar1->aButtons()[6], Qt::LeftButton);
+  ASSERT_EQ(launched.size(), 2u);
+  EXPECT_NE(launched[1].cParameters.find("timedate.cpl"), std::string::npos);
+  QTest::mouseClick(w.oToolBar1->aButtons()[7], Qt::LeftButton);
+  ASSERT_EQ(abouts.size(), 1u);
+  EXPECT_EQ(abouts[0].cApplication, "velmor");
+  EXPECT_EQ(abouts[0].cOtherText,
+            "VelmorFree is a project of Lusando/Gorvani to study and learn more about Quintor "
+            "with MariaDB");
+  EXPECT_TRUE(boxes.Shown().empty()) << ::testing::PrintToString(Captions());
+}
+
+}  // namespace
+}  // namespace velmor::testing

@@ -1,0 +1,124 @@
+// The commands of the main window: toolbar, Control Panel menu, the letter index following
+// the contacts grid, and the close request.
+
+#include "core/Cp1252.h"
+#include "core/Log.h"
+#include "core/MessageBox.h"
+#include "core/Shell.h"
+#include "core/ToString.h"
+#include "data/dataset/DataField.h"
+#include "data/dataset/DataSet.h"
+#include "data/dataset/SqlText.h"
+#include "data/mariadb/MariaDBDataSource.h"
+#include "data/mem/MemDataSet.h"
+#include "platform/Application.h"
+#include "ui/DBBrowse.h"
+#include "ui/DBEdit.h"
+#include "ui/FrmVelmor.h"
+#include "ui/NovoContato.h"
+#include "ui/Pesquisa.h"
+
+namespace velmor {
+
+std::string SearchCondition(std::string_view cSeek) {
+  const std::string trimmed = AllTrim(cSeek);
+  std::string pattern;
+  pattern.reserve(trimmed.size());
+  for (char c : trimmed) {
+    // LIKE reads a backslash as its escape character; doubled, it stands for itself.
+    if (c == '\\') pattern.push_back('\\');
+    pattern.push_back(c);
+  }
+  return "NOME LIKE '" + STRMYSQL(std::string_view(pattern)) + "%'";
+}
+
+void frmVelmor::oBtNovoClick(QObject*) {
+  TNovoContato oDlg;
+  oDlg.oDataSet = oDT;
+  oDlg.New(Application());
+  oDlg.oGetCodigo->SetText(PEGACODIGO(oDB));
+  if (oDlg.ShowModal() == 1) {
+    if (oDT->Update()) MSGALERT("Registro Cadastrado com Sucesso!");
+  } else {
+    static_cast<void>(oDT->Cancel());
+  }
+}
+
+void frmVelmor::oBtEditarClick(QObject*) {
+  TNovoContato oDlg;
+  oDlg.oDataSet = oDT;
+  oDlg.lEdita = true;
+  oDlg.New(Application());
+  if (oDlg.ShowModal() == 1) {
+    if (oDT->Update()) MSGALERT("Registro Alterado com Sucesso!");
+  } else {
+    static_cast<void>(oDT->Cancel());
+  }
+}
+
+void frmVelmor::oBtApagarClick(QObject*) {
+  if (oDBVelmor->nLen == 0) {
+    MSGSTOP("Tabela sem registros!!!", "Aviso");
+    return;
+  }
+  // NOTE: after a search that found nothing the table stands at its end position: there is
+  // no current contact, so there is nothing to ask about or delete.
+  if (oDT->Eof()) return;
+  if (MSGNOYES("Deseja apagar o registro ativo?")) static_cast<void>(oDT->Delete());
+}
+
+void frmVelmor::oBtPesquisarClick(QObject*) {
+  frmPesquisa oDlg;
+  oDlg.oDataSet = oDT;
+  oDlg.New();
+  if (oDlg.ShowModal() != 1) return;
+  if (!oDT->Locate(SearchCondition(oDlg.cSeek))) MSGALERT(Utf8ToCp1252("Não localizado!"));
+}
+
+void frmVelmor::oBtImprimirClick(QObject*) {
+  // Printing is attached by the contact listing.
+}
+
+void frmVelmor::ToolBar1Item12Click(QObject*) {
+  static_cast<void>(SHELLEXECUTEEX(Value(), "calc.exe", "Open", Value(), Value(), 1));
+}
+
+void frmVelmor::SobreClick(QObject*) {
+  static_cast<void>(SHELLABOUT(
+      Application().cTitle(), Application().cTitle(),
+      "VelmorFree is a project of Lusando/Gorvani to study and learn more about Quintor with "
+      "MariaDB"));
+}
+
+void frmVelmor::ExecOpcMenu(TMenuItem* oSender, TPopupMenu*) {
+  LOGDEBUG(oSender->Cargo);
+  RUNAPPLET(oSender->Cargo);
+}
+
+void frmVelmor::DBVelmorChange(TDBBrowse* oSender, bool) {
+  if (oSender->aCols.size() < 2) return;
+  TDataField* field = oSender->aCols[2].oDataField();
+  if (field == nullptr) return;
+  // Only a name (a text) beginning with a capital A-Z has a row in the index; anything else
+  // (no name, a number when the code column was moved into second place, a quote, a digit,
+  // a lower-case or accented letter) leaves the index where it is.
+  const Value name = field->GetValue();
+  if (!name.IsText() || name.AsText().empty()) return;
+  const char cLetter = name.AsText().front();
+  if (cLetter < 'A' || cLetter > 'Z') return;
+  static_cast<void>(oMemLetras->Locate("LEFT(Letra,1) == '" + std::string(1, cLetter) + "'"));
+}
+
+void frmVelmor::DBVelmorDblClick(TDBBrowse*, int, int, int) {
+  oBtEditarClick(nullptr);
+}
+
+bool frmVelmor::FormClose(QObject*, bool) {
+  if (MSGNOYES(Utf8ToCp1252("Confirma saída do sistema?"), "Sair")) {
+    bQuit();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace velmor
