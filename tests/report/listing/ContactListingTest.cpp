@@ -1,0 +1,263 @@
+// The contact listing over a dataset: what its pages show, the modal preview it opens and
+// the dataset's record and announcements after it; stopping a long listing early.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/Cp1252.h"
+#include "core/Messages.h"
+#include "core/Settings.h"
+#include "core/Value.h"
+#include "data/dataset/DataBrowse.h"
+#include "data/mem/MemDataSet.h"
+#include "platform/DesktopServices.h"
+#include "report/ContactListing.h"
+#include "report/PreviewControl.h"
+#include "report/Printer.h"
+#include "tests/platform/ModalTestSupport.h"
+#include "tests/report/engine/PageContents.h"
+
+namespace velmor {
+namespace {
+
+using testing::DrawnText;
+using testing::PageContents;
+using testing::ReadPage;
+
+// A grid that counts what the dataset tells it.
+class CountingBrowse : public TDataBrowse {
+ public:
+  bool HasWindow() const override { return true; }
+  void DrawLine() override {}
+  void DSNavigate(int, const Value&, const Value&) override { ++navigations; }
+  void Refresh(bool) override {}
+  void DataSetOpened(TDataSet*) override {}
+  void ResetDataFields() override {}
+  void BindDataFields() override {}
+  void DataSetGone(TDataSet*) override {}
+  std::vector<BrowseFilter> FilterColumns() const override { return {}; }
+  int navigations{0};
+};
+
+Value Contacts(const std::vector<std::string>& aNames) {
+  Value rows = Value::NewArray();
+  long long code = 0;
+  for (const std::string& name : aNames)
+    rows.Append(Value::ArrayOf({Value::Integer(++code, 10), Value(name)}));
+  return rows;
+}
+
+// What the modal preview showed while it was open.
+struct Shown {
+  bool lModal{false};
+  QString cCaption;
+  QString cBand;
+  QSize size;
+  int nPages{0};
+  std::vector<PageContents> aPages;  // the first pages, read back
+  int nNavigations{-1};              // what the grid had been told by then
+};
+
+class ContactListingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = Settings();
+    Settings().lFixed = true;
+    Settings().nDecimals = 5;
+    SetMessageLanguage("pt");
+    InstallDesktopServices();  // the walk lets window messages through, the stop button's
+    InstallPreviewControl();
+    TPrinter& printer = Printer();
+    printer.SetPrinterIndex(static_cast<int>(printer.aPrinterNames.size()));
+    ASSERT_EQ(printer.cPrinterName, kPdfPrinterName);
+    printer.SetOrientation(poPORTRAIT);
+  }
+  void TearDown() override {
+    ds.oDBBrowse = nullptr;
+    SetPreviewControlMaker({});
+    Settings() = saved_;
+    SetMessageLanguage("");
+  }
+
+  void Open(const Value& rows) {
+    ds.Create();
+    ASSERT_TRUE(ds.Open(rows, Value::ArrayOf({Value("CODIGO"), Value("NOME")})));
+  }
+
+  // Runs the listing; once the preview shows, notes what it shows (reading up to nRead
+  // pages) and closes it with its exit button.
+  Shown List(std::size_t nRead = 3) {
+    Shown shown;
+    WhenModalShows<QDialog>([&](QDialog& form) {
+      shown.lModal = form.isModal() && QApplication::activeModalWidget() == &form;
+      shown.cCaption = form.windowTitle();
+      shown.size = form.size();
+      shown.nNavigations = grid.navigations;
+      auto* control = form.findChild<TPreviewControl*>();
+      ASSERT_NE(control, nullptr);
+      shown.cBand = control->oRebarBand->text();
+      shown.nPages = control->PageCount();
+      for (std::size_t i = 0; i < std::min<std::size_t>(nRead, control->oPreviewDC->aEmf.size());
+           ++i)
+        shown.aPages.push_back(ReadPage(control->oPreviewDC->aEmf[i]->Picture()));
+      control->oBtnExit->trigger();
+    });
+    ListContacts(&ds);
+    return shown;
+  }
+
+  TMemDataSet ds;
+  CountingBrowse grid;
+
+ private:
+  RunSettings saved_;
+};
+
+std::vector<QString> Texts(const PageContents& page) {
+  std::vector<QString> texts;
+  for (const DrawnText& t : page.texts)
+    texts.push_back(t.text.trimmed());
+  return texts;
+}
+
+struct ListingCase {
+  const char* cWhat;
+  std::vector<std::string> aNames;
+  std::vector<QString> aFirstPage;  // the texts of page 1 in drawing order, trimmed
+};
+
+TEST_F(ContactListingTest, PagesShowTitleHeadingsAndOneRowPerContact) {
+  const std::vector<ListingCase> cases = {
+      {"three contacts",
+       {"ANA", "BRUNO", "CARLA"},
+       {"Listagem de Contatos", QString::fromUtf8("Código"), "Nome", "1", "ANA", "2", "BRUNO", "3",
+        "CARLA"}},
+      {"an empty table", {}, {"Listagem de Contatos", QString::fromUtf8("Código"), "Nome"}},
+      {"an accented name",
+       {Utf8ToCp1252("JOÃO")},
+       {"Listagem de Contatos", QString::fromUtf8("Código"), "Nome", "1",
+        QString::fromUtf8("JOÃO")}},
+  };
+  for (const ListingCase& c : cases) {
+    SCOPED_TRACE(c.cWhat);
+    ds.Close();
+    Open(Contacts(c.aNames));
+    const Shown shown = List();
+    EXPECT_TRUE(shown.lModal);
+    EXPECT_EQ(shown.cCaption, "Lista de Contatos");
+    EXPECT_EQ(shown.size, QSize(800, 600));
+    EXPECT_EQ(shown.nPages, 1);
+    EXPECT_EQ(shown.cBand, QString::fromUtf8("Página 1 de 1"));
+    ASSERT_EQ(shown.aPages.size(), 1u);
+    std::vector<QString> texts = Texts(shown.aPages[0]);
+    texts.erase(std::remove(texts.begin(), texts.end(), QString()), texts.end());
+    EXPECT_EQ(texts, c.aFirstPage);
+  }
+}
+
+TEST_F(ContactListingTest, TitleIsCentredOverTheColumnsAndCodesAreRightAligned) {
+  Open(Contacts({"ANA", "BRUNO"}));
+  const Shown shown = List();
+  ASSERT_EQ(shown.aPages.size(), 1u);
+  const PageContents& page = shown.aPages[0];
+  const auto title = page.Find("Listagem de Contatos ");
+  const auto ana = page.Find("ANA");
+  const auto bruno = page.Find("BRUNO");
+  ASSERT_EQ(title.size(), 1u);
+  ASSERT_EQ(ana.size(), 1u);
+  ASSERT_EQ(bruno.size(), 1u);
+  // The names start at the name column's left edge, one under the other.
+  EXPECT_DOUBLE_EQ(ana[0].baseline.x(), bruno[0].baseline.x());
+  EXPECT_GT(bruno[0].baseline.y(), ana[0].baseline.y());
+  // Codes end at the code column's right edge: their right ends line up, left of the names.
+  std::vector<DrawnText> codes;
+  for (const DrawnText& t : page.texts)
+    if (t.text.trimmed() == "1" || t.text.trimmed() == "2") codes.push_back(t);
+  ASSERT_EQ(codes.size(), 2u);
+  EXPECT_NEAR(codes[0].baseline.x() + codes[0].width, codes[1].baseline.x() + codes[1].width, 1.0);
+  EXPECT_LT(codes[0].baseline.x() + codes[0].width, ana[0].baseline.x());
+  // The title is centred over the block from the code column to the name column's end.
+  const TDeviceGeometry g = Printer().Geometry();
+  EXPECT_NEAR(title[0].baseline.x() + title[0].width / 2, g.nPhyWidth / 2.0, g.nDpiX / 10.0);
+}
+
+TEST_F(ContactListingTest, DatasetIsBackOnItsRecordAndTellsTheGridAgain) {
+  Open(Contacts({"ANA", "BRUNO", "CARLA", "DIANA"}));
+  ds.oDBBrowse = &grid;
+  ds.GoTo(3);
+  grid.navigations = 0;
+  const Shown shown = List();
+  EXPECT_EQ(shown.nNavigations, 0);  // the walk was not shown in the grid
+  EXPECT_EQ(ds.Recno(), 3);
+  EXPECT_EQ(ds.FieldGet(2).Text(), "CARLA");
+  const int before = grid.navigations;
+  ds.Skip(1);
+  EXPECT_GT(grid.navigations, before);
+}
+
+TEST_F(ContactListingTest, StoppingALongListingPreviewsThePagesMadeSoFar) {
+  Value rows = Value::NewArray();
+  for (int i = 1; i <= 1000000; ++i)
+    rows.Append(Value::ArrayOf({Value::Integer(i, 10), Value("CONTATO " + std::to_string(i))}));
+  Open(rows);
+  // Press the progress window's stop button once the first pages are made.
+  const QString stop = ToUnicode(MsgText(32906));
+  QTimer poll;
+  bool pressed = false;
+  QElapsedTimer sincePress;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (!top->isVisible()) continue;
+      for (QPushButton* button : top->findChildren<QPushButton*>()) {
+        if (button->text() != stop) continue;
+        for (QLabel* label : top->findChildren<QLabel*>()) {
+          if (label->text().trimmed().toInt() >= 3) {
+            poll.stop();
+            pressed = true;
+            sincePress.start();
+            button->click();
+            return;
+          }
+        }
+      }
+    }
+  });
+  poll.start();
+  qint64 nWaited = -1;
+  WhenModalShows<QDialog>(
+      [&](QDialog& form) {
+        nWaited = sincePress.isValid() ? sincePress.elapsed() : -1;
+        auto* control = form.findChild<TPreviewControl*>();
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->oRebarBand->text(),
+                  QString::fromUtf8("Página 1 de %1").arg(control->PageCount()));
+        EXPECT_GE(control->PageCount(), 3);
+        EXPECT_LT(control->PageCount(), 16000);  // far from every contact's page
+        control->oBtnExit->trigger();
+      },
+      100000);
+  ListContacts(&ds);
+  EXPECT_TRUE(pressed);
+  EXPECT_GE(nWaited, 0);
+  EXPECT_EQ(ds.Recno(), 1);
+}
+
+}  // namespace
+}  // namespace velmor
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
