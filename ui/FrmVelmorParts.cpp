@@ -297,16 +297,16 @@ void TStatusBar::paintEvent(QPaintEvent*) {
     const Panel& panel = panels_[n - 1];
     const QRect r = PanelRect(n).adjusted(0, 2, -2, 0);
     qDrawShadePanel(&painter, r, palette(), true, 1);
-    int textLeft = r.left() + 3;
+    int textLeft = r.left() + 2;
     if (oImageList && panel.nImage >= 1 && panel.nImage <= oImageList->Len()) {
       const QSize size(oImageList->nWidth, oImageList->nHeight);
       const QPixmap picture = oImageList->Icon(panel.nImage).pixmap(size, devicePixelRatioF());
       const int top = r.top() + (r.height() - size.height()) / 2;
       painter.drawPixmap(QRect(QPoint(textLeft, top), size), picture);
-      textLeft += size.width() + 3;
+      textLeft += size.width() + 2;
     }
     painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(QRect(textLeft, r.top(), r.right() - textLeft - 2, r.height()),
+    painter.drawText(QRect(textLeft, r.top(), r.right() - textLeft, r.height()),
                      Qt::AlignVCenter | Qt::AlignLeft, ToUnicode(panel.cText));
   }
 }

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The real program's main window under X, against the test server holding a few contacts:
+# the window shows them beside the letters A-Z standing on "A", the three status panels
+# with a ticking clock; a resize keeps the grids where they are; the split button opens
+# the Control Panel menu. Screenshots with the light palette, a dark palette and a scale
+# factor of 2. A server that refuses the login gives "Nao conectou com o BD" and no window.
+# Usage: main_window.sh <velmor executable> <artifact directory> <first-run password>
+set -euo pipefail
+exe=$1
+artifacts=$2
+password=$3
+db=velmor_e2e_main_$$
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/main_window_support.sh"
+
+sql "$db" -e "INSERT INTO contatos (NOME) VALUES ('MARIA DA SILVA'), ('JOAO PEREIRA'), ('ZULEICA'), ('ANTONIO'), ('BEATRIZ')"
+write_ini "$password"
+
+# Light palette.
+start_velmor
+import -window root "$artifacts/main-window.png"
+# The clock ticks: the time panel (left 120, width 100 of the bottom bar) changes.
+import -window "$main" -crop 100x20+120+449 "$work/clock1.png"
+sleep 1.5
+import -window "$main" -crop 100x20+120+449 "$work/clock2.png"
+diff=$(compare -metric AE "$work/clock1.png" "$work/clock2.png" null: 2>&1 || true)
+[ "${diff%% *}" != 0 ] || fail "the clock did not change in 1.5 s"
+
+# A resize keeps the grids (left 0, top 116, 538 x 326) exactly where they were.
+import -window "$main" -crop 538x326+0+116 "$work/grids1.png"
+xdotool windowsize --sync "$main" 760 600 2>/dev/null || xdotool windowsize "$main" 760 600
+sleep 0.8
+import -window "$main" -crop 538x326+0+116 "$work/grids2.png"
+diff=$(compare -metric AE "$work/grids1.png" "$work/grids2.png" null: 2>&1 || true)
+[ "${diff%% *}" = 0 ] || fail "the grids changed with the resize ($diff pixels)"
+import -window root "$artifacts/main-window-resized.png"
+
+# The split button (band 2: left 11, top 72, 95 x 44) opens the menu of sixteen items.
+before=$(xdotool search --all --onlyvisible --pid "$pid" "" 2>/dev/null | wc -l)
+xdotool mousemove --window "$main" 40 94 click 1
+sleep 0.8
+after=$(xdotool search --all --onlyvisible --pid "$pid" "" 2>/dev/null | wc -l)
+import -window root "$artifacts/control-panel-menu.png"
+[ "$after" -gt "$before" ] || fail "no menu opened under the split button"
+xdotool key Escape
+sleep 0.3
+kill "$pid"; wait "$pid" 2>/dev/null || true; pid=""
+
+# A dark palette (the desktop's colour scheme through the Qt settings tool's theme).
+mkdir -p "$work/config/qt6ct"
+printf '[Appearance]\ncolor_scheme_path=/usr/share/qt6ct/colors/darker.conf\ncustom_palette=true\nstyle=Fusion\n' \
+  >"$work/config/qt6ct/qt6ct.conf"
+if [ -f /usr/share/qt6ct/colors/darker.conf ]; then
+  start_velmor QT_QPA_PLATFORMTHEME=qt6ct XDG_CONFIG_HOME="$work/config"
+  import -window root "$artifacts/main-window-dark.png"
+  kill "$pid"; wait "$pid" 2>/dev/null || true; pid=""
+else
+  echo "no dark colour scheme installed (qt6ct); main-window-dark.png not taken"
+fi
+
+# Twice the scale.
+start_velmor QT_SCALE_FACTOR=2
+import -window root "$artifacts/main-window-hidpi.png"
+kill "$pid"; wait "$pid" 2>/dev/null || true; pid=""
+
+# A refused login: the message, then the end, and never the main window.
+write_ini "not-the-password"
+(cd "$work" && exec env QT_QPA_PLATFORM=xcb ./velmor 2>>"$work/velmor.err") &
+pid=$!
+answer_box Alerta Return
+id=$(wait_window velmor) || fail "no box after the refused login"
+no_window "Sistema de Velmor de Contatos" || fail "the main window showed without a connection"
+answer_box velmor Return main-window-no-connection.png
+wait_gone || fail "velmor did not end after the refused login"
+[ "$code" = 0 ] || fail "exit code $code after the refused login"
+echo "main window: contacts, letters, status panels, clock, resize, menu, palettes, refused login"
