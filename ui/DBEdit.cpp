@@ -135,6 +135,13 @@ bool TEditBox::AcceptsChar(char32_t /*ch*/) const {
 }
 
 void TEditBox::keyPressEvent(QKeyEvent* event) {
+  // A typed character without a Windows-1252 byte is refused here already: the widget
+  // would drop some of them (an emoji) silently, and the user is to hear the refusal.
+  if (!isReadOnly() && !event->text().isEmpty() && !IsCp1252(event->text())) {
+    if (EditBoxBeep()) EditBoxBeep()();
+    event->accept();
+    return;
+  }
   if (OnChar) {
     int nKey = 0;
     switch (event->key()) {
