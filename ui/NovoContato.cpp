@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 #include "core/Picture.h"
 #include "data/dataset/DataSet.h"
@@ -34,6 +35,21 @@ QPushButton* MakeButton(QWidget* oParent, const QRect& bounds, const char* cCapt
     oDialog->done(nResult);
   });
   return button;
+}
+
+// A label at its bounds; when the desktop's font is wider than the one the bounds were
+// drawn for, the label grows to the left so that its text is not cut off and still ends
+// before the box it names.
+QLabel* MakeLabel(QWidget* oParent, const QRect& bounds, const QString& text, int nBoxLeft) {
+  auto* label = new QLabel(text, oParent);
+  const int needed = label->fontMetrics().horizontalAdvance(text) + 2;
+  QRect fitted = bounds;
+  if (needed > bounds.width()) {
+    fitted.setLeft(std::max(0, std::min(bounds.left(), nBoxLeft - 2 - needed)));
+    fitted.setWidth(std::max(needed, bounds.width()));
+  }
+  label->setGeometry(fitted);
+  return label;
 }
 
 }  // namespace
@@ -80,10 +96,8 @@ TNovoContato* TNovoContato::CreateForm(bool lCreate) {
   oGetNome->OnCreate = [this](TDBEdit* oSender) { AtribuitDataSet(oSender); };
   oGetNome->Create();
 
-  oLabel1 = new QLabel(QString::fromUtf8("Código"), this);
-  oLabel1->setGeometry(32, 28, 34, 14);
-  oLabel2 = new QLabel(QStringLiteral("Nome"), this);
-  oLabel2->setGeometry(32, 56, 29, 14);
+  oLabel1 = MakeLabel(this, QRect(32, 28, 34, 14), QString::fromUtf8("Código"), 68);
+  oLabel2 = MakeLabel(this, QRect(32, 56, 29, 14), QStringLiteral("Nome"), 68);
 
   oButton1 = MakeButton(this, QRect(180, 20, 134, 25), "Gravar", 1, this);
   oButton2 = MakeButton(this, QRect(180, 52, 134, 25), "Cancelar", 2, this);

@@ -1,3 +1,4 @@
+#include <QLabel>
 #include <QPushButton>
 #include <string>
 #include <vector>
@@ -44,6 +45,18 @@ TEST_F(ContactEditorTest, TheCodeBoxShowsTheNextCodeFormatted) {
     EXPECT_EQ(dialog->oGetNome->cText(), "");
     ASSERT_TRUE(table->Cancel());
   }
+}
+
+TEST_F(ContactEditorTest, TheLabelsShowTheirWholeTextBeforeTheirBoxes) {
+  OpenTable();
+  auto dialog = Editor(false);
+  for (QLabel* label : {dialog->oLabel1, dialog->oLabel2}) {
+    SCOPED_TRACE(label->text().toStdString());
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
+    EXPECT_LT(label->geometry().right(), dialog->oGetNome->x());
+    EXPECT_GE(label->x(), 0);
+  }
+  EXPECT_TRUE(table->Cancel());
 }
 
 TEST_F(ContactEditorTest, WithoutTheTableTheCodeBoxStaysEmpty) {
