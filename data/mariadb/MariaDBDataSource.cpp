@@ -318,11 +318,21 @@ bool TMariaDBDataSource::Connect(const ConnectArgs& args) {
     CheckError("Connect");
     return false;
   }
-  // NOTE: the only two options. TCP keeps "localhost" off the Unix socket; latin1 keeps
-  // names as the Windows-1252 bytes the program holds (the library's default is UTF-8).
+  // NOTE: TCP keeps "localhost" off the Unix socket; latin1 keeps names as the
+  // Windows-1252 bytes the program holds (the library's default is UTF-8).
   const unsigned protocol = MYSQL_PROTOCOL_TCP;
   mysql_options(connection.get(), MYSQL_OPT_PROTOCOL, &protocol);
   mysql_options(connection.get(), MYSQL_SET_CHARSET_NAME, "latin1");
+  // NOTE: a server that accepts but never answers (stopped, hung, a stray listener) would
+  // otherwise hold the program for ever in a connect or a statement. With time limits it
+  // gives the usual cannot-connect or lost-connection error, which is reported and, after
+  // a lost connection, leads to a fresh connect on the next statement.
+  const unsigned connectTimeout = kConnectTimeoutSeconds;
+  const unsigned readTimeout = kReadTimeoutSeconds;
+  const unsigned writeTimeout = kWriteTimeoutSeconds;
+  mysql_options(connection.get(), MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
+  mysql_options(connection.get(), MYSQL_OPT_READ_TIMEOUT, &readTimeout);
+  mysql_options(connection.get(), MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout);
   if (mysql_real_connect(connection.get(), cHost.c_str(), cUser.c_str(), cPassword.c_str(),
                          database_.empty() ? nullptr : database_.c_str(),
                          static_cast<unsigned>(nPort), nullptr, 0) == nullptr) {

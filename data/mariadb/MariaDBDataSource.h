@@ -4,8 +4,9 @@
 // the factory of the SQL datasets.
 //
 // The connection always uses TCP (so "localhost" is 127.0.0.1:3306, never the Unix
-// socket) and the latin1 character set (names travel as Windows-1252 bytes); no other
-// connection option is set.
+// socket) and the latin1 character set (names travel as Windows-1252 bytes), with time
+// limits for connecting (10 s) and for each read and write (30 s), so a server that
+// accepts but never answers ends in the usual cannot-connect or lost-connection error.
 //
 // A lost connection (client errors 2006 and 2013) is reported like any failure; the source
 // then counts as disconnected, and the next statement connects again with the current
@@ -39,6 +40,11 @@ struct ConnectArgs {
 // Whether a statement at tick nTick (milliseconds, 32 bits, wrapping) pings first: the
 // tick has passed nNextPing, or nNextPing is still 0.
 bool PingDue(std::uint32_t nTick, std::uint32_t nNextPing);
+
+// The connection's time limits, in seconds.
+inline constexpr unsigned kConnectTimeoutSeconds = 10;
+inline constexpr unsigned kReadTimeoutSeconds = 30;
+inline constexpr unsigned kWriteTimeoutSeconds = 30;
 
 class TMariaDBDataSource : public TDataSource {
  public:

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,11 +20,13 @@
 #include "core/AppTitle.h"
 #include "core/Settings.h"
 #include "tests/data/mariadb/SourceTestSupport.h"
+#include "tests/support/SilentListener.h"
 
 namespace velmor {
 namespace {
 
 using testing::OutputRecorder;
+using testing::SilentListener;
 using testing::UniqueName;
 using testing::UseTestServer;
 
@@ -224,6 +227,22 @@ TEST_F(Bootstrap, NoServerOrRefusedLoginStillWritesTheFile) {
                             database + "'")
                 .AsInteger(),
             0);
+}
+
+TEST_F(Bootstrap, ASilentServerGetsItsErrorBoxWithinTheConnectLimit) {
+  // Something takes the connection and never answers: the first run must not hang.
+  SilentListener listener;
+  ASSERT_NE(listener.Port(), 0);
+  oDS.nPort = listener.Port();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(VERIFICABANCO(Value("127.0.0.1"), Value(), Value(firstrun::kPassword),
+                            Value(database), Value(), ini));
+  const double took =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LE(took, kConnectTimeoutSeconds + 5.0);
+  ASSERT_EQ(recorder.boxes.size(), 1u);
+  EXPECT_EQ(recorder.boxes[0].cText.rfind("MariaDB:Connect\r\n", 0), 0u);
+  EXPECT_FALSE(oDS.lConnected());
 }
 
 TEST_F(Bootstrap, RefusedCreationShowsWhyAndWritesNoFile) {

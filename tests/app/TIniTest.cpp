@@ -13,6 +13,7 @@
 #include "core/Dates.h"
 #include "core/Settings.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/ReadOnlyDir.h"
 #include "tests/support/StartupSettings.h"
 
 namespace velmor {
@@ -142,14 +143,12 @@ TEST_F(TIniTest, FailedWriteLeavesAnExistingFileAlone) {
   TIni ini(ro + "/velmor.INI");
   const std::string content = "[BANCO]\r\ncSenha=old\r\n";
   Spit(ini.cFileName, content);
-  ::chmod(ro.c_str(), 0555);
-  if (std::ofstream(ro + "/probe").good()) {
-    ::chmod(ro.c_str(), 0755);
-    GTEST_SKIP() << "permission bits do not stop this user";
+  {
+    testing::ReadOnlyDir locked(ro);
+    ASSERT_TRUE(locked.ok()) << "could not make a read-only folder";
+    EXPECT_NO_THROW(ini.SetEntry("BANCO", "cSenha", "new"));
+    EXPECT_EQ(ini.GetEntry("BANCO", "cSenha"), Value("old"));
   }
-  EXPECT_NO_THROW(ini.SetEntry("BANCO", "cSenha", "new"));
-  EXPECT_EQ(ini.GetEntry("BANCO", "cSenha"), Value("old"));
-  ::chmod(ro.c_str(), 0755);
   EXPECT_EQ(Slurp(ini.cFileName), content);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(ro), {}), 1);
 }

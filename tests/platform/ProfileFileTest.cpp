@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/FileContents.h"
+#include "tests/support/ReadOnlyDir.h"
 
 namespace velmor {
 namespace {
@@ -284,20 +285,23 @@ TEST_F(ProfileFileTest, FailedWriteAnswersFalseAndLeavesNothing) {
 }
 
 TEST_F(ProfileFileTest, ReadOnlyDirectoryOrFileIsLeftUntouched) {
-  if (!PermissionsBind()) GTEST_SKIP() << "permission bits do not stop this user";
   const std::string ro = Path("ro");
   std::filesystem::create_directory(ro);
   const std::string existing = ro + "/velmor.INI";
   const std::string content = "[BANCO]\r\ncSenha=old\r\n";
   Spit(existing, content);
-  ::chmod(ro.c_str(), 0555);
-  EXPECT_FALSE(WritePrivateProfileString("BANCO", "cSenha", "new", existing));
-  EXPECT_FALSE(WritePrivateProfileString("BANCO", "cSenha", "new", ro + "/new.INI"));
-  EXPECT_EQ(Names(ro), std::vector<std::string>{"velmor.INI"});
-  ::chmod(ro.c_str(), 0755);
+  {
+    testing::ReadOnlyDir locked(ro);
+    ASSERT_TRUE(locked.ok()) << "could not make a read-only folder";
+    EXPECT_FALSE(WritePrivateProfileString("BANCO", "cSenha", "new", existing));
+    EXPECT_FALSE(WritePrivateProfileString("BANCO", "cSenha", "new", ro + "/new.INI"));
+    EXPECT_EQ(Names(ro), std::vector<std::string>{"velmor.INI"});
+  }
   EXPECT_EQ(Slurp(existing), content);
 
-  // A file we may not write is not replaced behind its back, nor one we may not read.
+  // A file we may not write is not replaced behind its back, nor one we may not read
+  // (permission bits on a file do not stop root).
+  if (!PermissionsBind()) return;
   for (mode_t mode : {0444, 0200}) {
     SCOPED_TRACE(mode);
     ::chmod(existing.c_str(), mode);

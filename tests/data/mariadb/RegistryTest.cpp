@@ -32,6 +32,7 @@ bool Registered(const TDataSource* source) {
 class ScriptedSet : public TDataSet {
  public:
   explicit ScriptedSet(bool lOpens) : opens_(lOpens) {}
+  using TDataSet::Open;
   bool Open() override {
     ++opened;
     if (!opens_) return false;

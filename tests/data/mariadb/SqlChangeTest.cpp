@@ -256,7 +256,8 @@ TEST_F(ContatosTest, NamesArriveByteForByte) {
   TSqlTable& t = Open();
   for (const std::string& n : names)
     EXPECT_SQL(ds, Insert(Value(n))) << n;
-  ASSERT_SQL(ds, Store().QueryAll());
+  // Read back in code order (unsorted, the name index would decide the order).
+  ASSERT_TRUE(t.Sort("CODIGO"));
   ASSERT_EQ(t.RecCount(), static_cast<long long>(names.size()));
   for (std::size_t i = 0; i < names.size(); ++i) {
     t.GoTo(static_cast<long long>(i) + 1);

@@ -143,7 +143,7 @@ TEST_F(ContatosTest, RowsComeInBatchesOf1024WithMessagesLetThroughBetweenThem) {
     EXPECT_EQ(t.RecCount(), count);
     if (count > 0) {
       t.GoBottom();
-      EXPECT_EQ(t.Get("NOME"), Value("NOME " + std::to_string(count)));
+      EXPECT_EQ(t.Get("NOME"), Value(Numbered(count)));
       EXPECT_EQ(t.Get("CODIGO"), Value(count));
     }
     // Once before the read, after every batch that may have more behind it, and (the data
@@ -166,7 +166,7 @@ TEST_F(ContatosTest, AReadAskedForWhileRowsComeInIsRefusedAndTheFirstReadComplet
   EXPECT_FALSE(nested);
   EXPECT_EQ(t.RecCount(), 3000);
   t.GoBottom();
-  EXPECT_EQ(t.Get("NOME"), Value("NOME 3000"));
+  EXPECT_EQ(t.Get("NOME"), Value(Numbered(3000)));
 }
 
 TEST_F(ContatosTest, AReadOvertakenByCloseDropsItsRows) {

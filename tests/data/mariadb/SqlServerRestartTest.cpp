@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/types.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +30,18 @@ class ServerRestart : public ContatosTest {
       GTEST_SKIP() << "needs the test suite's private server (scripts/test)";
     }
     ContatosTest::SetUp();
+  }
+
+  // The private server's process, from its pid file.
+  static pid_t ServerPid() {
+    std::ifstream in(std::string(std::getenv("VELMOR_DB_DIR")) + "/mariadb.pid");
+    long pid = 0;
+    in >> pid;
+    return static_cast<pid_t>(pid);
+  }
+
+  static double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
 
   static bool Db(const char* command) {
@@ -64,6 +81,67 @@ TEST_F(ServerRestart, OperationsFailWhileItIsDownAndWorkOnceItIsBack) {
   EXPECT_SQL(ds, Rename("BEATRIZ"));
   EXPECT_TRUE(ds.lConnected());
   EXPECT_SQL(ds, Insert(Value("DANIEL")));
+  const std::vector<Contact> after = {{1, "ANA"}, {2, "BEATRIZ"}, {3, "CARLA"}, {4, "DANIEL"}};
+  EXPECT_EQ(OnServer(), after);
+  EXPECT_EQ(Held(), after);
+}
+
+// The server process stopped (not ended): it holds its connections open and answers
+// nothing. An operation gives up within the connection's limits and is reported; once the
+// server goes on, the next operation works and no change lands twice.
+TEST_F(ServerRestart, AStoppedServerMakesOperationsGiveUpWithinTheirLimits) {
+  Fill({"ANA", "BRUNO", "CARLA"});
+  TSqlTable& t = Open();
+  const pid_t server = ServerPid();
+  ASSERT_GT(server, 0);
+  ASSERT_EQ(::kill(server, SIGSTOP), 0);
+  struct Resume {
+    pid_t pid;
+    ~Resume() { ::kill(pid, SIGCONT); }
+  } resume{server};
+
+  const std::size_t errors = ds.GetErrors().Len();
+  t.GoTo(2);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(Rename("BEATRIZ"));
+  double took = SecondsSince(start);
+  EXPECT_LE(took, kReadTimeoutSeconds + kWriteTimeoutSeconds + 5.0) << "hung past the limit";
+  EXPECT_EQ(ds.GetErrors().Len(), errors + 1) << "the failure is reported";
+  EXPECT_FALSE(ds.lConnected());
+  t.GoTo(2);
+  EXPECT_EQ(Current(), (Contact{2, "BRUNO"})) << "the failed edit is not shown as saved";
+
+  // A new connection gets as far as the kernel's backlog, then no greeting comes.
+  TMariaDBDataSource other;
+  testing::UseTestServer(other);
+  other.lDisplayErrors = false;
+  start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(other.Connect());
+  took = SecondsSince(start);
+  EXPECT_LE(took, kConnectTimeoutSeconds + 5.0) << "hung past the limit";
+
+  ASSERT_EQ(::kill(server, SIGCONT), 0);
+  admin.Disconnect();
+  ASSERT_SQL(admin, admin.Connect());
+  ASSERT_SQL(admin, admin.SetDatabase(database));
+  // The stopped server may still run the UPDATE it had received; it is never sent again.
+  const long long updatesBefore =
+      admin
+          .QueryValue(
+              "SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS "
+              "WHERE VARIABLE_NAME = 'COM_UPDATE'")
+          .AsInteger();
+  t.GoTo(2);
+  EXPECT_SQL(ds, Rename("BEATRIZ"));
+  EXPECT_TRUE(ds.lConnected());
+  EXPECT_SQL(ds, Insert(Value("DANIEL")));
+  const long long updatesAfter =
+      admin
+          .QueryValue(
+              "SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS "
+              "WHERE VARIABLE_NAME = 'COM_UPDATE'")
+          .AsInteger();
+  EXPECT_LE(updatesAfter - updatesBefore, 1) << "one edit, at most one UPDATE";
   const std::vector<Contact> after = {{1, "ANA"}, {2, "BEATRIZ"}, {3, "CARLA"}, {4, "DANIEL"}};
   EXPECT_EQ(OnServer(), after);
   EXPECT_EQ(Held(), after);

@@ -49,12 +49,18 @@ class ContatosTest : public ServerTest {
       Admin({"INSERT INTO contatos (NOME) VALUES (" + SqlTextLiteral(n) + ")"});
     }
   }
+  // Rows "NOME 0001", "NOME 0002", ...: their names sort as their codes do, so the name
+  // index gives the same order as the codes.
   void FillNumbered(int count) {
     std::string sql = "INSERT INTO contatos (NOME) VALUES ";
     for (int i = 1; i <= count; ++i) {
-      sql += (i > 1 ? ",('NOME " : "('NOME ") + std::to_string(i) + "')";
+      sql += (i > 1 ? ",('" : "('") + Numbered(i) + "')";
     }
     if (count > 0) Admin({sql});
+  }
+  static std::string Numbered(int i) {
+    std::string digits = std::to_string(i);
+    return "NOME " + std::string(digits.size() < 4 ? 4 - digits.size() : 0, '0') + digits;
   }
 
   // A new table dataset over cName on ds, open (a failed open fails the test).
