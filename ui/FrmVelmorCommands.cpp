@@ -12,6 +12,7 @@
 #include "data/mariadb/MariaDBDataSource.h"
 #include "data/mem/MemDataSet.h"
 #include "platform/Application.h"
+#include "report/ContactListing.h"
 #include "ui/DBBrowse.h"
 #include "ui/DBEdit.h"
 #include "ui/FrmVelmor.h"
@@ -76,7 +77,8 @@ void frmVelmor::oBtPesquisarClick(QObject*) {
 }
 
 void frmVelmor::oBtImprimirClick(QObject*) {
-  // Printing is attached by the contact listing.
+  // The listing walks oDT in its current order and filter and puts it back where it was.
+  ListContacts(oDT);
 }
 
 void frmVelmor::ToolBar1Item12Click(QObject*) {

@@ -2,7 +2,7 @@
 # The real program under X: every start shows the notice "Alerta" first; Enter closes it
 # and start-up goes on: without a configuration file the first-run set-up creates the
 # database on the test server and writes the file; with one, the file is read. Both end
-# where the main window will be built.
+# at the main window.
 # Usage: startup_notice.sh <velmor executable> <artifact directory> <first-run password>
 set -euo pipefail
 exe=$1
@@ -40,7 +40,7 @@ wait_gone() {
   return 1
 }
 
-run_start() {  # $1: name of the scenario; $2: expected debug line
+run_start() {  # $1: name of the scenario
   (cd "$work" && QT_QPA_PLATFORM=xcb exec ./velmor 2>"$work/$1.err") &
   pid=$!
   local id
@@ -49,24 +49,15 @@ run_start() {  # $1: name of the scenario; $2: expected debug line
   import -window root "$artifacts/startup-notice-$1.png"
   xdotool windowfocus --sync "$id" 2>/dev/null || true
   xdotool key --clearmodifiers Return
-  wait_gone || { cat "$work/$1.err" >&2; exit 1; }
-  local code=0
-  wait "$pid" || code=$?
+  # Start-up goes on to the main window; its own tests drive it, here it is only ended.
+  wait_window "Sistema de Velmor de Contatos" >/dev/null || { cat "$work/$1.err" >&2; exit 1; }
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
   pid=""
-  if [ "$code" != 0 ]; then
-    echo "scenario $1: exit code $code" >&2
-    cat "$work/$1.err" >&2
-    exit 1
-  fi
-  grep -q -- "$2" "$work/$1.err" || {
-    echo "scenario $1: expected '$2' on standard error; got:" >&2
-    cat "$work/$1.err" >&2
-    exit 1
-  }
   echo "scenario $1: notice shown, Enter took it, start-up went on"
 }
 
-run_start first-run "no main window"
+run_start first-run
 expected=$(printf '[BANCO]\r\ncSistema=velmor\r\ncServidor=localhost\r\ncBanco=velmor\r\ncUsuario=root\r\ncSenha=%s\r\nnPorta=3306.00000\r\n' "$password")
 if [ "$(cat "$work/velmor.INI" 2>/dev/null)" != "$expected" ]; then
   echo "first run: velmor.INI is not the expected file:" >&2
@@ -79,4 +70,4 @@ tables=$(mariadb --no-defaults -h127.0.0.1 -P3306 --protocol=tcp -uroot -p"$pass
 [ "$tables" = "contatos latin1_swedish_ci" ] || { echo "first run made: '$tables'" >&2; exit 1; }
 echo "first run: database velmor with table contatos, velmor.INI written"
 
-run_start configured "no main window"
+run_start configured
