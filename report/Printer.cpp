@@ -131,8 +131,10 @@ void TEnhMetaFile::Close() {
   painter_.reset();
   nBytes = picture_.size();
   const QRect bounds = picture_.boundingRect();
-  nGdiWidth = bounds.isValid() ? bounds.right() + 1 : 0;
-  nGdiHeight = bounds.isValid() ? bounds.bottom() + 1 : 0;
+  // A single straight line has bounds without height; it still counts.
+  const bool drawn = bounds.width() > 0 || bounds.height() > 0;
+  nGdiWidth = drawn ? std::max(0, bounds.left() + bounds.width()) : 0;
+  nGdiHeight = drawn ? std::max(0, bounds.top() + bounds.height()) : 0;
 }
 
 QSizeF TEnhMetaFile::FramePixels() const {
@@ -334,17 +336,21 @@ const TPrinterSettings* TPrinter::CurrentSettings() const {
   return settings_[printerIndex_ - 1].get();
 }
 
-void TPrinter::ConfigureQPrinter(QPrinter& oPrinter, int n) const {
+void TPrinter::ConfigureQPrinter(QPrinter& oPrinter, int n, bool lLayoutOnly) const {
   ReadSettings(n);
   const TPrinterSettings& s = *settings_[n - 1];
-  if (s.nPrintQuality > 0) oPrinter.setResolution(s.nPrintQuality);
-  oPrinter.setFullPage(true);
+  if (!lLayoutOnly && s.nPrintQuality > 0) oPrinter.setResolution(s.nPrintQuality);
+  // NOTE: the device's unprintable strips are read before switching to full-page mode,
+  // which forgets them; the program draws from the sheet's corner all the same.
+  oPrinter.setFullPage(false);
   oPrinter.setPageSize(PageSizeOf(s));
   oPrinter.setPageOrientation(s.nOrientation == poLANDSCAPE ? QPageLayout::Landscape
                                                             : QPageLayout::Portrait);
-  // The unprintable strips are the device's own; the program draws from the sheet's corner.
-  const QMarginsF minimum = oPrinter.pageLayout().minimumMargins();
-  oPrinter.setPageMargins(minimum, oPrinter.pageLayout().units());
+  QPageLayout layout = oPrinter.pageLayout();
+  layout.setUnits(QPageLayout::Millimeter);
+  minimumMm_ = layout.minimumMargins();
+  oPrinter.setFullPage(true);
+  if (lLayoutOnly) return;
   oPrinter.setCopyCount(std::max(1, s.nCopies));
   oPrinter.setCollateCopies(s.lCollate);
   oPrinter.setColorMode(s.nColor == 2 ? QPrinter::Color : QPrinter::GrayScale);
@@ -369,16 +375,18 @@ TDeviceGeometry TPrinter::GeometryOf(int n) const {
   const QPageLayout layout = ref->pageLayout();
   const int dpi = ref->resolution();
   if (dpi <= 0) return g;
-  const QRect full = layout.fullRectPixels(dpi);
-  const QRect paint = layout.paintRectPixels(dpi);
+  // NOTE: from millimetres, not from Qt's pixel rectangles: those go through whole points
+  // (A4 is 595 × 842 pt), which loses most of a millimetre.
   const QRectF mm = layout.fullRect(QPageLayout::Millimeter);
+  const QMarginsF strips = minimumMm_;
+  const auto px = [dpi](double vMm) { return Round(vMm * dpi / 25.4); };
   g.nDpiX = g.nDpiY = dpi;
-  g.nPhyWidth = full.width();
-  g.nPhyHeight = full.height();
-  g.nHorzRes = paint.width();
-  g.nVertRes = paint.height();
-  g.nOffsetX = paint.left() - full.left();
-  g.nOffsetY = paint.top() - full.top();
+  g.nPhyWidth = px(mm.width());
+  g.nPhyHeight = px(mm.height());
+  g.nOffsetX = px(strips.left());
+  g.nOffsetY = px(strips.top());
+  g.nHorzRes = px(mm.width() - strips.right()) - g.nOffsetX;
+  g.nVertRes = px(mm.height() - strips.bottom()) - g.nOffsetY;
   g.nSheetWidthMm = mm.width();
   g.nSheetHeightMm = mm.height();
   return g;
@@ -386,7 +394,6 @@ TDeviceGeometry TPrinter::GeometryOf(int n) const {
 
 TDeviceGeometry TPrinter::Geometry() const {
   if (docOpen_ && !docPreview_) return jobGeometry_;
-  if (docOpen_ && previewDC_) return previewDC_->Reference();
   return GeometryOf(printerIndex_);
 }
 
@@ -484,7 +491,7 @@ bool TPrinter::StartPage() {
     ok = previewDC_ && previewDC_->StartPage();
   } else if (jobPrinter_ && jobPainter_) {
     // The settings of the current printer decide the sheet of every page.
-    ConfigureQPrinter(*jobPrinter_, printerIndex_);
+    ConfigureQPrinter(*jobPrinter_, printerIndex_, jobPainter_->isActive());
     jobGeometry_ = GeometryOf(printerIndex_);
     if (!jobPainter_->isActive()) {
       ok = jobPainter_->begin(jobPrinter_.get());
@@ -535,8 +542,7 @@ std::array<int, 2> TPrinter::PaperSize() const {
   const TDeviceGeometry g = Geometry();
   if (!g.Valid()) return {0, 0};
   // Whole millimetres, as the device reports its printable size.
-  return {static_cast<int>(g.nHorzRes * 25.4 / g.nDpiX) * 10,
-          static_cast<int>(g.nVertRes * 25.4 / g.nDpiY) * 10};
+  return {Round(g.nHorzRes * 25.4 / g.nDpiX) * 10, Round(g.nVertRes * 25.4 / g.nDpiY) * 10};
 }
 
 std::array<int, 2> TPrinter::PaperPhysicalSize() const {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include <QMarginsF>
 #include <QPicture>
 #include <QRectF>
 #include <QSizeF>
@@ -282,7 +283,7 @@ class TPrinter {
   bool IsPdf(int n) const;
   void ReadSettings(int n) const;
   TDeviceGeometry GeometryOf(int n) const;
-  void ConfigureQPrinter(QPrinter& oPrinter, int n) const;
+  void ConfigureQPrinter(QPrinter& oPrinter, int n, bool lLayoutOnly = false) const;
   template <class Fn>
   void ChangeSetting(Fn&& fn);
   bool PrintRange(TPreviewDC& oDC, int nFrom, int nTo);
@@ -290,6 +291,7 @@ class TPrinter {
   int printerIndex_{0};
   mutable std::vector<std::unique_ptr<TPrinterSettings>> settings_;
   mutable std::vector<std::unique_ptr<QPrinter>> references_;
+  mutable QMarginsF minimumMm_;  // unprintable strips of the printer last configured
 
   bool docOpen_{false};
   bool onPage_{false};

@@ -1,0 +1,157 @@
+// The printer object without a print service: the built-in PDF printer alone, page images
+// and their frames, the measuring operations.
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+
+#include "core/AppTitle.h"
+#include "report/Printer.h"
+
+namespace velmor {
+namespace {
+
+class PdfPrinterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    printer.Create();
+    printer.lPreview = true;
+  }
+  TPrinter printer;
+};
+
+TEST(PrinterListTest, WithoutQueuesThePdfPrinterIsTheOnlyOneAndCurrent) {
+  TPrinter printer;
+  printer.Create();
+  EXPECT_EQ(printer.aPrinterNames, std::vector<std::string>{kPdfPrinterName});
+  EXPECT_EQ(printer.cPrinterName, kPdfPrinterName);
+  EXPECT_EQ(printer.nPrinterIndex(), 1);
+  EXPECT_EQ(printer.nPDFPrinter, 1);
+}
+
+TEST(PrinterListTest, PdfPrinterIsTheFirstNameContainingPdfInAnyCase) {
+  struct Case {
+    std::vector<std::string> names;
+    int expected;
+  };
+  const Case cases[] = {
+      {{}, 0},
+      {{"Laser", "Matricial"}, 0},
+      {{"Laser", "Virtual_Pdf", "Arquivo PDF"}, 2},
+      {{"gerador pdf"}, 1},
+      {{"Laser", "x-pDf", "y-PDF"}, 2},
+      {{"PD F", "Arquivo PDF"}, 2},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FindPdfPrinter(c.names), c.expected) << c.names.size();
+}
+
+TEST(PrinterListTest, WithoutAPrinterTheMeasuresAreZero) {
+  TPrinter printer;  // never created: no printer known
+  EXPECT_EQ(printer.cPrinterName, "");
+  EXPECT_EQ(printer.PaperRes(), (std::array<int, 2>{0, 0}));
+  EXPECT_EQ(printer.PaperSize(), (std::array<int, 2>{0, 0}));
+  EXPECT_EQ(printer.PaperPhysicalSize(), (std::array<int, 2>{0, 0}));
+  EXPECT_EQ(printer.PhysicalOffset(), (std::array<int, 2>{0, 0}));
+  EXPECT_EQ(printer.Resolution(), (std::array<int, 2>{0, 0}));
+  EXPECT_EQ(printer.nOrientation(), 0);
+  EXPECT_FALSE(printer.StartDoc());
+}
+
+// A4 on the PDF printer in both orientations, in the units of each operation.
+TEST_F(PdfPrinterTest, MeasuresOnA4) {
+  struct Case {
+    int orientation;
+    std::array<int, 2> sheet;
+  };
+  for (const Case& c : {Case{poPORTRAIT, {2100, 2970}}, Case{poLANDSCAPE, {2970, 2100}}}) {
+    SCOPED_TRACE(c.orientation);
+    printer.SetOrientation(c.orientation);
+    const std::array<int, 2> dpi = printer.Resolution();
+    ASSERT_GT(dpi[0], 0);
+    EXPECT_EQ(printer.PaperPhysicalSize(), c.sheet);
+    EXPECT_EQ(printer.PaperWidth(), c.sheet[0]);
+    EXPECT_EQ(printer.PaperLength(), c.sheet[1]);
+    EXPECT_EQ(printer.PhysicalOffset(), (std::array<int, 2>{0, 0}));
+    // A PDF page can be drawn to its edges: the printable area is the sheet, in whole mm.
+    EXPECT_EQ(printer.PaperSize(), c.sheet);
+    const std::array<int, 2> res = printer.PaperRes();
+    EXPECT_NEAR(res[0], c.sheet[0] * dpi[0] / 254.0, 1);
+    EXPECT_NEAR(res[1], c.sheet[1] * dpi[1] / 254.0, 1);
+  }
+}
+
+TEST_F(PdfPrinterTest, ResolutionComesFromTheSettingsWhenBothAreGiven) {
+  printer.Settings(1)->nPrintQuality = 300;
+  printer.Settings(1)->nYResolution = 300;
+  EXPECT_EQ(printer.Resolution(), (std::array<int, 2>{300, 300}));
+  EXPECT_NEAR(printer.PaperRes()[0], 2100 * 300 / 254.0, 1) << "the device follows the setting";
+}
+
+TEST_F(PdfPrinterTest, EndingWithoutAPageOrDocumentAnswersFalse) {
+  for (bool preview : {true, false}) {
+    SCOPED_TRACE(preview);
+    printer.lPreview = preview;
+    EXPECT_FALSE(printer.EndPage());
+    EXPECT_FALSE(printer.EndDoc());
+    EXPECT_FALSE(printer.IsPrinting());
+    EXPECT_EQ(printer.oCanvas(), nullptr);
+  }
+  printer.lPreview = true;
+  ASSERT_TRUE(printer.StartDoc("Job"));
+  EXPECT_FALSE(printer.EndPage()) << "a document without an open page";
+  EXPECT_FALSE(printer.EndDoc()) << "a preview document without pages";
+}
+
+// Each frame is the whole sheet of the printer as it was when the page started; a change
+// with a page open rebuilds that page with the new sheet.
+TEST_F(PdfPrinterTest, FramesFollowTheSheetOfEachPage) {
+  SetAppTitle("velmor");
+  ASSERT_TRUE(printer.StartDoc("Lista"));
+  ASSERT_TRUE(printer.StartPage());
+  ASSERT_NE(printer.oCanvas(), nullptr);
+  printer.oCanvas()->drawLine(QPointF(100, 100), QPointF(200, 100));
+  ASSERT_TRUE(printer.EndPage());
+  printer.SetOrientation(poLANDSCAPE);
+  ASSERT_TRUE(printer.StartPage());
+  ASSERT_TRUE(printer.EndPage());
+  printer.SetOrientation(poPORTRAIT);
+  printer.SetPaperSizeType(kPaperA5);
+  ASSERT_TRUE(printer.StartPage());
+  printer.SetPaperSizeType(kPaperA4);  // with the page open
+  ASSERT_NE(printer.oCanvas(), nullptr) << "the rebuilt page is open";
+  ASSERT_TRUE(printer.EndPage());
+  ASSERT_TRUE(printer.EndDoc());
+  TPreviewDC* dc = printer.oPreviewDC();
+  ASSERT_NE(dc, nullptr);
+  ASSERT_EQ(dc->PageCount(), 3);
+  struct Frame {
+    long long w, h;
+  };
+  const Frame frames[] = {{21000, 29700}, {29700, 21000}, {21000, 29700}};
+  for (int i = 0; i < 3; ++i) {
+    const TEnhMetaFile& emf = *dc->aEmf[i];
+    EXPECT_EQ(emf.nMmsWidth, frames[i].w) << "page " << i + 1;
+    EXPECT_EQ(emf.nMmsHeight, frames[i].h) << "page " << i + 1;
+    const double pxPerMm = emf.aDevicePixRes[0] / emf.aDeviceMmsRes[0];
+    EXPECT_EQ(emf.nWidth(), std::lround(frames[i].w / 100.0 * pxPerMm + 1));
+    EXPECT_EQ(emf.cDescription,
+              std::string("velmor") + '\0' + "Lista # " + std::to_string(i + 1) + '\0' + '\0');
+  }
+  EXPECT_EQ(dc->aEmf[1]->nWidth() > dc->aEmf[1]->nHeight(), true) << "landscape is wider";
+  EXPECT_GE(dc->aEmf[0]->nGdiWidth, 200);
+  EXPECT_EQ(printer.nPageNumber, 3);
+}
+
+TEST_F(PdfPrinterTest, PreviewWithoutPagesOpensNothing) {
+  bool asked = false;
+  printer.OnPreview = [&](TPrinter*, int, bool, QWidget*) { return asked = true; };
+  EXPECT_FALSE(printer.Preview());
+  ASSERT_TRUE(printer.StartDoc());
+  EXPECT_FALSE(printer.EndDoc());
+  EXPECT_FALSE(printer.Preview());
+  EXPECT_FALSE(asked);
+}
+
+}  // namespace
+}  // namespace velmor
