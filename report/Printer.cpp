@@ -570,8 +570,12 @@ std::array<int, 2> TPrinter::Resolution() const {
 bool TPrinter::Preview(int nShowMode, std::optional<bool> lModal, QWidget* oParent,
                        std::function<void()> bOnClose) {
   if (!previewDC_ || previewDC_->PageCount() == 0) return false;
-  if (OnPreview && !OnPreview(this, nShowMode, lModal.value_or(lPreviewModal), oParent))
+  if (OnPreview && !OnPreview(this, nShowMode, lModal.value_or(lPreviewModal), oParent)) {
+    // NOTE: no window will close, so the caller's closing action runs now: a report that
+    // switched the printer to landscape must not leave it so.
+    if (bOnClose) bOnClose();
     return true;
+  }
   const bool modal = lModal.value_or(lPreviewModal);
   if (nShowMode == 0) nShowMode = nPreviewShowMode;
   if (oParent == nullptr) oParent = Application().oMainForm();

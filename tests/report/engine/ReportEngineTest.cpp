@@ -284,6 +284,7 @@ TEST_F(ReportTest, WideBlockPagesAreLandscape) {
   const TEnhMetaFile& emf = *printer.oPreviewDC()->aEmf[0];
   EXPECT_EQ(emf.nMmsWidth, 29700);
   EXPECT_EQ(emf.nMmsHeight, 21000);
+  EXPECT_EQ(printer.nOrientation(), poPORTRAIT) << "no preview window: portrait again at once";
 }
 
 TEST_F(ReportTest, ReportWithoutColumnsMakesNothing) {
