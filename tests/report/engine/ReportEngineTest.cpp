@@ -68,7 +68,9 @@ TEST_P(ColumnGeometryTest, ColumnsAreLettersWideAndCentredOnTheSheet) {
     ASSERT_EQ(segs.size(), GetParam().aSizes.size());
     for (std::size_t i = 0; i < segs.size(); ++i) {
       EXPECT_NEAR(segs[i].length(), GetParam().aSizes[i] * letters.b, 0.05) << "column " << i + 1;
-      if (i > 0) EXPECT_NEAR(segs[i].x1() - segs[i - 1].x2(), letters.b, 0.05) << "gap " << i;
+      if (i > 0) {
+        EXPECT_NEAR(segs[i].x1() - segs[i - 1].x2(), letters.b, 0.05) << "gap " << i;
+      }
     }
     const double left = segs.front().x1();
     const double right = emf.FramePixels().width() - segs.back().x2();
@@ -115,7 +117,9 @@ TEST_F(ReportTest, RowsFollowThePitchBetweenTheMargins) {
     for (double top : tops)
       EXPECT_LT(top + pitch, bottom);
     // A page ends when the next row would reach the limit, not earlier.
-    if (p + 1 < pages.size()) EXPECT_GE(tops.back() + 2 * pitch, bottom);
+    if (p + 1 < pages.size()) {
+      EXPECT_GE(tops.back() + 2 * pitch, bottom);
+    }
     printed += tops.size();
   }
   EXPECT_EQ(printed, 120u);
