@@ -8,6 +8,7 @@
 #include "core/Cp1252.h"
 #include "core/Value.h"
 #include "data/dataset/DataSet.h"
+#include "report/PreviewControl.h"
 #include "report/Report.h"
 
 namespace velmor {
@@ -73,7 +74,9 @@ void ListContacts(TDataSet* oDT) {
   name->nCharSize = 50;
   name->Create(&oReport);
 
-  // Lays out every page, then shows them in the modal preview until it is closed.
+  // Lays out every page, then shows them in the modal preview until it is closed. The
+  // preview window holds the preview control whether or not start-up has installed it.
+  InstallPreviewControl();
   oReport.Run();
 }
 

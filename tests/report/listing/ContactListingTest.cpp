@@ -105,6 +105,7 @@ class ContactListingTest : public ::testing::Test {
       auto* control = form.findChild<TPreviewControl*>();
       ASSERT_NE(control, nullptr);
       shown.cBand = control->oRebarBand->text();
+      if (!ArtifactDir().isEmpty()) form.grab().save(ArtifactDir() + "/listing_preview.png");
       shown.nPages = control->PageCount();
       for (std::size_t i = 0; i < std::min<std::size_t>(nRead, control->oPreviewDC->aEmf.size());
            ++i)

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -529,6 +530,28 @@ TEST_F(PreviewControlTest, PrintsAllTheCurrentPageOrARange) {
       EXPECT_FALSE(text.contains(absent)) << absent;
   }
   EXPECT_EQ(dc->aEmf.size(), 3u);  // the pages stay for the next print
+}
+
+TEST_F(PreviewControlTest, PrintDialogOffersAllPagesAndItsCancelPrintsNothing) {
+  Open(3);
+  cNextPdf = PdfPath("dialog.pdf").toStdString();
+  bool shown = false;
+  WhenModalShows<QPrintDialog>([&](QPrintDialog& dialog) {
+    shown = true;
+    EXPECT_EQ(dialog.minPage(), 1);
+    EXPECT_EQ(dialog.maxPage(), 3);
+    EXPECT_EQ(dialog.fromPage(), 1);
+    EXPECT_EQ(dialog.toPage(), 3);
+    EXPECT_FALSE(dialog.testOption(QAbstractPrintDialog::PrintSelection));
+    EXPECT_TRUE(dialog.testOption(QAbstractPrintDialog::PrintPageRange));
+    dialog.reject();
+  });
+  control->oPrnMenu->actions().at(4)->trigger();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(nBeeps, 0);
+  EXPECT_TRUE(aAsked.empty());
+  EXPECT_FALSE(QFile::exists(PdfPath("dialog.pdf")));
+  EXPECT_EQ(printer.cPrinterName, kPdfPrinterName);
 }
 
 TEST_F(PreviewControlTest, LandscapePageIsPrintedLandscape) {
