@@ -154,6 +154,7 @@ TEST_F(PreviewControlTest, ToolAreaWithAPdfPrinterHasThePdfButton) {
     zooms << control->oCombo->itemText(i);
   EXPECT_EQ(zooms, (QStringList{"500", "200", "150", "100", "50", "25", "10", U("Largura página"),
                                 U("Altura página"), U("Toda página")}));
+  EXPECT_EQ(control->oToolBar->iconSize(), QSize(24, 24));
   EXPECT_FALSE(control->oCombo->isEditable());
   EXPECT_EQ(control->oCombo->currentText(), "100");
   EXPECT_EQ(control->oCombo->width(), 125);
