@@ -10,8 +10,8 @@
 #include "errors/dialog/GuiApplication.h"
 #include "platform/Application.h"
 #include "platform/DesktopServices.h"
-#include "ui/FrmVelmor.h"
 #include "report/Printer.h"
+#include "ui/FrmVelmor.h"
 
 int main(int argc, char** argv) {
   velmor::TGuiApplication app(argc, argv);
