@@ -10,6 +10,7 @@
 #include "errors/dialog/GuiApplication.h"
 #include "platform/Application.h"
 #include "platform/DesktopServices.h"
+#include "report/PreviewControl.h"
 #include "report/Printer.h"
 #include "ui/FrmVelmor.h"
 
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
   velmor::InstallProgramIcon();
   velmor::Application().Init();
   velmor::TPrinter::Initialize();
+  velmor::InstallPreviewControl();
   velmor::ErrorSys();
   velmor::InstallBootstrap();
   velmor::InstallSqlDataSets();
