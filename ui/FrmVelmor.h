@@ -109,9 +109,19 @@ class TToolBar : public QWidget {
   // nImage counts from 1 in the three lists.
   QToolButton* AddButton(std::string_view cCaption, int nImage, Handler bAction);
   const std::vector<QToolButton*>& aButtons() const { return buttons_; }
+  // The chevron at the right edge of the visible part, shown while buttons lie beyond it;
+  // its menu clicks them.
+  QToolButton* oChevron() const { return chevron_; }
+
+ protected:
+  bool eventFilter(QObject* oWatched, QEvent* oEvent) override;
 
  private:
+  // Shows the chevron when the band container cuts buttons off, and lists those buttons.
+  void UpdateChevron();
+
   std::vector<QToolButton*> buttons_;
+  QToolButton* chevron_{nullptr};
   int buttonWidth_;
   int buttonHeight_;
 };

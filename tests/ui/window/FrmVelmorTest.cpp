@@ -586,6 +586,28 @@ TEST_F(WindowTest, CloseAsksAndNoKeepsTheWindow) {
   EXPECT_EQ(boxes.Shown()[0].cCaption, "Sair");
 }
 
+TEST_F(WindowTest, ButtonsCutOffByTheWindowEdgeAreReachedThroughTheChevron) {
+  frmVelmor& w = Build();
+  // Wide enough for every button: no chevron.
+  w.resize(900, 508);
+  QApplication::processEvents();
+  EXPECT_FALSE(w.oToolBar1->oChevron()->isVisible());
+  // Narrow: the last buttons lie beyond the edge; the chevron lists them and clicks them.
+  w.resize(300, 508);
+  QApplication::processEvents();
+  QToolButton* chevron = w.oToolBar1->oChevron();
+  ASSERT_TRUE(chevron->isVisible());
+  EXPECT_LE(chevron->mapTo(&w, QPoint(chevron->width(), 0)).x(), w.width());
+  const QList<QAction*> hidden = chevron->menu()->actions();
+  ASSERT_FALSE(hidden.isEmpty());
+  EXPECT_EQ(hidden.back()->text(), QStringLiteral("Fechar"));
+  boxes.Answer(idbutton::kYes);
+  hidden.back()->trigger();
+  EXPECT_EQ(quits, 1);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].cCaption, "Sair");
+}
+
 TEST_F(WindowTest, DesktopToolsFromTheToolbar) {
   std::vector<ShellRequest> launched;
   std::vector<AboutRequest> abouts;
