@@ -1,13 +1,13 @@
 #include "data/dataset/DataSet.h"
 
 #include <algorithm>
-#include <cctype>
 #include <span>
 
 #include "core/Log.h"
 #include "core/MessageBox.h"
 #include "core/Messages.h"
 #include "core/Platform.h"
+#include "core/TextHelpers.h"
 #include "data/dataset/DataBrowse.h"
 #include "data/dataset/DataControl.h"
 #include "data/dataset/DataErrors.h"
@@ -23,13 +23,6 @@ namespace velmor {
 namespace {
 
 constexpr const char* kErrorCaption = "Quintor: DataControls error";
-
-std::string Upper(std::string_view cText) {
-  std::string out(cText);
-  for (char& c : out)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 void Fire(const TDataSet::Event& event, TDataSet* ds) {
   if (event) event(ds);
@@ -181,7 +174,7 @@ bool IsMemberName(std::string_view cName) {
                                                   "UPDDATACONTROLVALUE",
                                                   "VARGET",
                                                   "VARPUT"};
-  const std::string upper = Upper(cName);
+  const std::string upper = UpperAscii(cName);
   return std::find(std::begin(kMembers), std::end(kMembers), upper) != std::end(kMembers);
 }
 
@@ -227,7 +220,7 @@ void TDataSet::Teardown() {
 void TDataSet::Create(TDataSource* oDataSource, std::string_view cName, std::string_view cProcess) {
   if (oDataSource != nullptr) SetDataSource(oDataSource);
   if (!cName.empty()) SetName(cName);
-  if (!cProcess.empty()) this->cProcess = Upper(cProcess);
+  if (!cProcess.empty()) this->cProcess = UpperAscii(cProcess);
   // Fields added by hand before Create keep their names.
   names_.Clear();
   for (const auto& f : fields_)
@@ -252,7 +245,7 @@ void TDataSet::SetDataSource(TDataSource* oNew, bool /*lCheck*/) {
   }
   if (oNew != nullptr) {
     dataSource_ = oNew;
-    cProcess = Upper(TDataSource::cProcess());
+    cProcess = UpperAscii(TDataSource::cProcess());
     oNew->AddDataSet(this);
     // A source without stores of its own (the generic one) leaves the store there is.
     if (std::unique_ptr<TRecords> store = oNew->GetRecords(this, lIsTable)) {

@@ -162,8 +162,6 @@ class TDataSource : public TComponent {
   void Fire(const Event& event) {
     if (event) event(this);
   }
-  // Text in the upper case the registry compares with.
-  static std::string Upper(std::string_view cText);
   // The owner new datasets get: this source's owner, or the source itself.
   TComponent* DataSetOwner() { return oParent() != nullptr ? oParent() : this; }
 

@@ -7,6 +7,7 @@
 
 #include "core/Dates.h"
 #include "core/Platform.h"
+#include "core/TextHelpers.h"
 #include "data/dataset/DataBrowse.h"
 #include "data/dataset/DataField.h"
 #include "data/dataset/DataSet.h"
@@ -26,16 +27,10 @@ constexpr int kBatch = 1024;
 constexpr const char* kNoCurrentRow = "Could not retrieve current row values, 'Update' canceled";
 constexpr const char* kRowDeleted = "Row deleted after the 'Edit' operation, 'Update' canceled";
 
-char UpperAscii(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // Column and table names compare as the server compares column names: without regard to
 // the case of the letters a-z.
 bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return UpperAscii(x) == UpperAscii(y);
-         });
+  return SameAsciiIgnoringCase(a, b);
 }
 
 // A table name as the result's metadata gives it: without quoting backticks and without a
@@ -68,7 +63,7 @@ std::string Trimmed(std::string_view t) {
 // number in a number column, a date, a logical. TIME and TIMESTAMP columns are filled by
 // the server's own rules and are not judged.
 bool StoredAsWritten(const SqlColumn& c, const Value& written, const Value& stored) {
-  if (c.nType == 7 || c.nType == 11) return true;
+  if (c.nType == columntype::kTimestamp || c.nType == columntype::kTime) return true;
   if (written.IsNil() || stored.IsNil()) return written.IsNil() && stored.IsNil();
   if (written.IsText() && stored.IsText()) {
     return RightTrimmed(written.AsText()) == RightTrimmed(stored.AsText());
@@ -313,7 +308,7 @@ std::vector<SqlColumn> TMariaDBRecords::DbStruct(ResultHandle hResult) {
     c.cSQLType = type.cName;
     c.nLen = static_cast<int>(std::min<unsigned long>(info.nLength, INT_MAX));
     // 31 and above: the server fixes no number of decimals.
-    c.nDec = info.nDecimals < 31 ? static_cast<int>(info.nDecimals) : 0;
+    c.nDec = static_cast<int>(FixedDecimals(info.nDecimals));
     columns.push_back(std::move(c));
   }
   return columns;
