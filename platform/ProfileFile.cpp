@@ -15,9 +15,6 @@
 namespace velmor {
 namespace {
 
-// NOTE: only ASCII letters fold (SameAsciiIgnoringCase). Accented Windows-1252 letters are
-// compared as bytes, so the answer never depends on the user's locale.
-
 enum class LineKind { kOther, kSection, kEntry };
 
 struct Line {
@@ -71,6 +68,8 @@ struct Place {
   std::size_t lastOfSection{0};        // the first such section's last entry (or its header)
 };
 
+// NOTE: names match with only the ASCII letters folded. Accented Windows-1252 letters are
+// compared as bytes, so the answer never depends on the user's locale.
 Place Locate(const std::vector<Line>& lines, std::string_view cSection, std::string_view cEntry) {
   Place place;
   bool inSection = false;  // inside a section of the wanted name

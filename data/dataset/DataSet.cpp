@@ -392,8 +392,7 @@ void TDataSet::SetRecords(std::unique_ptr<TRecords> oRecords) {
   records_ = std::move(oRecords);
 }
 
-// --- State
-// -----------------------------------------------------------------------------------------
+// --- State -----------------------------------------------------------------------------------
 
 bool TDataSet::Modified() const {
   return std::any_of(fields_.begin(), fields_.end(), [](const auto& f) { return f->lModified(); });
@@ -406,8 +405,7 @@ bool TDataSet::CanBrowse() const {
   return records_ != nullptr && records_->CanBrowse();
 }
 
-// --- Edit buffer
-// -----------------------------------------------------------------------------------
+// --- Edit buffer -----------------------------------------------------------------------------
 
 // NOTE: Load and Blank make a new array instead of refilling the old one: a store may have
 // kept the previous buffer as a stored row (the new row of the last AddNew), and refilling
@@ -426,8 +424,7 @@ void TDataSet::Blank() {
   record_ = buffer;
 }
 
-// --- Editing
-// -----------------------------------------------------------------------------------------
+// --- Editing ---------------------------------------------------------------------------------
 
 bool TDataSet::AddNew(bool lFast) {
   if (IsReadOnly()) {
@@ -756,8 +753,7 @@ std::string TDataSet::BuildSQLSt() const {
   return dataSource_->BuildSQLSt(cName, std::span<const Value>(&aSQLParams, 1));
 }
 
-// --- Fields
-// ------------------------------------------------------------------------------------------
+// --- Fields ----------------------------------------------------------------------------------
 
 Value TDataSet::FieldGet(int nField, bool lStored) {
   return records_ != nullptr ? records_->FieldGet(nField, lStored) : Value();
@@ -924,8 +920,7 @@ void TDataSet::SaveFrom(const Value& aRecord) {
   }
 }
 
-// --- Access by field name
-// ------------------------------------------------------------------------------
+// --- Access by field name --------------------------------------------------------------------
 
 void TDataSet::RaiseUnknownName(long long nCode, std::string_view cName, const Value& xArgument) {
   TError e = DataError("BASE", nCode, "Message or field name not found",
@@ -977,8 +972,7 @@ TDataField* TDataSet::Field(std::string_view cName) {
   return nullptr;
 }
 
-// --- Linked controls and the grid
-// ------------------------------------------------------------------
+// --- Linked controls and the grid ------------------------------------------------------------
 
 bool TDataSet::AddLinkedControl(TDataControl* oControl) {
   if (oControl == nullptr ||

@@ -11,6 +11,7 @@
 #include "data/dataset/DataErrors.h"
 #include "data/dataset/DataSet.h"
 #include "data/dataset/Records.h"
+#include "data/dataset/SqlDataSetMakers.h"
 #include "data/dataset/SqlText.h"
 #include "errors/CallTrace.h"
 
@@ -318,6 +319,13 @@ int TDataSource::DelProcess(std::string_view cProcess) {
     ++n;
   }
   return n;
+}
+
+// NOTE: the makers live with the dataset layer that declares them, not with the MariaDB
+// source that fills them: the memory dataset asks for them and must link without it.
+SqlDataSetMakers& SqlMakers() {
+  static SqlDataSetMakers makers;
+  return makers;
 }
 
 // --- SQL text ---------------------------------------------------------------------------

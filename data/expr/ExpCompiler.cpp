@@ -59,8 +59,14 @@ class Compiler {
       if (!token_.text.empty()) what += " '" + std::string(token_.text) + "'";
       return Fail(token_.position, what);
     }
-    const std::string found = token_.kind == Tok::End ? "the end of the expression"
-                                                      : "'" + std::string(token_.text) + "'";
+    // NOTE: appended, not "'" + text + "'": GCC 12 warns falsely (-Wrestrict) about
+    // inserting in front of a temporary string.
+    std::string found;
+    if (token_.kind == Tok::End) {
+      found = "the end of the expression";
+    } else {
+      found.append("'").append(token_.text).append("'");
+    }
     return Fail(token_.position, "expected " + std::string(what) + ", found " + found);
   }
 

@@ -275,11 +275,6 @@ bool PingDue(std::uint32_t nTick, std::uint32_t nNextPing) {
   return nNextPing == 0 || static_cast<std::int32_t>(nTick - nNextPing) > 0;
 }
 
-SqlDataSetMakers& SqlMakers() {
-  static SqlDataSetMakers makers;
-  return makers;
-}
-
 // --- Life cycle ------------------------------------------------------------------------
 
 TMariaDBDataSource::TMariaDBDataSource()

@@ -162,8 +162,7 @@ SqlStatementParts TMariaDBRecords::Parts() const {
   return p;
 }
 
-// --- Opening and reading
-// -----------------------------------------------------------------------------
+// --- Opening and reading ---------------------------------------------------------------------
 
 bool TMariaDBRecords::Open() {
   TMariaDBDataSource* ds = Source();
@@ -372,8 +371,7 @@ void TMariaDBRecords::RowsChanged() {
   }
 }
 
-// --- Values
-// ----------------------------------------------------------------------------------------------
+// --- Values ----------------------------------------------------------------------------------
 
 Value TMariaDBRecords::FieldGet(int nField, bool lStored) {
   if (nField < 1 || nField > FCount()) return Value();
@@ -401,8 +399,7 @@ Value TMariaDBRecords::GetRow(std::optional<long long> nRec) {
   return HasRow() ? aData_[static_cast<std::size_t>(pos_.Recno())] : Value::NewArray();
 }
 
-// --- Keys
-// --------------------------------------------------------------------------------------------------
+// --- Keys ------------------------------------------------------------------------------------
 
 bool TMariaDBRecords::KeyIsAutoIncrement() const {
   return pkFields_.size() == 1 && (columns_[static_cast<std::size_t>(pkFields_[0]) - 1].nFlags &
@@ -468,8 +465,7 @@ TMariaDBRecords::RowRead TMariaDBRecords::ReadCurrent(Value* aFill, const Value&
   return RowRead::Found;
 }
 
-// --- Editing
-// -----------------------------------------------------------------------------------------------
+// --- Editing ---------------------------------------------------------------------------------
 
 void TMariaDBRecords::AddNew() {
   record_ = oDataSet != nullptr ? oDataSet->aRecord() : Value::NewArray();
@@ -698,8 +694,7 @@ bool TMariaDBRecords::Delete() {
   return true;
 }
 
-// --- Searching
-// ---------------------------------------------------------------------------------------------
+// --- Searching -------------------------------------------------------------------------------
 
 bool TMariaDBRecords::Locate(std::string_view cExpr, bool lContinue) {
   TMariaDBDataSource* ds = Source();
@@ -885,8 +880,7 @@ std::string TMariaDBRecords::GetFilterExp(TDataBrowse* oBrowse) {
   return out;
 }
 
-// --- Cloning
-// -------------------------------------------------------------------------------------------------
+// --- Cloning ---------------------------------------------------------------------------------
 
 std::unique_ptr<TDataSet> TMariaDBRecords::Clone(bool) {
   if (oDataSet == nullptr) return nullptr;

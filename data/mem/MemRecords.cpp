@@ -586,8 +586,7 @@ Value TMemRecords::FieldPut(int nField, const Value& xValue) {
   return xValue;
 }
 
-// --- Editing
-// ---------------------------------------------------------------------------------------
+// --- Editing ---------------------------------------------------------------------------------
 
 void TMemRecords::AddNew() {
   buffer_ = (oDataSet != nullptr && oDataSet->aRecord().IsArray())
@@ -679,8 +678,7 @@ void TMemRecords::Zap() {
   editedRow_ = Value();
 }
 
-// --- Searching, filtering, ordering
-// -----------------------------------------------------------------
+// --- Searching, filtering, ordering ----------------------------------------------------------
 
 bool TMemRecords::Locate(std::string_view cExpr, bool lContinue) {
   TRowCondition condition(kLocateError);
@@ -782,8 +780,7 @@ std::string TMemRecords::GetFilterExp(TDataBrowse* oBrowse) {
   return expr;
 }
 
-// --- The rest
-// -----------------------------------------------------------------------------------------
+// --- The rest --------------------------------------------------------------------------------
 
 std::unique_ptr<TDataSet> TMemRecords::Clone(bool lCopy) {
   auto clone = std::make_unique<TMemDataSet>();
@@ -810,7 +807,8 @@ std::unique_ptr<TDataSet> TMemRecords::Clone(bool lCopy) {
   store->filter_ = filter_;
   store->sortExp_ = sortExp_;
   if (source != nullptr && source->lOpen()) {
-    clone->Open(lCopy ? DeepCopy(data_) : data_, names_);
+    // A clone that could not open is handed back closed; its lOpen says so.
+    static_cast<void>(clone->Open(lCopy ? DeepCopy(data_) : data_, names_));
     clone->GoTo(pos_.Recno(), false);
   }
   return clone;
