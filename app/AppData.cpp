@@ -1,15 +1,12 @@
 #include "app/AppData.h"
 
-#include <cctype>
+#include "core/TextHelpers.h"
 
 namespace velmor {
 
 namespace {
 std::string Key(const std::string& cName) {
-  std::string key = cName;
-  for (char& c : key)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return key;
+  return UpperAscii(cName);
 }
 }  // namespace
 

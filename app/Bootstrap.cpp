@@ -9,6 +9,7 @@
 #include "core/AppTitle.h"
 #include "core/FirstRunDefaults.h"
 #include "core/MessageBox.h"
+#include "core/TextHelpers.h"
 #include "core/ToString.h"
 #include "data/dataset/DataErrors.h"
 #include "data/mariadb/MariaDBDataSource.h"
@@ -30,20 +31,6 @@ std::unique_ptr<TIni>& BootstrapIni() {
 std::string TextOr(const Value& xValue, const char* cDefault) {
   if (xValue.IsNil()) return cDefault;
   return xValue.IsText() ? xValue.Text() : TOSTRING(xValue);
-}
-
-std::string TrimRight(std::string cText) {
-  while (!cText.empty() && cText.back() == ' ')
-    cText.pop_back();
-  return cText;
-}
-
-std::string Lower(std::string_view cText) {
-  std::string out(cText);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 }  // namespace
@@ -76,7 +63,7 @@ bool VERIFICABANCO(const Value& cServer, const Value& cUser, const Value& cPassw
     bool exists = false;
     const Value aDbs = ds->QueryArray("show databases;");
     for (const Value& row : aDbs.Items()) {
-      if (Lower(row[1].AsText()) == database) exists = true;
+      if (LowerAscii(row[1].AsText()) == database) exists = true;
     }
     if (!exists && !ds->Execute("CREATE DATABASE IF NOT EXISTS " + database +
                                 " CHARACTER SET 'latin1' " + " COLLATE 'latin1_swedish_ci';")) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/Dates.h"
+#include "core/TextHelpers.h"
 #include "core/ToString.h"
 #include "platform/ProfileFile.h"
 
@@ -48,10 +49,7 @@ Value NumberOfText(std::string_view text) {
 
 // True when the upper-cased text occurs within ".T." ("T", ".T.", "." and "" do).
 bool LogicalOfText(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
-  }
+  const std::string upper = UpperAscii(text);
   return std::string_view(".T.").find(upper) != std::string_view::npos;
 }
 

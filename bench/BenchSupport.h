@@ -1,9 +1,12 @@
 #pragma once
 // What the benchmarks share to measure: wall time, heap in use, the rows of the memory
-// benchmarks, and the "ratio" lines that bench/run collects.
+// benchmarks, a measurement in a fresh child process, and the "ratio" lines that bench/run
+// collects.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstddef>
@@ -12,6 +15,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace velmor::bench {
@@ -30,6 +34,97 @@ inline std::size_t HeapInUse() {
 // One line that bench/run collects: ours against the peer, and the goal it must meet.
 inline void Ratio(const char* name, double value, double limit) {
   std::printf("ratio %s %.2f goal <= %.1f\n", name, value, limit);
+}
+
+// One side of a comparison: its figure, and why it cannot stand in a ratio ("" when it
+// can).
+struct Side {
+  double value{0};
+  std::string failure;
+};
+
+// The side's figure, or a failure when it reported one, read fewer rows than the table holds
+// or measured nothing.
+inline Side Measured(double value, long long nRows, long long nWanted,
+                     const std::string& failure = {}) {
+  if (!failure.empty()) return {value, failure};
+  if (nRows < nWanted) {
+    return {value, "read " + std::to_string(nRows) + " of " + std::to_string(nWanted) + " rows"};
+  }
+  if (!(value > 0)) return {value, "measured nothing"};
+  return {value, {}};
+}
+
+// The ratio line of ours against the peer; when either side failed, a "no ratio" line that
+// says which and why instead, so that a broken side never passes for a good figure.
+inline void RatioOf(const char* name, const Side& ours, const Side& peer, double limit) {
+  if (!ours.failure.empty() || !peer.failure.empty()) {
+    std::string why;
+    if (!ours.failure.empty()) why = "velmor " + ours.failure;
+    if (!peer.failure.empty()) why += (why.empty() ? "peer " : "; peer ") + peer.failure;
+    std::printf("no ratio: %s: %s\n", name, why.c_str());
+    return;
+  }
+  Ratio(name, ours.value / peer.value, limit);
+}
+
+// What a measurement in a child process reports back. Plain data: it travels through a pipe.
+struct ChildReport {
+  double seconds{0};      // wall time of the measured work
+  double bytesPerRow{0};  // growth of the resident set while the rows are held, per row
+  long long rows{0};      // rows the work read
+  char failure[160]{};    // why the work failed ("" when it did not)
+};
+static_assert(std::is_trivially_copyable_v<ChildReport>);
+
+// Runs fn(report) in a child process made for it, so that it meets the allocator as a
+// program's start-up does, with nothing freed earlier to reuse; answers what it reported.
+// The child ends without releasing what fn still holds.
+template <typename Fn>
+ChildReport InChild(Fn&& fn) {
+  ChildReport report;
+  int pipeFd[2];
+  if (::pipe(pipeFd) != 0) {
+    std::snprintf(report.failure, sizeof report.failure, "no pipe for the child");
+    return report;
+  }
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipeFd[0]);
+    // Memory the parent freed goes back to the system first, so it is not counted as free
+    // room that the rows fill without growing the resident set.
+    malloc_trim(0);
+    ChildReport mine;
+    fn(mine);
+    const ssize_t written = ::write(pipeFd[1], &mine, sizeof mine);
+    std::fflush(nullptr);
+    ::_exit(written == static_cast<ssize_t>(sizeof mine) ? 0 : 1);
+  }
+  ::close(pipeFd[1]);
+  if (pid < 0 || ::read(pipeFd[0], &report, sizeof report) != static_cast<ssize_t>(sizeof report)) {
+    report = ChildReport{};
+    std::snprintf(report.failure, sizeof report.failure, "the child process failed");
+  }
+  ::close(pipeFd[0]);
+  if (pid > 0) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+  }
+  return report;
+}
+
+// Sets the report's failure text.
+inline void Fail(ChildReport& report, const std::string& why) {
+  std::snprintf(report.failure, sizeof report.failure, "%s", why.c_str());
+}
+
+// A child's report as one side of a comparison: its time, or its bytes per row.
+inline Side TimeOf(const ChildReport& r, long long nWanted) {
+  return Measured(r.seconds, r.rows, nWanted, r.failure);
+}
+inline Side BytesOf(const ChildReport& r, long long nWanted) {
+  return Measured(r.bytesPerRow, r.rows, nWanted, r.failure);
 }
 
 // Calls add(name, number) for each of nRows rows of the memory benchmarks, the same rows on
@@ -55,8 +150,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
   // No colours: the ratio lines that follow are read by scripts.
   RatioReporter() : ConsoleReporter(OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
+    for (const Run& run : runs) {
       times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+      if (run.error_occurred) errors_[run.benchmark_name()] = run.error_message;
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   // The time of the run of that name; 0 when there was none.
@@ -64,9 +161,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
     const auto it = times_.find(name);
     return it == times_.end() ? 0 : it->second;
   }
+  // The run of that name as one side of a comparison: failed when it reported an error or
+  // did not run.
+  Side SideOf(const std::string& name) const {
+    const auto it = errors_.find(name);
+    if (it != errors_.end()) return {Time(name), it->second.empty() ? "failed" : it->second};
+    return Measured(Time(name), 0, 0);
+  }
 
  private:
   std::map<std::string, double> times_;
+  std::map<std::string, std::string> errors_;
 };
 
 }  // namespace velmor::bench

@@ -1,5 +1,7 @@
 #include "ContactTable.h"
 
+#include <QSqlQuery>
+#include <QVariant>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -123,8 +125,25 @@ QSqlDatabase ConnectQt(const QString& cName, const std::string& cDatabase) {
   db.setUserName(QString::fromUtf8(firstrun::kUser));
   db.setPassword(QString::fromUtf8(firstrun::kPassword));
   db.setDatabaseName(QString::fromStdString(cDatabase));
+  // NOTE: the fairest connection QMYSQL allows: TCP to 127.0.0.1 as the program's, no
+  // compression and no TLS (both cost time on a local link), the program's own time limits.
+  // Its character set is not ours to choose: the driver always asks for utf8mb4, and the
+  // output prints it.
+  db.setConnectOptions(QStringLiteral(
+      "MYSQL_OPT_CONNECT_TIMEOUT=10;MYSQL_OPT_READ_TIMEOUT=30;MYSQL_OPT_WRITE_TIMEOUT=30"));
   static_cast<void>(db.open());  // the caller asks isOpen()
   return db;
+}
+
+std::string QtCharacterSet(QSqlDatabase& db) {
+  if (!db.isOpen()) return "(not connected)";
+  QSqlQuery query(db);
+  if (!query.exec(QStringLiteral("SELECT @@character_set_connection, @@character_set_results")) ||
+      !query.next()) {
+    return "(unknown)";
+  }
+  return query.value(0).toString().toStdString() + " (results " +
+         query.value(1).toString().toStdString() + ")";
 }
 
 }  // namespace velmor::bench

@@ -54,4 +54,7 @@ std::vector<Contact> FloorRead(MYSQL* m, const char* cSql);
 // that worked.
 QSqlDatabase ConnectQt(const QString& cName, const std::string& cDatabase);
 
+// The character set of the connection and of its results, as the server sees them.
+std::string QtCharacterSet(QSqlDatabase& db);
+
 }  // namespace velmor::bench

@@ -6,6 +6,10 @@
 //   client  the mariadb command-line client, --batch --quick, output to /dev/null
 // Time is wall time of the whole read; bytes held are the heap bytes in use (malloc's own
 // count, chunk overhead included) while the rows are kept, per row.
+// The ratios are of the cold first read: each reader once, in a fresh child process with a
+// connection of its own, as the program's start-up meets it. The best of five reads in one
+// process, where later reads reuse memory the allocator kept, follows as the "_warm" ratio.
+// A side that failed or read fewer rows than the table holds gets a "no ratio" line.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -33,10 +37,13 @@
 namespace {
 
 using velmor::Value;
+using velmor::bench::ChildReport;
 using velmor::bench::Contact;
 using velmor::bench::HeapInUse;
-using velmor::bench::Ratio;
+using velmor::bench::Measured;
+using velmor::bench::RatioOf;
 using velmor::bench::SecondsSince;
+using velmor::bench::Side;
 
 constexpr int kRows = 1000000;
 constexpr const char* kSelect = "SELECT CODIGO, NOME FROM contatos";
@@ -51,6 +58,8 @@ using Held = std::function<void(std::size_t nRows)>;
 
 velmor::TMariaDBDataSource* gSource = nullptr;
 MYSQL* gFloorConnection = nullptr;
+// The name of the QMYSQL connection the Qt reader uses.
+QString gQtConnection = QStringLiteral("bench");
 
 double ReadWithVelmor(const Held& held) {
   const auto t0 = std::chrono::steady_clock::now();
@@ -71,7 +80,7 @@ double ReadWithFloor(const Held& held) {
 }
 
 double ReadWithQt(const Held& held) {
-  QSqlDatabase db = QSqlDatabase::database(QStringLiteral("bench"));
+  QSqlDatabase db = QSqlDatabase::database(gQtConnection);
   const auto t0 = std::chrono::steady_clock::now();
   std::vector<std::pair<QVariant, QVariant>> rows;
   QSqlQuery query(db);
@@ -85,17 +94,39 @@ double ReadWithQt(const Held& held) {
   return seconds;
 }
 
-// Heap bytes per row a reader holds, from one read.
-// NOTE: velmor's is taken before any other read of velmor's: its small blocks come from
-// slabs that are kept and reused, so a later read would show only what the slabs lacked.
-double BytesPerRow(double (*read)(const Held&)) {
-  const std::size_t before = HeapInUse();
-  double bytes = 0;
-  read([&](std::size_t nRows) {
-    bytes = nRows == 0 ? 0 : static_cast<double>(HeapInUse() - before) / static_cast<double>(nRows);
-    if (nRows != kRows) std::fprintf(stderr, "only %zu rows read\n", nRows);
+// Which connection a reader needs.
+enum class Reader { Velmor, Floor, Qt };
+
+// The cold first read of a reader, in a child process of its own: its time, its rows and the
+// heap bytes per row it holds.
+// NOTE: the child connects anew; the parent's connections are not the child's to use, and
+// are left untouched (closing them here would end the parent's sessions too).
+ChildReport ColdRead(Reader reader, double (*read)(const Held&)) {
+  return velmor::bench::InChild([&](ChildReport& r) {
+    if (reader == Reader::Velmor) {
+      auto* ds = new velmor::TMariaDBDataSource;
+      velmor::bench::UseBenchServer(*ds);
+      if (!ds->Connect({.cDatabase = gDatabase})) {
+        return velmor::bench::Fail(r, "no connection: " + ds->cLastError);
+      }
+      gSource = ds;
+    } else if (reader == Reader::Floor) {
+      gFloorConnection = velmor::bench::ConnectFloor(gDatabase);
+      if (gFloorConnection == nullptr) return velmor::bench::Fail(r, "no connection");
+    } else {
+      gQtConnection = QStringLiteral("bench_cold");
+      if (!velmor::bench::ConnectQt(gQtConnection, gDatabase).isOpen()) {
+        return velmor::bench::Fail(r, "QMYSQL did not connect");
+      }
+    }
+    const std::size_t before = HeapInUse();
+    r.seconds = read([&](std::size_t nRows) {
+      r.rows = static_cast<long long>(nRows);
+      if (nRows > 0) {
+        r.bytesPerRow = static_cast<double>(HeapInUse() - before) / static_cast<double>(nRows);
+      }
+    });
   });
-  return bytes;
 }
 
 template <double (*Read)(const Held&)>
@@ -137,16 +168,20 @@ void BM_MariadbClient(benchmark::State& state) {
   std::remove(options.c_str());
 }
 
-double BestSeconds(const std::vector<benchmark::BenchmarkReporter::Run>& runs,
-                   const std::string& name) {
+// The best time of the runs of that name, as one side of a comparison: failed when any of
+// them reported an error (a read that came back short does) or none ran.
+Side BestSeconds(const std::vector<benchmark::BenchmarkReporter::Run>& runs,
+                 const std::string& name) {
   double best = 0;
+  std::string failure;
   for (const auto& run : runs) {
     if (run.run_type != benchmark::BenchmarkReporter::Run::RT_Iteration) continue;
     if (run.benchmark_name().rfind(name, 0) != 0) continue;
+    if (run.error_occurred && failure.empty()) failure = run.error_message;
     const double seconds = run.GetAdjustedRealTime() / 1e3;  // reported in milliseconds
     if (best == 0 || seconds < best) best = seconds;
   }
-  return best;
+  return Measured(best, 0, 0, failure);
 }
 
 // Prints as usual and keeps every run for the ratios.
@@ -210,12 +245,15 @@ int main(int argc, char** argv) {
   bool ready =
       velmor::bench::CreateContactTable(source, gDatabase, velmor::bench::ContactNames(kRows)) &&
       ConnectPeers();
-  double velmorBytes = 0, floorBytes = 0, qtBytes = 0;
+  ChildReport velmorCold, floorCold, qtCold;
   KeepingReporter reporter;
   if (ready) {
-    velmorBytes = BytesPerRow(&ReadWithVelmor);
-    floorBytes = BytesPerRow(&ReadWithFloor);
-    qtBytes = BytesPerRow(&ReadWithQt);
+    QSqlDatabase qt = QSqlDatabase::database(gQtConnection);
+    std::printf("qsqlquery connection character set: %s\n",
+                velmor::bench::QtCharacterSet(qt).c_str());
+    velmorCold = ColdRead(Reader::Velmor, &ReadWithVelmor);
+    floorCold = ColdRead(Reader::Floor, &ReadWithFloor);
+    qtCold = ColdRead(Reader::Qt, &ReadWithQt);
     benchmark::RunSpecifiedBenchmarks(&reporter);
   } else {
     std::fprintf(stderr, "could not fill the table: %s\n", source.cLastError.c_str());
@@ -227,17 +265,31 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   if (!ready) return 1;
 
-  const double floorSeconds = BestSeconds(reporter.kept, "fetch_1M/floor");
-  const double velmorSeconds = BestSeconds(reporter.kept, "fetch_1M/velmor");
-  const double qtSeconds = BestSeconds(reporter.kept, "fetch_1M/qsqlquery");
-  const double clientSeconds = BestSeconds(reporter.kept, "fetch_1M/mariadb_client");
-  std::printf("\n%-16s %10s %12s\n", "reader", "seconds", "bytes/row");
-  std::printf("%-16s %10.3f %12.1f\n", "velmor", velmorSeconds, velmorBytes);
-  std::printf("%-16s %10.3f %12.1f\n", "floor", floorSeconds, floorBytes);
-  std::printf("%-16s %10.3f %12.1f\n", "qsqlquery", qtSeconds, qtBytes);
-  std::printf("%-16s %10.3f %12s\n", "mariadb client", clientSeconds, "-");
-  Ratio("fetch_1M_time_vs_floor", velmorSeconds / floorSeconds, 1.3);
-  Ratio("fetch_1M_time_vs_qt", velmorSeconds / qtSeconds, 0.8);
-  Ratio("fetch_1M_bytes_vs_floor", velmorBytes / floorBytes, 1.5);
+  const Side floorWarm = BestSeconds(reporter.kept, "fetch_1M/floor");
+  const Side velmorWarm = BestSeconds(reporter.kept, "fetch_1M/velmor");
+  const Side qtWarm = BestSeconds(reporter.kept, "fetch_1M/qsqlquery");
+  const Side clientWarm = BestSeconds(reporter.kept, "fetch_1M/mariadb_client");
+  std::printf("\n%-16s %12s %12s %12s %s\n", "reader", "cold s", "bytes/row", "best warm s",
+              "failure");
+  const struct {
+    const char* name;
+    const ChildReport& cold;
+    const Side& warm;
+  } lines[] = {{"velmor", velmorCold, velmorWarm},
+               {"floor", floorCold, floorWarm},
+               {"qsqlquery", qtCold, qtWarm}};
+  for (const auto& l : lines) {
+    std::printf("%-16s %12.3f %12.1f %12.3f %s\n", l.name, l.cold.seconds, l.cold.bytesPerRow,
+                l.warm.value, l.cold.failure);
+  }
+  std::printf("%-16s %12s %12s %12.3f %s\n", "mariadb client", "-", "-", clientWarm.value,
+              clientWarm.failure.c_str());
+  using velmor::bench::BytesOf;
+  using velmor::bench::TimeOf;
+  RatioOf("fetch_1M_time_vs_floor", TimeOf(velmorCold, kRows), TimeOf(floorCold, kRows), 1.3);
+  RatioOf("fetch_1M_time_vs_qt", TimeOf(velmorCold, kRows), TimeOf(qtCold, kRows), 0.8);
+  RatioOf("fetch_1M_bytes_vs_floor", BytesOf(velmorCold, kRows), BytesOf(floorCold, kRows), 1.5);
+  RatioOf("fetch_1M_time_vs_floor_warm", velmorWarm, floorWarm, 1.3);
+  RatioOf("fetch_1M_time_vs_qt_warm", velmorWarm, qtWarm, 0.8);
   return 0;
 }

@@ -121,9 +121,8 @@ int main(int argc, char** argv) {
   bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (const char* name : {"expr_filter_1M", "expr_locate_1M"}) {
-    const double floor = reporter.Time(std::string(name) + "/floor");
-    const double ours = reporter.Time(std::string(name) + "/velmor");
-    if (floor > 0 && ours > 0) bench::Ratio(name, ours / floor, 3.0);
+    bench::RatioOf(name, reporter.SideOf(std::string(name) + "/velmor"),
+                   reporter.SideOf(std::string(name) + "/floor"), 3.0);
   }
   benchmark::Shutdown();
   return 0;

@@ -1,8 +1,10 @@
 // The memory dataset over a million rows {name, number} against the same work written
-// directly in C++ over the same rows:
-//   - sort: the dataset's Sort by name, against std::stable_sort of a copy of the rows;
-//   - filter: the dataset's Filter with LEFT(NOME,1) == 'M', against a loop keeping the
-//     rows whose name begins with M;
+// directly in C++ over the same rows. Each floor does what the dataset does, step for step,
+// without the expression language and the value model's generality:
+//   - sort: the dataset's Sort by name, against a stable sort of (name, row index) pairs,
+//     the name read once per row, followed by gathering the rows in that order;
+//   - filter: the dataset's Filter with LEFT(NOME,1) == 'M', against a loop noting the
+//     indexes of the rows whose name begins with M, followed by gathering those rows;
 //   - locate: the dataset's Locate of a name near the end, against a loop looking for it.
 // Each of the dataset's operations rewrites and compiles its expression and rebuilds its
 // working set every time, as it does for the program. Also prints the memory held per row.
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -74,12 +77,26 @@ std::string Target() {
   return Rows()[kRows - 10][1].Text();
 }
 
+// NOTE: the dataset reaches each row's sort cell once and then compares through that
+// pointer; a floor that looked the name up through the row on every comparison would be
+// slower than the work it stands for, and flatter the dataset.
 void SortFloor(benchmark::State& state) {
   const ValueArray& rows = Rows();
+  struct Entry {
+    std::string_view name;
+    std::size_t index;
+  };
   for (auto _ : state) {
-    std::vector<Value> work(rows.begin(), rows.end());
-    std::stable_sort(work.begin(), work.end(),
-                     [](const Value& a, const Value& b) { return a[1].AsText() < b[1].AsText(); });
+    std::vector<Entry> entries;
+    entries.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      entries.push_back({rows[i][1].AsText(), i});
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    std::vector<Value> work;
+    work.reserve(entries.size());
+    for (const Entry& e : entries)
+      work.push_back(rows[e.index]);
     benchmark::DoNotOptimize(work.data());
   }
 }
@@ -96,11 +113,15 @@ void SortDataSet(benchmark::State& state) {
 void FilterFloor(benchmark::State& state) {
   const ValueArray& rows = Rows();
   for (auto _ : state) {
-    std::vector<Value> kept;
-    for (const Value& row : rows) {
-      const Value& name = row[1];
-      if (name.IsText() && name.AsText().substr(0, 1) == "M") kept.push_back(row);
+    std::vector<std::size_t> keptIndex;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const Value& name = rows[i][1];
+      if (name.IsText() && name.AsText().substr(0, 1) == "M") keptIndex.push_back(i);
     }
+    std::vector<Value> kept;
+    kept.reserve(keptIndex.size());
+    for (const std::size_t i : keptIndex)
+      kept.push_back(rows[i]);
     benchmark::DoNotOptimize(kept.data());
   }
 }
@@ -166,9 +187,8 @@ int main(int argc, char** argv) {
   std::printf("bytes per row: %.1f as given, %.1f open, %.1f open with a sort order\n",
               gBytes.given, gBytes.opened, gBytes.sorted);
   for (const auto& p : pairs) {
-    const double floor = reporter.Time(std::string(p.name) + "/floor");
-    const double ours = reporter.Time(std::string(p.name) + "/velmor");
-    if (floor > 0 && ours > 0) bench::Ratio(p.name, ours / floor, 3.0);
+    bench::RatioOf(p.name, reporter.SideOf(std::string(p.name) + "/velmor"),
+                   reporter.SideOf(std::string(p.name) + "/floor"), 3.0);
   }
   benchmark::Shutdown();
   return 0;

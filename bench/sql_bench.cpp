@@ -3,11 +3,18 @@
 //   (a) opening: TSqlTable Open of every row, against the floor (a plain loop on the client
 //       library keeping each row as {int, std::string}) and Qt's QSqlQuery over QMYSQL
 //       (forward-only, each row's two QVariants kept);
-//   (b) bytes held per row after the open (growth of the resident set / rows), each reader
-//       measured in a fresh child process so that no memory freed earlier is reused;
-//   (c) a locate of NOME LIKE 'MAR%' that the server evaluates, against the same statement
-//       read through the client library directly (median of 200);
-//   (d) sorting by NOME (a new read), against the floor reading the same ordered statement.
+//   (b) bytes held per row after the open (growth of the resident set / rows);
+//   (c) a locate of NOME LIKE 'MAR%' that the server evaluates, against the statement the
+//       dataset sends (the keys of the matching rows) run through the client library, its
+//       keys then matched to the rows held (median of 200);
+//   (d) a locate whose only match is the last row held, a leading-wildcard LIKE the server
+//       must scan the whole table for, against the same work through the client library;
+//   (e) sorting by NOME (a new read), against the floor reading the same ordered statement
+//       while it holds the rows of its first read, as the dataset does.
+// The ratio of the open, the bytes and the sort is the cold first read: each reader once, in
+// a fresh child process, as the program's start-up meets it. The best of five reads in one
+// process, where later reads reuse memory the allocator kept, follows as the "_warm" ratio.
+// A side that failed or read fewer rows than the table holds gets a "no ratio" line.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -20,14 +27,16 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -39,38 +48,70 @@
 
 namespace {
 
+using velmor::bench::ChildReport;
 using velmor::bench::ConnectFloor;
 using velmor::bench::Contact;
 using velmor::bench::FloorRead;
-using velmor::bench::Ratio;
+using velmor::bench::Measured;
+using velmor::bench::RatioOf;
 using velmor::bench::SecondsSince;
+using velmor::bench::Side;
 
 constexpr int kRows = 1000000;
 constexpr int kLocates = 200;
+constexpr int kLateLocates = 20;
 constexpr const char* kSelect = "SELECT * FROM contatos";
 constexpr const char* kOrdered = "SELECT * FROM contatos ORDER BY NOME";
 constexpr const char* kLocateExpr = "NOME LIKE 'MAR%'";
-constexpr const char* kLocateSelect = "SELECT IF( NOME LIKE 'MAR%', 1, 0 ) FROM contatos";
+// The name only the table's last row has, and a condition no index can answer.
+constexpr const char* kLateName = "Zuleica Derradeira Xyzzy";
+constexpr const char* kLateExpr = "NOME LIKE '%Xyzzy%'";
+
+// What the dataset's Locate sends for a condition: the keys of the rows that meet it.
+std::string KeysStatement(const char* cExpr) {
+  return std::string("SELECT contatos.CODIGO FROM contatos WHERE ( ") + cExpr + " )";
+}
 
 std::string gDatabase;
 velmor::TMariaDBDataSource* gSource = nullptr;
-
-// Best wall time of each measurement, and every sample of the locates.
-std::map<std::string, double> gBest;
-std::map<std::string, std::vector<double>> gSamples;
-
-// The iteration's time, kept under name as well.
-void Keep(benchmark::State& state, const std::string& name, double seconds) {
-  state.SetIterationTime(seconds);
-  auto [it, added] = gBest.try_emplace(name, seconds);
-  if (!added) it->second = std::min(it->second, seconds);
-  gSamples[name].push_back(seconds);
-}
 
 double Median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
   return v.size() % 2 == 1 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Best wall time of each measurement, every sample, the fewest rows an iteration read and
+// the first failure.
+std::map<std::string, double> gBest;
+std::map<std::string, std::vector<double>> gSamples;
+std::map<std::string, long long> gRows;
+std::map<std::string, std::string> gFailure;
+
+// The iteration's time, kept under name with the rows it read; a failure also ends the run.
+void Keep(benchmark::State& state, const std::string& name, double seconds, long long nRows,
+          const std::string& failure = {}) {
+  state.SetIterationTime(seconds);
+  auto [it, added] = gBest.try_emplace(name, seconds);
+  if (!added) it->second = std::min(it->second, seconds);
+  gSamples[name].push_back(seconds);
+  auto [rows, first] = gRows.try_emplace(name, nRows);
+  if (!first) rows->second = std::min(rows->second, nRows);
+  if (!failure.empty()) {
+    gFailure.try_emplace(name, failure);
+    state.SkipWithError(failure.c_str());
+  }
+}
+
+// A measurement kept in this process as one side of a comparison: its best time (or the
+// median of its samples), failed when any iteration failed or read too few rows.
+Side WarmSide(const std::string& name, bool lMedian = false) {
+  const auto failure = gFailure.find(name);
+  const auto rows = gRows.find(name);
+  if (rows == gRows.end()) return {0, "did not run"};
+  const double value = lMedian ? Median(gSamples[name]) : gBest[name];
+  return Measured(value, rows->second, kRows,
+                  failure == gFailure.end() ? std::string() : failure->second);
 }
 
 std::size_t ResidentBytes() {
@@ -99,8 +140,7 @@ void BM_FloorRead(benchmark::State& state, const char* cSql, const char* cName) 
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     std::vector<Contact> contacts = FloorRead(m, cSql);
-    Keep(state, cName, SecondsSince(t0));
-    if (contacts.size() != kRows) state.SkipWithError("rows missing");
+    Keep(state, cName, SecondsSince(t0), static_cast<long long>(contacts.size()));
   }
   mysql_close(m);
 }
@@ -109,9 +149,22 @@ void BM_OpenVelmor(benchmark::State& state) {
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     std::unique_ptr<velmor::TSqlTable> table = OpenTable(*gSource);
-    Keep(state, "open_velmor", SecondsSince(t0));
-    if (!table || table->RecCount() != kRows) state.SkipWithError(gSource->cLastError.c_str());
+    const double seconds = SecondsSince(t0);
+    Keep(state, "open_velmor", seconds, table ? table->RecCount() : 0,
+         table ? std::string() : "open failed: " + gSource->cLastError);
   }
+}
+
+// Every row of kSelect through QSqlQuery, forward-only, each row's two values kept; the rows
+// it read.
+long long QtRead(QSqlDatabase& db) {
+  std::vector<std::pair<QVariant, QVariant>> rows;
+  QSqlQuery query(db);
+  query.setForwardOnly(true);
+  if (!query.exec(QString::fromLatin1(kSelect))) return 0;
+  while (query.next())
+    rows.emplace_back(query.value(0), query.value(1));
+  return static_cast<long long>(rows.size());
 }
 
 void BM_OpenQt(benchmark::State& state) {
@@ -122,22 +175,18 @@ void BM_OpenQt(benchmark::State& state) {
   }
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
-    std::vector<std::pair<QVariant, QVariant>> rows;
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    query.exec(QString::fromLatin1(kSelect));
-    while (query.next())
-      rows.emplace_back(query.value(0), query.value(1));
-    Keep(state, "open_qt", SecondsSince(t0));
-    if (rows.size() != kRows) state.SkipWithError("rows missing");
+    const long long rows = QtRead(db);
+    Keep(state, "open_qt", SecondsSince(t0), rows);
   }
   db.close();
+  db = QSqlDatabase();
+  QSqlDatabase::removeDatabase(QStringLiteral("sqlbench"));  // made anew by each repetition
 }
 
-// Times op on one contact table, opened before the first iteration, as measurement cName;
-// an iteration where op answers false fails the run with cFailure.
+// Times op on one contact table, opened before the first iteration, as measurement cName.
+// op answers the rows its work covered, or a failure.
 template <typename Op>
-void TimeOnOpenTable(benchmark::State& state, const char* cName, const char* cFailure, Op op) {
+void TimeOnOpenTable(benchmark::State& state, const char* cName, Op op) {
   std::unique_ptr<velmor::TSqlTable> table = OpenTable(*gSource);
   if (!table) {
     state.SkipWithError("open failed");
@@ -145,43 +194,78 @@ void TimeOnOpenTable(benchmark::State& state, const char* cName, const char* cFa
   }
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
-    const bool ok = op(*table);
-    Keep(state, cName, SecondsSince(t0));
-    if (!ok) state.SkipWithError(cFailure);
+    std::string failure;
+    const long long rows = op(*table, failure);
+    Keep(state, cName, SecondsSince(t0), rows, failure);
   }
 }
 
-void BM_LocateVelmor(benchmark::State& state) {
-  TimeOnOpenTable(state, "locate_velmor", "nothing found",
-                  [](velmor::TSqlTable& table) { return table.Locate(kLocateExpr); });
+// A locate of cExpr on the open table, which must land on row nWanted (0: any row).
+long long LocateOn(velmor::TSqlTable& table, const char* cExpr, long long nWanted,
+                   std::string& failure) {
+  if (!table.Locate(cExpr)) {
+    failure = "nothing found";
+  } else if (nWanted > 0 && table.Recno() != nWanted) {
+    failure = "found row " + std::to_string(table.Recno()) + ", not " + std::to_string(nWanted);
+  }
+  return table.RecCount();
 }
 
-void BM_LocateClient(benchmark::State& state) {
+void BM_LocateVelmor(benchmark::State& state, const char* cExpr, long long nWanted,
+                     const char* cName) {
+  TimeOnOpenTable(state, cName, [&](velmor::TSqlTable& table, std::string& failure) {
+    return LocateOn(table, cExpr, nWanted, failure);
+  });
+}
+
+// The client library doing what the dataset's Locate does: the statement that answers the
+// keys of the matching rows, the keys kept in a set, and the first row held whose key is in
+// it. The rows held are read once, before the first iteration, as the dataset's are.
+void BM_LocateClient(benchmark::State& state, const char* cExpr, long long nWanted,
+                     const char* cName) {
   MYSQL* m = ConnectFloor(gDatabase);
   if (m == nullptr) {
     state.SkipWithError("no connection");
     return;
   }
+  const std::vector<Contact> held = FloorRead(m, kSelect);
+  const std::string sql = KeysStatement(cExpr);
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
-    // The answers are kept, as a continued search needs them.
-    std::vector<char> answers;
-    mysql_real_query(m, kLocateSelect, std::strlen(kLocateSelect));
-    MYSQL_RES* res = mysql_use_result(m);
-    while (MYSQL_ROW row = mysql_fetch_row(res))
-      answers.push_back(row[0][0]);
-    mysql_free_result(res);
-    const auto hit = std::find(answers.begin(), answers.end(), '1');
-    Keep(state, "locate_client", SecondsSince(t0));
-    if (hit == answers.end()) state.SkipWithError("nothing found");
+    std::unordered_set<std::int64_t> keys;
+    std::string failure;
+    if (mysql_real_query(m, sql.data(), sql.size()) != 0) failure = mysql_error(m);
+    MYSQL_RES* res = failure.empty() ? mysql_use_result(m) : nullptr;
+    if (res != nullptr) {
+      while (MYSQL_ROW row = mysql_fetch_row(res)) {
+        const unsigned long* len = mysql_fetch_lengths(res);
+        std::int64_t key = 0;
+        if (row[0] != nullptr) {
+          std::from_chars(row[0], row[0] + len[0], key);
+          keys.insert(key);
+        }
+      }
+      mysql_free_result(res);
+    }
+    long long hit = 0;
+    for (std::size_t k = 0; k < held.size() && hit == 0; ++k) {
+      if (keys.count(held[k].codigo) != 0) hit = static_cast<long long>(k) + 1;
+    }
+    const double seconds = SecondsSince(t0);
+    if (failure.empty() && hit == 0) failure = "nothing found";
+    if (failure.empty() && nWanted > 0 && hit != nWanted) {
+      failure = "found row " + std::to_string(hit) + ", not " + std::to_string(nWanted);
+    }
+    Keep(state, cName, seconds, static_cast<long long>(held.size()), failure);
   }
   mysql_close(m);
 }
 
 void BM_SortVelmor(benchmark::State& state) {
   // Every Sort is a new read, even of the order it already has.
-  TimeOnOpenTable(state, "sort_velmor", "sort failed", [](velmor::TSqlTable& table) {
-    return table.Sort("NOME") && table.RecCount() == kRows;
+  TimeOnOpenTable(state, "sort_velmor", [](velmor::TSqlTable& table, std::string& failure) {
+    if (!table.Sort("NOME")) failure = "sort failed";
+    return table.RecCount();
   });
 }
 
@@ -203,15 +287,25 @@ BENCHMARK(BM_OpenQt)
     ->Iterations(1)
     ->Repetitions(5)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LocateClient)
+BENCHMARK_CAPTURE(BM_LocateClient, prefix, kLocateExpr, 0, "locate_client")
     ->Name("locate_prefix/client_library")
     ->UseManualTime()
     ->Iterations(kLocates)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LocateVelmor)
+BENCHMARK_CAPTURE(BM_LocateVelmor, prefix, kLocateExpr, 0, "locate_velmor")
     ->Name("locate_prefix/velmor")
     ->UseManualTime()
     ->Iterations(kLocates)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LocateClient, late, kLateExpr, kRows, "late_client")
+    ->Name("locate_late_match_1M/client_library")
+    ->UseManualTime()
+    ->Iterations(kLateLocates)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LocateVelmor, late, kLateExpr, kRows, "late_velmor")
+    ->Name("locate_late_match_1M/velmor")
+    ->UseManualTime()
+    ->Iterations(kLateLocates)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FloorRead, sort, kOrdered, "sort_floor")
     ->Name("sort_1M/floor")
@@ -226,52 +320,89 @@ BENCHMARK(BM_SortVelmor)
     ->Repetitions(5)
     ->Unit(benchmark::kMillisecond);
 
-// --- Bytes per row ------------------------------------------------------------------------------
+// --- The cold first reads, each in a child process of its own -----------------------------------
 
-// Runs fn in a child process made for it and answers the growth of the child's resident set
-// while fn holds its rows, per row; -1 when the child failed.
-double BytesPerRowInChild(const std::function<std::size_t()>& fn) {
-  int pipeFd[2];
-  if (::pipe(pipeFd) != 0) return -1;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(pipeFd[0]);
-    // Memory the parent freed goes back to the system first, so it is not counted as free
-    // room that the rows fill without growing the resident set.
-    malloc_trim(0);
-    const std::size_t before = ResidentBytes();
-    const std::size_t rows = fn();
-    double perRow = -1;
-    if (rows > 0)
-      perRow = static_cast<double>(ResidentBytes() - before) / static_cast<double>(rows);
-    const ssize_t written = ::write(pipeFd[1], &perRow, sizeof perRow);
-    ::_exit(written == sizeof perRow ? 0 : 1);
+// The resident set's growth since before, per row of the report.
+void NoteBytes(ChildReport& r, std::size_t before) {
+  if (r.rows > 0) {
+    r.bytesPerRow = static_cast<double>(ResidentBytes() - before) / static_cast<double>(r.rows);
   }
-  ::close(pipeFd[1]);
-  double perRow = -1;
-  if (::read(pipeFd[0], &perRow, sizeof perRow) != sizeof perRow) perRow = -1;
-  ::close(pipeFd[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return perRow;
 }
 
 // NOTE: each child measures while the rows are held and exits without releasing them.
-std::size_t HoldFloorRows() {
+void ColdOpenFloor(ChildReport& r) {
+  const std::size_t before = ResidentBytes();
   MYSQL* m = ConnectFloor(gDatabase);
-  if (m == nullptr) return 0;
+  if (m == nullptr) return velmor::bench::Fail(r, "no connection");
+  const auto t0 = std::chrono::steady_clock::now();
   auto* contacts = new std::vector<Contact>(FloorRead(m, kSelect));
-  return contacts->size();
+  r.seconds = SecondsSince(t0);
+  r.rows = static_cast<long long>(contacts->size());
+  NoteBytes(r, before);
 }
 
-std::size_t HoldVelmorRows() {
+// A data source of its own for a child: the parent's connection is not the child's to use.
+velmor::TMariaDBDataSource* ChildSource(ChildReport& r) {
   auto* ds = new velmor::TMariaDBDataSource;
   velmor::bench::UseBenchServer(*ds);
-  if (!ds->Connect({.cDatabase = gDatabase})) return 0;
+  if (!ds->Connect({.cDatabase = gDatabase})) {
+    velmor::bench::Fail(r, "no connection: " + ds->cLastError);
+    return nullptr;
+  }
+  return ds;
+}
+
+void ColdOpenVelmor(ChildReport& r) {
+  const std::size_t before = ResidentBytes();
+  velmor::TMariaDBDataSource* ds = ChildSource(r);
+  if (ds == nullptr) return;
+  const auto t0 = std::chrono::steady_clock::now();
   auto* table = new velmor::TSqlTable;
   table->Create(ds, "contatos");
-  if (!table->Open()) return 0;
-  return static_cast<std::size_t>(table->RecCount());
+  const bool opened = table->Open();
+  r.seconds = SecondsSince(t0);
+  if (!opened) return velmor::bench::Fail(r, "open failed: " + ds->cLastError);
+  r.rows = table->RecCount();
+  NoteBytes(r, before);
+}
+
+void ColdOpenQt(ChildReport& r) {
+  QSqlDatabase db = velmor::bench::ConnectQt(QStringLiteral("sqlbench_cold"), gDatabase);
+  if (!db.isOpen()) return velmor::bench::Fail(r, "QMYSQL did not connect");
+  const auto t0 = std::chrono::steady_clock::now();
+  r.rows = QtRead(db);
+  r.seconds = SecondsSince(t0);
+}
+
+// The first sort after the start-up's open: the floor holds the rows of its first read
+// while it reads them again in order, as the dataset does.
+void ColdSortFloor(ChildReport& r) {
+  MYSQL* m = ConnectFloor(gDatabase);
+  if (m == nullptr) return velmor::bench::Fail(r, "no connection");
+  auto* held = new std::vector<Contact>(FloorRead(m, kSelect));
+  const auto t0 = std::chrono::steady_clock::now();
+  std::vector<Contact> ordered = FloorRead(m, kOrdered);
+  *held = std::move(ordered);
+  r.seconds = SecondsSince(t0);
+  r.rows = static_cast<long long>(held->size());
+}
+
+void ColdSortVelmor(ChildReport& r) {
+  velmor::TMariaDBDataSource* ds = ChildSource(r);
+  if (ds == nullptr) return;
+  auto* table = new velmor::TSqlTable;
+  table->Create(ds, "contatos");
+  if (!table->Open()) return velmor::bench::Fail(r, "open failed: " + ds->cLastError);
+  const auto t0 = std::chrono::steady_clock::now();
+  const bool sorted = table->Sort("NOME");
+  r.seconds = SecondsSince(t0);
+  if (!sorted) return velmor::bench::Fail(r, "sort failed: " + ds->cLastError);
+  r.rows = table->RecCount();
+}
+
+void PrintCold(const char* cName, const ChildReport& r) {
+  std::printf("%-22s %10.3f s %10.1f bytes/row %9lld rows %s\n", cName, r.seconds, r.bytesPerRow,
+              r.rows, r.failure);
 }
 
 }  // namespace
@@ -286,13 +417,25 @@ int main(int argc, char** argv) {
   velmor::TMariaDBDataSource source;
   if (!velmor::bench::ConnectBenchServer(source)) return 1;
   gSource = &source;
-  // "Marcos" and "Mariana" give the locate of MAR% its hits among the first names.
-  const bool ready = velmor::bench::CreateContactTable(
-      source, gDatabase, velmor::bench::ContactNames(kRows, {"Marcos", "Mariana"}));
-  double floorBytes = -1, velmorBytes = -1;
+  // "Marcos" and "Mariana" give the locate of MAR% its hits among the first names; the last
+  // row alone has the name the late locate looks for.
+  std::vector<std::string> names = velmor::bench::ContactNames(kRows, {"Marcos", "Mariana"});
+  names.back() = kLateName;
+  const bool ready = velmor::bench::CreateContactTable(source, gDatabase, names);
+  ChildReport openFloor, openVelmor, openQt, sortFloor, sortVelmor;
   if (ready) {
-    floorBytes = BytesPerRowInChild(HoldFloorRows);
-    velmorBytes = BytesPerRowInChild(HoldVelmorRows);
+    {
+      QSqlDatabase db = velmor::bench::ConnectQt(QStringLiteral("sqlbench_charset"), gDatabase);
+      std::printf("qsqlquery connection character set: %s\n",
+                  velmor::bench::QtCharacterSet(db).c_str());
+      db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("sqlbench_charset"));
+    openFloor = velmor::bench::InChild(ColdOpenFloor);
+    openVelmor = velmor::bench::InChild(ColdOpenVelmor);
+    openQt = velmor::bench::InChild(ColdOpenQt);
+    sortFloor = velmor::bench::InChild(ColdSortFloor);
+    sortVelmor = velmor::bench::InChild(ColdSortVelmor);
     benchmark::RunSpecifiedBenchmarks();
   } else {
     std::fprintf(stderr, "could not fill the table: %s\n", source.cLastError.c_str());
@@ -301,17 +444,32 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   if (!ready) return 1;
 
-  const double locateVelmor = Median(gSamples["locate_velmor"]);
-  const double locateClient = Median(gSamples["locate_client"]);
-  std::printf("\n%-16s %10s\n", "measurement", "seconds");
+  std::printf("\ncold first reads, each in a fresh process:\n");
+  PrintCold("open velmor", openVelmor);
+  PrintCold("open floor", openFloor);
+  PrintCold("open qsqlquery", openQt);
+  PrintCold("sort velmor", sortVelmor);
+  PrintCold("sort floor", sortFloor);
+  std::printf("\nbest of the reads in one process:\n%-16s %10s\n", "measurement", "seconds");
   for (const auto& [name, seconds] : gBest)
     std::printf("%-16s %10.3f\n", name.c_str(), seconds);
-  std::printf("locate medians: velmor %.4f s, client library %.4f s\n", locateVelmor, locateClient);
-  std::printf("bytes per row held: velmor %.1f, floor %.1f\n", velmorBytes, floorBytes);
-  Ratio("open_1M_time_vs_floor", gBest["open_velmor"] / gBest["open_floor"], 1.3);
-  Ratio("open_1M_time_vs_qt", gBest["open_velmor"] / gBest["open_qt"], 0.8);
-  Ratio("open_1M_bytes_vs_floor", velmorBytes / floorBytes, 1.5);
-  Ratio("locate_prefix_time", locateVelmor / locateClient, 1.1);
-  Ratio("sort_1M_time", gBest["sort_velmor"] / gBest["sort_floor"], 1.3);
+  std::printf("locate medians: velmor %.4f s, client library %.4f s\n",
+              Median(gSamples["locate_velmor"]), Median(gSamples["locate_client"]));
+  std::printf("late locate medians: velmor %.4f s, client library %.4f s\n",
+              Median(gSamples["late_velmor"]), Median(gSamples["late_client"]));
+
+  using velmor::bench::BytesOf;
+  using velmor::bench::TimeOf;
+  RatioOf("open_1M_time_vs_floor", TimeOf(openVelmor, kRows), TimeOf(openFloor, kRows), 1.3);
+  RatioOf("open_1M_time_vs_qt", TimeOf(openVelmor, kRows), TimeOf(openQt, kRows), 0.8);
+  RatioOf("open_1M_bytes_vs_floor", BytesOf(openVelmor, kRows), BytesOf(openFloor, kRows), 1.5);
+  RatioOf("locate_prefix_time", WarmSide("locate_velmor", true), WarmSide("locate_client", true),
+          1.1);
+  RatioOf("locate_late_match_1M", WarmSide("late_velmor", true), WarmSide("late_client", true),
+          1.1);
+  RatioOf("sort_1M_time", TimeOf(sortVelmor, kRows), TimeOf(sortFloor, kRows), 1.3);
+  RatioOf("open_1M_time_vs_floor_warm", WarmSide("open_velmor"), WarmSide("open_floor"), 1.3);
+  RatioOf("open_1M_time_vs_qt_warm", WarmSide("open_velmor"), WarmSide("open_qt"), 0.8);
+  RatioOf("sort_1M_time_warm", WarmSide("sort_velmor"), WarmSide("sort_floor"), 1.3);
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/Dates.h"
+#include "core/TextHelpers.h"
 #include "core/ToString.h"
 
 namespace velmor {
@@ -119,9 +120,7 @@ std::string TRANSFORM(const Value& xValue, std::string_view cPicture) {
     case ValueKind::Text: {
       std::string s = xValue.Text();
       if (HasFunction(p, '!')) {
-        for (char& c : s) {
-          if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-        }
+        s = UpperAscii(s);
       }
       return s;
     }

@@ -6,6 +6,7 @@
 
 #include "core/Dates.h"
 #include "core/Settings.h"
+#include "core/TextHelpers.h"
 
 namespace velmor {
 
@@ -69,12 +70,7 @@ std::string TOSTRING(const Value& xValue, std::optional<std::string_view> cDefau
 }
 
 std::string AllTrim(std::string_view cText) {
-  std::size_t b = 0, e = cText.size();
-  while (b < e && cText[b] == ' ')
-    ++b;
-  while (e > b && cText[e - 1] == ' ')
-    --e;
-  return std::string(cText.substr(b, e - b));
+  return std::string(Trim(cText));
 }
 
 }  // namespace velmor

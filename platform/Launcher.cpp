@@ -12,6 +12,7 @@
 
 #include "core/Cp1252.h"
 #include "core/Messages.h"
+#include "core/TextHelpers.h"
 
 namespace velmor {
 
@@ -23,21 +24,6 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t';
 }
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-std::string_view Trim(std::string_view s, std::string_view chars = " \t") {
-  const auto first = s.find_first_not_of(chars);
-  if (first == std::string_view::npos) return {};
-  const auto last = s.find_last_not_of(chars);
-  return s.substr(first, last - first + 1);
-}
-
 // The last component of a path written with either kind of separator.
 std::string_view BaseName(std::string_view path) {
   const auto slash = path.find_last_of("/\\");
@@ -45,7 +31,7 @@ std::string_view BaseName(std::string_view path) {
 }
 
 bool EndsWithExe(std::string_view name) {
-  return name.size() > 4 && Lower(name.substr(name.size() - 4)) == ".exe";
+  return name.size() > 4 && LowerAscii(name.substr(name.size() - 4)) == ".exe";
 }
 
 std::vector<std::string_view> Split(std::string_view text, char separator) {
@@ -121,7 +107,7 @@ std::intptr_t StartCandidate(const ShellRequest& request, const std::string& cNa
 
 std::intptr_t OpenOrStart(const ShellRequest& request) {
   const std::string& cFile = request.cFile;
-  if (Trim(cFile).empty()) return shellresult::kFileNotFound;
+  if (Trim(cFile, kBlankOrTab).empty()) return shellresult::kFileNotFound;
 
   std::vector<std::string> lookedFor{cFile};
   QString program = FindProgram(cFile);
@@ -168,7 +154,7 @@ LauncherMap ParseLauncherMap(std::string_view cText) {
   LauncherMap map;
   for (std::string_view line : Split(cText, '\n')) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (Trim(line).empty() || Trim(line).front() == '#') continue;
+    if (Trim(line, kBlankOrTab).empty() || Trim(line, kBlankOrTab).front() == '#') continue;
     std::vector<std::string_view> fields;
     for (std::string_view field : Split(line, '\t')) {
       field = Trim(field, " ");
@@ -179,7 +165,7 @@ LauncherMap ParseLauncherMap(std::string_view cText) {
     candidate.cProgram = std::string(fields[1]);
     for (std::size_t i = 2; i < fields.size(); ++i)
       candidate.aArguments.emplace_back(fields[i]);
-    map[Lower(fields[0])].push_back(std::move(candidate));
+    map[LowerAscii(fields[0])].push_back(std::move(candidate));
   }
   return map;
 }
@@ -229,7 +215,7 @@ std::vector<std::string> SplitArguments(std::string_view s) {
 }
 
 std::string ControlPanelFile(std::string_view cParameters) {
-  const std::string lower = Lower(cParameters);
+  const std::string lower = LowerAscii(cParameters);
   constexpr std::string_view kEntry = "control_rundll";
   const auto at = lower.find(kEntry);
   if (at == std::string::npos) return {};
@@ -247,14 +233,14 @@ std::string ControlPanelFile(std::string_view cParameters) {
   } else {
     file = rest.substr(0, rest.find_first_of(" \t,@"));
   }
-  return Lower(BaseName(Trim(file)));
+  return LowerAscii(BaseName(Trim(file, kBlankOrTab)));
 }
 
 std::intptr_t ShellExecuteOnDesktop(const ShellRequest& request) {
-  const std::string verb = Lower(Trim(request.cVerb));
+  const std::string verb = LowerAscii(Trim(request.cVerb, kBlankOrTab));
   if (!verb.empty() && verb != "open" && verb != "explore") return shellresult::kNoAssociation;
 
-  const std::string name = Lower(BaseName(Trim(request.cFile)));
+  const std::string name = LowerAscii(BaseName(Trim(request.cFile, kBlankOrTab)));
   if (name == "rundll32.exe" || name == "rundll32") {
     const std::string applet = ControlPanelFile(request.cParameters);
     if (!applet.empty()) {

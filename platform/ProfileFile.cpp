@@ -10,35 +10,10 @@
 #include <optional>
 #include <vector>
 
+#include "core/TextHelpers.h"
+
 namespace velmor {
 namespace {
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-std::string_view Trim(std::string_view s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && IsBlank(s[b]))
-    ++b;
-  while (e > b && IsBlank(s[e - 1]))
-    --e;
-  return s.substr(b, e - b);
-}
-
-char AsciiLower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
-}
-
-// NOTE: only ASCII letters fold. Accented Windows-1252 letters are compared as bytes, so
-// the answer never depends on the user's locale.
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return true;
-}
 
 enum class LineKind { kOther, kSection, kEntry };
 
@@ -52,7 +27,7 @@ struct Line {
 Line Classify(std::string_view raw) {
   Line line;
   line.raw = raw;
-  const std::string_view t = Trim(raw);
+  const std::string_view t = Trim(raw, kBlankOrTab);
   if (t.empty() || t.front() == ';') return line;
   if (t.front() == '[') {
     // A "[" line without "]" is no section; it is not an entry either, since an entry
@@ -60,15 +35,15 @@ Line Classify(std::string_view raw) {
     const std::size_t close = t.find(']');
     if (close != std::string_view::npos) {
       line.kind = LineKind::kSection;
-      line.name = Trim(t.substr(1, close - 1));
+      line.name = Trim(t.substr(1, close - 1), kBlankOrTab);
     }
     return line;
   }
   const std::size_t eq = t.find('=');
   if (eq == std::string_view::npos) return line;
   line.kind = LineKind::kEntry;
-  line.name = Trim(t.substr(0, eq));
-  line.value = Trim(t.substr(eq + 1));
+  line.name = Trim(t.substr(0, eq), kBlankOrTab);
+  line.value = Trim(t.substr(eq + 1), kBlankOrTab);
   return line;
 }
 
@@ -93,6 +68,8 @@ struct Place {
   std::size_t lastOfSection{0};        // the first such section's last entry (or its header)
 };
 
+// NOTE: names match with only the ASCII letters folded. Accented Windows-1252 letters are
+// compared as bytes, so the answer never depends on the user's locale.
 Place Locate(const std::vector<Line>& lines, std::string_view cSection, std::string_view cEntry) {
   Place place;
   bool inSection = false;  // inside a section of the wanted name
@@ -100,7 +77,7 @@ Place Locate(const std::vector<Line>& lines, std::string_view cSection, std::str
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const Line& line = lines[i];
     if (line.kind == LineKind::kSection) {
-      inSection = SameName(line.name, cSection);
+      inSection = SameAsciiIgnoringCase(line.name, cSection);
       inFirst = inSection && !place.section;
       if (inFirst) {
         place.section = i;
@@ -108,7 +85,7 @@ Place Locate(const std::vector<Line>& lines, std::string_view cSection, std::str
       }
     } else if (line.kind == LineKind::kEntry && inSection) {
       if (inFirst) place.lastOfSection = i;
-      if (SameName(line.name, cEntry)) {
+      if (SameAsciiIgnoringCase(line.name, cEntry)) {
         place.entry = i;
         return place;
       }
@@ -276,7 +253,7 @@ std::string GetPrivateProfileString(std::string_view cSection, std::string_view 
     std::string content;
     if (!cFileName.empty() && ReadWholeFile(cFileName, content, nullptr) == ReadResult::kOk) {
       const std::vector<Line> lines = SplitLines(content);
-      const Place place = Locate(lines, Trim(cSection), Trim(cEntry));
+      const Place place = Locate(lines, Trim(cSection, kBlankOrTab), Trim(cEntry, kBlankOrTab));
       if (place.entry) answer = Unquote(lines[*place.entry].value);
     }
     return std::string(answer.substr(0, nSize - 1));
@@ -293,8 +270,8 @@ std::string GetPrivateProfileString(std::string_view cSection, std::string_view 
 bool WritePrivateProfileString(std::string_view cSection, std::string_view cEntry,
                                std::string_view cValue, const std::string& cFileName) {
   try {
-    cSection = Trim(cSection);
-    cEntry = Trim(cEntry);
+    cSection = Trim(cSection, kBlankOrTab);
+    cEntry = Trim(cEntry, kBlankOrTab);
     if (cFileName.empty() || !ValidSection(cSection) || !ValidEntry(cEntry)) return false;
     // A line break in the value would start a line of its own (a forged entry or section).
     std::string value(cValue);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/Log.h"
+#include "core/TextHelpers.h"
 #include "data/dataset/DataSet.h"
 
 namespace velmor {
@@ -125,7 +126,7 @@ bool IsEmptyValue(const Value& xValue) {
     case ValueKind::Double:
       return xValue.AsDouble() == 0.0;
     case ValueKind::Text:
-      return xValue.AsText().find_first_not_of(" \t\r\n") == std::string_view::npos;
+      return IsBlankText(xValue.AsText());
     case ValueKind::Date:
       return xValue.AsDate() == 0;
     case ValueKind::DateTime:

@@ -1,13 +1,13 @@
 #include "data/dataset/DataSet.h"
 
 #include <algorithm>
-#include <cctype>
 #include <span>
 
 #include "core/Log.h"
 #include "core/MessageBox.h"
 #include "core/Messages.h"
 #include "core/Platform.h"
+#include "core/TextHelpers.h"
 #include "data/dataset/DataBrowse.h"
 #include "data/dataset/DataControl.h"
 #include "data/dataset/DataErrors.h"
@@ -23,13 +23,6 @@ namespace velmor {
 namespace {
 
 constexpr const char* kErrorCaption = "Quintor: DataControls error";
-
-std::string Upper(std::string_view cText) {
-  std::string out(cText);
-  for (char& c : out)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 void Fire(const TDataSet::Event& event, TDataSet* ds) {
   if (event) event(ds);
@@ -181,7 +174,7 @@ bool IsMemberName(std::string_view cName) {
                                                   "UPDDATACONTROLVALUE",
                                                   "VARGET",
                                                   "VARPUT"};
-  const std::string upper = Upper(cName);
+  const std::string upper = UpperAscii(cName);
   return std::find(std::begin(kMembers), std::end(kMembers), upper) != std::end(kMembers);
 }
 
@@ -227,7 +220,7 @@ void TDataSet::Teardown() {
 void TDataSet::Create(TDataSource* oDataSource, std::string_view cName, std::string_view cProcess) {
   if (oDataSource != nullptr) SetDataSource(oDataSource);
   if (!cName.empty()) SetName(cName);
-  if (!cProcess.empty()) this->cProcess = Upper(cProcess);
+  if (!cProcess.empty()) this->cProcess = UpperAscii(cProcess);
   // Fields added by hand before Create keep their names.
   names_.Clear();
   for (const auto& f : fields_)
@@ -252,7 +245,7 @@ void TDataSet::SetDataSource(TDataSource* oNew, bool /*lCheck*/) {
   }
   if (oNew != nullptr) {
     dataSource_ = oNew;
-    cProcess = Upper(TDataSource::cProcess());
+    cProcess = UpperAscii(TDataSource::cProcess());
     oNew->AddDataSet(this);
     // A source without stores of its own (the generic one) leaves the store there is.
     if (std::unique_ptr<TRecords> store = oNew->GetRecords(this, lIsTable)) {
@@ -399,8 +392,7 @@ void TDataSet::SetRecords(std::unique_ptr<TRecords> oRecords) {
   records_ = std::move(oRecords);
 }
 
-// --- State
-// -----------------------------------------------------------------------------------------
+// --- State -----------------------------------------------------------------------------------
 
 bool TDataSet::Modified() const {
   return std::any_of(fields_.begin(), fields_.end(), [](const auto& f) { return f->lModified(); });
@@ -413,8 +405,7 @@ bool TDataSet::CanBrowse() const {
   return records_ != nullptr && records_->CanBrowse();
 }
 
-// --- Edit buffer
-// -----------------------------------------------------------------------------------
+// --- Edit buffer -----------------------------------------------------------------------------
 
 // NOTE: Load and Blank make a new array instead of refilling the old one: a store may have
 // kept the previous buffer as a stored row (the new row of the last AddNew), and refilling
@@ -433,8 +424,7 @@ void TDataSet::Blank() {
   record_ = buffer;
 }
 
-// --- Editing
-// -----------------------------------------------------------------------------------------
+// --- Editing ---------------------------------------------------------------------------------
 
 bool TDataSet::AddNew(bool lFast) {
   if (IsReadOnly()) {
@@ -763,8 +753,7 @@ std::string TDataSet::BuildSQLSt() const {
   return dataSource_->BuildSQLSt(cName, std::span<const Value>(&aSQLParams, 1));
 }
 
-// --- Fields
-// ------------------------------------------------------------------------------------------
+// --- Fields ----------------------------------------------------------------------------------
 
 Value TDataSet::FieldGet(int nField, bool lStored) {
   return records_ != nullptr ? records_->FieldGet(nField, lStored) : Value();
@@ -931,8 +920,7 @@ void TDataSet::SaveFrom(const Value& aRecord) {
   }
 }
 
-// --- Access by field name
-// ------------------------------------------------------------------------------
+// --- Access by field name --------------------------------------------------------------------
 
 void TDataSet::RaiseUnknownName(long long nCode, std::string_view cName, const Value& xArgument) {
   TError e = DataError("BASE", nCode, "Message or field name not found",
@@ -984,8 +972,7 @@ TDataField* TDataSet::Field(std::string_view cName) {
   return nullptr;
 }
 
-// --- Linked controls and the grid
-// ------------------------------------------------------------------
+// --- Linked controls and the grid ------------------------------------------------------------
 
 bool TDataSet::AddLinkedControl(TDataControl* oControl) {
   if (oControl == nullptr ||

@@ -94,11 +94,11 @@ class TDataSet : public TComponent {
   // true runs Open(), false runs Close().
   void SetOpen(bool lOpen);
   // Open(true).
-  virtual bool Open();
+  [[nodiscard]] virtual bool Open();
   // Opens the record store, builds the fields at the first open, binds the linked controls
   // by name, goes to the top silently and loads the edit buffer. lEvents fires OnOpen (a
   // logical false cancels) and OnPostOpen. An already open dataset reports and answers true.
-  virtual bool Open(bool lEvents);
+  [[nodiscard]] virtual bool Open(bool lEvents);
   // Close(true).
   virtual bool Close();
   // True also when already closed. The fields are kept for the next open.
@@ -143,23 +143,23 @@ class TDataSet : public TComponent {
   void Blank();
 
   // --- Editing (lFast skips events and control traffic) ----------------------------------------
-  bool AddNew(bool lFast = false);
-  bool Edit(bool lFast = false);
+  [[nodiscard]] bool AddNew(bool lFast = false);
+  [[nodiscard]] bool Edit(bool lFast = false);
   // Saves the new or edited row. In browse state false without a report. A row moved away
   // from since Edit, an error with a code during the save or a store that refuses the write
   // cancel the edit; OnPreSave answering false keeps it open.
-  bool Update(bool lFast = false);
+  [[nodiscard]] bool Update(bool lFast = false);
   bool Cancel(bool lFast = false);
   // Deletes the current stored row, whatever the edit state.
-  bool Delete(bool lFast = false);
-  bool FastAddNew() { return AddNew(true); }
-  bool FastEdit() { return Edit(true); }
-  bool FastUpdate() { return Update(true); }
+  [[nodiscard]] bool Delete(bool lFast = false);
+  [[nodiscard]] bool FastAddNew() { return AddNew(true); }
+  [[nodiscard]] bool FastEdit() { return Edit(true); }
+  [[nodiscard]] bool FastUpdate() { return Update(true); }
   bool FastCancel() { return Cancel(true); }
-  bool FastDelete() { return Delete(true); }
+  [[nodiscard]] bool FastDelete() { return Delete(true); }
   bool CancelUpdate() { return Cancel(); }
   // OnPreSave and the controls' SetData (unless fast), then the store's Save.
-  bool Save(bool lFast);
+  [[nodiscard]] bool Save(bool lFast);
 
   // --- Navigation and search (lUpd defaults to lUpdLinked; false keeps the call silent) --------
   void GoTop(std::optional<bool> lUpd = std::nullopt);
@@ -179,8 +179,8 @@ class TDataSet : public TComponent {
   bool Deleted() const;
   // The store evaluates cExpr (the SQL store on the server); the found row becomes current.
   // The application is busy meanwhile.
-  bool Locate(std::string_view cExpr, bool lContinue = false,
-              std::optional<bool> lUpd = std::nullopt);
+  [[nodiscard]] bool Locate(std::string_view cExpr, bool lContinue = false,
+                            std::optional<bool> lUpd = std::nullopt);
   // With cExpr: the store's filter becomes cExpr ("" none), then (lGoTop) the first row;
   // unless lKeepGridFilter a bound grid takes cExpr as its base filter. Without: only reads.
   // Answers the filter in force before.
@@ -196,7 +196,8 @@ class TDataSet : public TComponent {
   // The store orders by cExpr; then the first row (lGoTop) or the same position number,
   // which may now hold another row. False, with a debug-log line, for an expression the
   // store rejects; nothing moves then.
-  bool Sort(std::string_view cExpr, bool lGoTop = true, std::optional<bool> lUpd = std::nullopt);
+  [[nodiscard]] bool Sort(std::string_view cExpr, bool lGoTop = true,
+                          std::optional<bool> lUpd = std::nullopt);
   std::string GetFilterExp(TDataBrowse* oBrowse);
   // The store reads its rows again. Without lTop the position (and filter) is kept where
   // the rows allow; afterwards lUpdLinked is true.

@@ -1,16 +1,17 @@
 #include "data/dataset/DataSource.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "core/Log.h"
 #include "core/MessageBox.h"
 #include "core/Messages.h"
 #include "core/Platform.h"
 #include "core/Quit.h"
+#include "core/TextHelpers.h"
 #include "data/dataset/DataErrors.h"
 #include "data/dataset/DataSet.h"
 #include "data/dataset/Records.h"
+#include "data/dataset/SqlDataSetMakers.h"
 #include "data/dataset/SqlText.h"
 #include "errors/CallTrace.h"
 
@@ -47,9 +48,7 @@ TraceLevel CallerOutsideDataClasses() {
   const TCallStack stack = TCallStack::Capture();
   const CallTrace& levels = stack.Levels();
   for (const TraceLevel& level : levels) {
-    std::string upper = level.cProcedure;
-    for (char& c : upper)
-      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string upper = UpperAscii(level.cProcedure);
     if (upper.rfind("STD::", 0) == 0 || upper.rfind("VELMOR::TCALLSTACK", 0) == 0) continue;
     if (Contains(upper, "DATA") || Contains(upper, "RECORDS") || Contains(upper, "TSQL")) {
       continue;
@@ -244,13 +243,6 @@ Value TDataSource::QueryArray(std::string_view cSql, Value* aNames) {
 
 // --- Datasets and processes ------------------------------------------------------------
 
-std::string TDataSource::Upper(std::string_view cText) {
-  std::string out(cText);
-  for (char& c : out)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 const std::string& TDataSource::cProcess() {
   return SharedProcess();
 }
@@ -264,7 +256,7 @@ TDataSet* TDataSource::NewDataSet(std::string_view cName, std::string_view cProc
   if (!cProcess.empty()) NewProcess(cProcess);
   if (!lConnected()) static_cast<void>(Connect());
   TDataSet* ds = DataSetOwner()->Adopt(std::make_unique<TDataSet>());
-  ds->Create(this, cName, Upper(SharedProcess()));
+  ds->Create(this, cName, UpperAscii(SharedProcess()));
   return ds;
 }
 
@@ -286,21 +278,21 @@ bool TDataSource::DelDataSet(TDataSet* oDataSet, bool lEnd) {
 }
 
 TDataSet* TDataSource::GetDataSet(std::string_view cName, std::string_view cProcess) const {
-  const std::string name = Upper(cName);
-  const std::string process = Upper(cProcess);
+  const std::string name = UpperAscii(cName);
+  const std::string process = UpperAscii(cProcess);
   for (TDataSet* ds : dataSets_) {
-    if (!process.empty() && Upper(ds->cProcess) != process) continue;
-    if (Contains(Upper(ds->cName), name) || Upper(ds->cAlias) == name) return ds;
+    if (!process.empty() && UpperAscii(ds->cProcess) != process) continue;
+    if (Contains(UpperAscii(ds->cName), name) || UpperAscii(ds->cAlias) == name) return ds;
   }
   return nullptr;
 }
 
 std::vector<TDataSet*> TDataSource::DataSetsOf(std::string_view cProcess) const {
   const std::string process =
-      Upper(cProcess.empty() ? std::string_view(SharedProcess()) : cProcess);
+      UpperAscii(cProcess.empty() ? std::string_view(SharedProcess()) : cProcess);
   std::vector<TDataSet*> found;
   for (TDataSet* ds : dataSets_) {
-    if (Upper(ds->cProcess) == process) found.push_back(ds);
+    if (UpperAscii(ds->cProcess) == process) found.push_back(ds);
   }
   return found;
 }
@@ -327,6 +319,13 @@ int TDataSource::DelProcess(std::string_view cProcess) {
     ++n;
   }
   return n;
+}
+
+// NOTE: the makers live with the dataset layer that declares them, not with the MariaDB
+// source that fills them: the memory dataset asks for them and must link without it.
+SqlDataSetMakers& SqlMakers() {
+  static SqlDataSetMakers makers;
+  return makers;
 }
 
 // --- SQL text ---------------------------------------------------------------------------

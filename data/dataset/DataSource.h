@@ -67,15 +67,15 @@ class TDataSource : public TComponent {
 
   // --- Connection and statements (slots) ----------------------------------------------
   // The generic source only fires OnConnect, becomes connected and fires OnConnected.
-  virtual bool Connect();
+  [[nodiscard]] virtual bool Connect();
   virtual void Disconnect();
   // Runs one statement; its rows (arrays of values) go into *aRows and the column names
   // into *aNames when those are given. cErrorText, when not empty, stands for the
   // statement in an error report.
-  virtual bool Execute(std::string_view cSql, std::string_view cErrorText = {},
-                       Value* aRows = nullptr, Value* aNames = nullptr);
-  virtual bool Execute2(std::string_view cSql, const Value& aParams,
-                        std::string_view cErrorText = {});
+  [[nodiscard]] virtual bool Execute(std::string_view cSql, std::string_view cErrorText = {},
+                                     Value* aRows = nullptr, Value* aNames = nullptr);
+  [[nodiscard]] virtual bool Execute2(std::string_view cSql, const Value& aParams,
+                                      std::string_view cErrorText = {});
   [[nodiscard]] virtual ResultHandle SQLPrepare(std::string_view cSql,
                                                 std::string_view cErrorText = {});
   // 0: nRows rows were appended and more may follow; -1: the result is exhausted; else
@@ -119,7 +119,7 @@ class TDataSource : public TComponent {
   static void NewProcess(std::string_view cProcess);
   // Opens every dataset of the process (default: the shared one); false at the first that
   // fails.
-  bool OpenProcess(std::string_view cProcess = {});
+  [[nodiscard]] bool OpenProcess(std::string_view cProcess = {});
   void CloseProcess(std::string_view cProcess = {});
   // Ends every dataset of the process; answers how many.
   int DelProcess(std::string_view cProcess = {});
@@ -162,8 +162,6 @@ class TDataSource : public TComponent {
   void Fire(const Event& event) {
     if (event) event(this);
   }
-  // Text in the upper case the registry compares with.
-  static std::string Upper(std::string_view cText);
   // The owner new datasets get: this source's owner, or the source itself.
   TComponent* DataSetOwner() { return oParent() != nullptr ? oParent() : this; }
 

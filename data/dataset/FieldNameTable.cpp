@@ -1,12 +1,13 @@
 #include "data/dataset/FieldNameTable.h"
 
+#include "core/TextHelpers.h"
+
 namespace velmor {
 
 namespace {
 // Only a–z fold; bytes of the upper half are left alone on purpose.
 constexpr unsigned char Fold(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - ('a' - 'A')) : u;
+  return static_cast<unsigned char>(UpperAscii(c));
 }
 }  // namespace
 
@@ -41,11 +42,7 @@ std::size_t FieldNameTable::Hash::operator()(std::string_view cName) const {
 bool FieldNameTable::Equal::operator()(std::string_view a, std::string_view b) const {
   a = Significant(a);
   b = Significant(b);
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Fold(a[i]) != Fold(b[i])) return false;
-  }
-  return true;
+  return SameAsciiIgnoringCase(a, b);
 }
 
 void FieldNameTable::Add(std::string_view cName, int nPos) {

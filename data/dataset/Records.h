@@ -121,7 +121,7 @@ class TRecords : public TComponent {
 
   // --- Opening and structure ------------------------------------------------------------
   // The base has no rows to open: false.
-  virtual bool Open() { return false; }
+  [[nodiscard]] virtual bool Open() { return false; }
   virtual bool Close() { return true; }
   virtual int FieldCount() const { return 0; }
   // Entry n of aStruct; an empty description outside it.
@@ -158,19 +158,21 @@ class TRecords : public TComponent {
   // After the dataset's Load(); nothing to do in this program's stores.
   virtual void Edit() {}
   // Before Update, after OnPreSave and the controls' SetData; false keeps the edit open.
-  virtual bool Save() { return true; }
+  [[nodiscard]] virtual bool Save() { return true; }
   // Stores the new row (making it current) or makes the edited row permanent.
-  virtual bool Update() { return false; }
+  [[nodiscard]] virtual bool Update() { return false; }
   virtual void Cancel() {}
   // Removes the current row; Recno stays, so the following row becomes current.
-  virtual bool Delete() { return false; }
+  [[nodiscard]] virtual bool Delete() { return false; }
   virtual bool CanEdit() const { return false; }
   virtual bool CanBrowse() const { return true; }
   virtual bool Deleted() const { return false; }
 
   // --- Searching, filtering, ordering ------------------------------------------------------
   // Makes the found row current; lContinue searches after the previous hit.
-  virtual bool Locate(std::string_view /*cExpr*/, bool /*lContinue*/ = false) { return false; }
+  [[nodiscard]] virtual bool Locate(std::string_view /*cExpr*/, bool /*lContinue*/ = false) {
+    return false;
+  }
   // With cExpr: keeps it as the filter ("" none) and rebuilds the rows at once, even when
   // it equals the current one. Answers the filter that was in force before.
   virtual std::string Filter(std::optional<std::string_view> /*cExpr*/ = std::nullopt) {
@@ -178,7 +180,7 @@ class TRecords : public TComponent {
   }
   // Column names separated by commas, each optionally followed by " DESC"; false for an
   // expression the store cannot order by.
-  virtual bool Sort(std::string_view /*cExpr*/) { return false; }
+  [[nodiscard]] virtual bool Sort(std::string_view /*cExpr*/) { return false; }
   // The filter a grid's filter bar asks for.
   virtual std::string GetFilterExp(TDataBrowse* /*oBrowse*/) { return {}; }
   virtual void Refresh() {}

@@ -6,6 +6,7 @@
 
 #include "core/Dates.h"
 #include "core/Settings.h"
+#include "core/TextHelpers.h"
 
 namespace velmor {
 
@@ -118,29 +119,70 @@ std::string NormaliseSql(std::string_view cSql) {
   return out;
 }
 
-// The text of a value that is not a text.
-std::string ParamText(const Value& v, const std::function<std::string(std::int32_t)>& dateText) {
-  switch (v.Kind()) {
-    case ValueKind::Date:
-      return Enclosed("'", dateText(v.AsDate()), "'");
-    case ValueKind::DateTime:
-      return v.AsDateTime() == 0 ? std::string("NULL")
-                                 : Enclosed("'", DTTOSQL(v.AsDateTime()), "'");
-    case ValueKind::Logical:
-      return std::string(v.AsLogical() ? "1" : "0");
-    case ValueKind::Integer:
-    case ValueKind::Double:
-      return SqlNumberText(v);
-    default:
-      return std::string("NULL");
-  }
+bool IsSqlKeywordDefault(std::string_view cText) {
+  const std::string upper = UpperAscii(cText);
+  return upper == "CURRENT_TIME" || upper == "CURRENT_DATE" || upper == "CURRENT_TIMESTAMP";
 }
 
 }  // namespace
 
+bool IsOneSqlLiteral(std::string_view cText) {
+  if (cText.size() < 2 || cText.front() != '\'') return false;
+  for (std::size_t i = 1; i < cText.size(); ++i) {
+    if (cText[i] == '\\') {
+      ++i;
+    } else if (cText[i] == '\'') {
+      if (i + 1 < cText.size() && cText[i + 1] == '\'') {
+        ++i;
+      } else {
+        return i + 1 == cText.size();
+      }
+    }
+  }
+  return false;
+}
+
+std::string SqlValueText(const Value& xValue, const SqlValueRules& rules) {
+  switch (xValue.Kind()) {
+    case ValueKind::Text:
+      if (rules.lTextAsWritten &&
+          (IsOneSqlLiteral(xValue.AsText()) || IsSqlKeywordDefault(xValue.AsText()))) {
+        return xValue.Text();
+      }
+      return SqlTextLiteral(xValue.AsText());
+    case ValueKind::Integer:
+      return std::to_string(xValue.AsInteger());
+    case ValueKind::Double: {
+      if (rules.lNumbersAsShown) return SqlNumberText(xValue);
+      // NOTE: not the display text. A display field rounds to the run's decimals and fills
+      // a number too wide for it with asterisks; either would write another value than the
+      // one held, or a statement the server refuses.
+      const double d = xValue.AsDouble();
+      if (!std::isfinite(d)) return "NULL";
+      char buf[64];
+      const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d);
+      return ec == std::errc() ? std::string(buf, end) : std::string("NULL");
+    }
+    case ValueKind::Date:
+      if (rules.lEmptyDateAsNull && xValue.AsDate() == 0) return "NULL";
+      return Enclosed(
+          "'", rules.dateText ? rules.dateText(xValue.AsDate()) : DTOSQL(xValue.AsDate()), "'");
+    case ValueKind::DateTime:
+      if (rules.lDateTimeAsNull || xValue.AsDateTime() == 0) return "NULL";
+      return Enclosed("'", DTTOSQL(xValue.AsDateTime()), "'");
+    case ValueKind::Logical:
+      return xValue.AsLogical() ? "1" : "0";
+    default:
+      return "NULL";
+  }
+}
+
 std::string SubstituteSqlParams(std::string_view cSql, std::span<const Value> aValues,
                                 const std::function<std::string(std::int32_t)>& dateText) {
   std::string sql = NormaliseSql(cSql);
+  SqlValueRules rules;
+  rules.lNumbersAsShown = true;
+  rules.dateText = dateText;
   std::size_t from = 0;
   for (const Value& v : aValues) {
     const std::size_t at = sql.find('?', from);
@@ -148,19 +190,16 @@ std::string SubstituteSqlParams(std::string_view cSql, std::span<const Value> aV
     std::size_t start = at;
     std::size_t length = 1;
     std::string text;
-    if (v.IsText()) {
-      if (at > 0 && sql[at - 1] == '%') {
-        start = at - 1;
-        length = 2;
-        text = Enclosed("'%", STRMYSQL(v), "'");
-      } else if (at + 1 < sql.size() && sql[at + 1] == '%') {
-        length = 2;
-        text = Enclosed("'", STRMYSQL(v), "%'");
-      } else {
-        text = SqlTextLiteral(v.AsText());
-      }
+    // A "%" beside the marker belongs inside a text's literal, where LIKE sees it.
+    if (v.IsText() && at > 0 && sql[at - 1] == '%') {
+      start = at - 1;
+      length = 2;
+      text = Enclosed("'%", STRMYSQL(v), "'");
+    } else if (v.IsText() && at + 1 < sql.size() && sql[at + 1] == '%') {
+      length = 2;
+      text = Enclosed("'", STRMYSQL(v), "%'");
     } else {
-      text = ParamText(v, dateText);
+      text = SqlValueText(v, rules);
     }
     sql.replace(start, length, text);
     from = start + text.size();

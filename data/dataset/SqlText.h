@@ -3,7 +3,8 @@
 // parameter substitution and date texts.
 //
 // NOTE: outside text reaches a statement only through STRMYSQL (or SqlTextLiteral, which
-// quotes its answer). Nothing else in the program builds a literal from text it was given.
+// quotes its answer), and every value through SqlValueText. Nothing else in the program
+// builds a literal from text it was given.
 
 #include <cstdint>
 #include <functional>
@@ -38,12 +39,46 @@ std::string DTTOSQL(std::int64_t tDateTime);
 // "NULL".
 std::string SqlNumberText(const Value& nValue);
 
+// Where a use of SqlValueText writes a value otherwise than a statement built from the
+// values a store holds. Each option is one deliberate difference.
+struct SqlValueRules {
+  // Floating numbers as SqlNumberText (with their decimals), as a user who writes a value
+  // into a statement or a column default means it; otherwise the shortest text that reads
+  // back as the very number held, since a store's change must write what it holds.
+  bool lNumbersAsShown{false};
+  // The empty date as NULL rather than a quoted zero date (a column default).
+  bool lEmptyDateAsNull{false};
+  // Date-times as NULL (a column default).
+  bool lDateTimeAsNull{false};
+  // A text that is already one complete single-quoted literal, or CURRENT_DATE,
+  // CURRENT_TIME or CURRENT_TIMESTAMP in any letter case, written as it is (a column
+  // default, which may name such a keyword).
+  bool lTextAsWritten{false};
+  // The text of a date between its quotes; DTOSQL when empty.
+  std::function<std::string(std::int32_t)> dateText;
+};
+
+// A value as it is written into SQL, with the default rules:
+//   text      "'" + the text with quotes and backslashes doubled + "'"
+//   number    its plain decimal text: an integer's digits, a floating number's shortest text
+//             that reads back as the same number; NULL when it is not finite
+//   date      'YYYY-MM-DD', and '0000-00-00' for the empty date
+//   date-time 'YYYY-MM-DD HH:MM:SS', and NULL for the empty one
+//   logical   1 or 0
+//   anything else (no value included) NULL
+std::string SqlValueText(const Value& xValue, const SqlValueRules& rules = {});
+
+// True when the text is one complete single-quoted literal: it opens and closes with "'"
+// and nothing inside (a doubled quote, a backslash escape) can end it early.
+bool IsOneSqlLiteral(std::string_view cText);
+
 // Parameter substitution. The statement is normalised first (CR LF pairs become one blank;
 // outside quotes, a blank after a blank is dropped, and so are leading blanks); then each
-// value in order replaces the next "?": a date as "'" + dateText(day) + "'", a date-time
-// as a quoted DTTOSQL (NULL when empty), a logical as 1 or 0, a number as SqlNumberText,
-// a text as a quoted escaped literal that takes in a "%" standing right before the marker
-// or, failing that, right after it; anything else as NULL. Values without a marker left
+// value in order replaces the next "?" as SqlValueText writes it with lNumbersAsShown and
+// dateText: a date as "'" + dateText(day) + "'", a date-time as a quoted DTTOSQL (NULL when
+// empty), a logical as 1 or 0, a number as SqlNumberText, a text as a quoted escaped
+// literal, which takes in a "%" standing right before the marker or, failing that, right
+// after it; anything else as NULL. Values without a marker left
 // are ignored. The search for the next marker starts after the inserted text.
 std::string SubstituteSqlParams(std::string_view cSql, std::span<const Value> aValues,
                                 const std::function<std::string(std::int32_t)>& dateText);

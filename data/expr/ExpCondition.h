@@ -1,7 +1,7 @@
 #pragma once
 // Filter and locate conditions of the memory store: the rewritten text of an expression
-// (data/expr/ExpParser.h) compiled once into a small tree and evaluated against one row at a
-// time.
+// (data/expr/ExpParser.h) compiled once into a small tree (data/expr/ExpCompiler.h) and
+// evaluated against one row at a time (data/expr/ExpEvaluator.h).
 //
 // The language: literals 'text' or "text", numbers (12, 2.5, .5), .T., .F., NIL; column
 // references v[ n ] (n from 1; a column beyond the row's end holds no value); the
@@ -37,6 +37,10 @@
 #include "data/expr/ExpParser.h"
 
 namespace velmor {
+
+namespace expr_detail {
+struct ExpProgram;
+}
 
 // How the memory store uses an expression: a search guards every term against columns
 // without a value, a filter does not.
@@ -74,8 +78,7 @@ class TExpCondition {
   const std::string& cError() const;
 
  private:
-  struct Program;
-  std::unique_ptr<Program> program_;
+  std::unique_ptr<expr_detail::ExpProgram> program_;
 };
 
 // A condition as the memory store applies it to its rows. A failure (rewriting, compiling,

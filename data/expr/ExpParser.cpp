@@ -1,16 +1,22 @@
 #include "data/expr/ExpParser.h"
 
+#include "data/expr/ExpLexer.h"
 #include "data/expr/ExpText.h"
 
 namespace velmor {
 
 namespace {
 
+using expr_detail::IsQuote;
+
 constexpr std::string_view kTokenSeparators = " ,+-*/%$=<>!";
 constexpr std::string_view kNameDelimiters = " ,+-*/%$=<>!([{)]}";
 
-bool IsQuote(char c) {
-  return c == '"' || c == '\'';
+// The position just past the literal that opens at text[open]; an unclosed literal runs to
+// the end of the text.
+std::size_t SkipLiteral(std::string_view text, std::size_t open) {
+  const std::size_t end = expr_detail::QuotedLiteralEnd(text, open);
+  return end == std::string_view::npos ? text.size() : end;
 }
 bool IsTokenSeparator(char c) {
   return kTokenSeparators.find(c) != std::string_view::npos;
@@ -74,19 +80,12 @@ bool EndsWithIgnoringCase(std::string_view text, std::string_view tail) {
 // Reads one token of text starting at pos (separators already skipped); pos ends after it.
 std::string_view ReadToken(std::string_view text, std::size_t& pos) {
   const std::size_t start = pos;
-  char quote = 0;
   char opening = 0;
   int depth = 0;
   while (pos < text.size()) {
     const char c = text[pos];
-    if (quote != 0) {
-      if (c == quote) quote = 0;
-      ++pos;
-      continue;
-    }
     if (IsQuote(c)) {
-      quote = c;
-      ++pos;
+      pos = SkipLiteral(text, pos);
       continue;
     }
     if (opening != 0) {
@@ -182,23 +181,18 @@ ExpTerms TExpParser::GetExpr(std::string_view text) {
     while (pos < text.size() && text[pos] == ' ')
       ++pos;
     const std::size_t start = pos;
-    char quote = 0;
     char opening = 0;
     int depth = 0;
     int connector = ExpTerm::kNone;
     std::size_t end = text.size();
     while (pos < text.size()) {
-      const char c = text[pos++];
-      if (quote != 0) {
-        if (c == quote) quote = 0;
+      if (IsQuote(text[pos])) {
         // NOTE: a connector inside a literal is part of the literal; an unclosed quote
         // runs the term to the end of the text.
+        pos = SkipLiteral(text, pos);
         continue;
       }
-      if (IsQuote(c)) {
-        quote = c;
-        continue;
-      }
+      const char c = text[pos++];
       if (opening == 0 && IsOpening(c)) {
         opening = c;
         depth = 1;
@@ -263,18 +257,19 @@ std::string TExpParser::ReplaceVars(std::string_view text, const ExpPairs& aPair
       }
     }
   };
-  char quote = 0;
-  for (const char c : text) {
-    if (quote != 0) {
-      if (c == quote) quote = 0;
-      out += c;
-      continue;
-    }
-    if (IsQuote(c) || IsNameDelimiter(c)) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (IsQuote(c)) {
       // NOTE: a quote ends the word as a delimiter does, so a word is always the very last
       // characters of out when it is replaced.
       endWord();
-      if (IsQuote(c)) quote = c;
+      const std::size_t end = SkipLiteral(text, i);
+      out.append(text.substr(i, end - i));
+      i = end - 1;
+      continue;
+    }
+    if (IsNameDelimiter(c)) {
+      endWord();
       out += c;
       continue;
     }

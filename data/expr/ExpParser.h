@@ -8,8 +8,9 @@
 // decided when it is compiled (data/expr/ExpCondition.h).
 //
 // NOTE: a quote opens a literal that only the same quote character closes, so "D'Ávila"
-// is one literal. This is how the compiler reads literals too; if the two disagreed, a
-// word inside a literal could be taken for a field name and rewritten.
+// is one literal. The rewriting and the compiler read literals through one function
+// (data/expr/ExpLexer.h); if the two disagreed, a word inside a literal could be taken for
+// a field name and rewritten.
 
 #include <string>
 #include <string_view>

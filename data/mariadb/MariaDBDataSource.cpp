@@ -10,6 +10,8 @@
 #include "core/Dates.h"
 #include "core/Log.h"
 #include "core/Platform.h"
+#include "core/TextHelpers.h"
+#include "data/dataset/ColumnInfo.h"
 #include "data/dataset/DataErrors.h"
 #include "data/dataset/DataSet.h"
 #include "data/dataset/Records.h"
@@ -17,6 +19,37 @@
 #include "data/dataset/SqlText.h"
 
 namespace velmor {
+
+// The names the layers above use for the library's type codes and flags are its own.
+static_assert(columntype::kDecimal == MYSQL_TYPE_DECIMAL);
+static_assert(columntype::kTiny == MYSQL_TYPE_TINY);
+static_assert(columntype::kShort == MYSQL_TYPE_SHORT);
+static_assert(columntype::kLong == MYSQL_TYPE_LONG);
+static_assert(columntype::kFloat == MYSQL_TYPE_FLOAT);
+static_assert(columntype::kDouble == MYSQL_TYPE_DOUBLE);
+static_assert(columntype::kNull == MYSQL_TYPE_NULL);
+static_assert(columntype::kTimestamp == MYSQL_TYPE_TIMESTAMP);
+static_assert(columntype::kLongLong == MYSQL_TYPE_LONGLONG);
+static_assert(columntype::kInt24 == MYSQL_TYPE_INT24);
+static_assert(columntype::kDate == MYSQL_TYPE_DATE);
+static_assert(columntype::kTime == MYSQL_TYPE_TIME);
+static_assert(columntype::kDateTime == MYSQL_TYPE_DATETIME);
+static_assert(columntype::kYear == MYSQL_TYPE_YEAR);
+static_assert(columntype::kNewDate == MYSQL_TYPE_NEWDATE);
+static_assert(columntype::kVarChar == MYSQL_TYPE_VARCHAR);
+static_assert(columntype::kBit == MYSQL_TYPE_BIT);
+static_assert(columntype::kNewDecimal == MYSQL_TYPE_NEWDECIMAL);
+static_assert(columntype::kEnum == MYSQL_TYPE_ENUM);
+static_assert(columntype::kSet == MYSQL_TYPE_SET);
+static_assert(columntype::kTinyBlob == MYSQL_TYPE_TINY_BLOB);
+static_assert(columntype::kMediumBlob == MYSQL_TYPE_MEDIUM_BLOB);
+static_assert(columntype::kLongBlob == MYSQL_TYPE_LONG_BLOB);
+static_assert(columntype::kBlob == MYSQL_TYPE_BLOB);
+static_assert(columntype::kVarString == MYSQL_TYPE_VAR_STRING);
+static_assert(columntype::kString == MYSQL_TYPE_STRING);
+static_assert(columnflag::kNotNull == NOT_NULL_FLAG && columnflag::kPrimaryKey == PRI_KEY_FLAG &&
+              columnflag::kUniqueKey == UNIQUE_KEY_FLAG && columnflag::kBinary == BINARY_FLAG &&
+              columnflag::kAutoIncrement == AUTO_INCREMENT_FLAG);
 
 namespace {
 
@@ -68,8 +101,7 @@ std::vector<ColumnPlan> PlanOf(MYSQL_RES* res) {
       case MYSQL_TYPE_DOUBLE:
       case MYSQL_TYPE_NEWDECIMAL:
         p.conversion = Conversion::Floating;
-        // 31 and above: the server fixes no number of decimals.
-        p.decimals = static_cast<std::uint8_t>(fields[i].decimals < 31 ? fields[i].decimals : 0);
+        p.decimals = static_cast<std::uint8_t>(FixedDecimals(fields[i].decimals));
         break;
       case MYSQL_TYPE_TINY:
         p.conversion = Conversion::Logical;
@@ -207,55 +239,19 @@ Value NamesOf(MYSQL_RES* res) {
   return names;
 }
 
-std::string Upper(std::string_view cText) {
-  std::string out(cText);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
-// One complete quoted literal: opens and closes with "'" and nothing can end it early.
-bool IsOneLiteral(std::string_view t) {
-  if (t.size() < 2 || t.front() != '\'') return false;
-  for (std::size_t i = 1; i < t.size(); ++i) {
-    if (t[i] == '\\') {
-      ++i;
-    } else if (t[i] == '\'') {
-      if (i + 1 < t.size() && t[i + 1] == '\'') {
-        ++i;
-      } else {
-        return i + 1 == t.size();
-      }
-    }
-  }
-  return false;
-}
-
-std::string DefaultText(const Value& v) {
-  switch (v.Kind()) {
-    case ValueKind::Text: {
-      const std::string upper = Upper(v.AsText());
-      if (IsOneLiteral(v.AsText()) || upper == "CURRENT_TIME" || upper == "CURRENT_DATE" ||
-          upper == "CURRENT_TIMESTAMP") {
-        return v.Text();
-      }
-      return SqlTextLiteral(v.AsText());
-    }
-    case ValueKind::Integer:
-    case ValueKind::Double:
-      return SqlNumberText(v);
-    case ValueKind::Date:
-      return v.AsDate() == 0 ? "NULL" : "'" + DTOSQL(v.AsDate()) + "'";
-    case ValueKind::Logical:
-      return v.AsLogical() ? "1" : "0";
-    default:
-      return "NULL";
-  }
+// A column default: text that is already a literal or names the current date or time goes
+// as it is, and neither the empty date nor a date-time has a default but NULL.
+SqlValueRules DefaultRules() {
+  SqlValueRules rules;
+  rules.lNumbersAsShown = true;
+  rules.lEmptyDateAsNull = true;
+  rules.lDateTimeAsNull = true;
+  rules.lTextAsWritten = true;
+  return rules;
 }
 
 std::string ColumnTypeText(std::string type, long long len, long long dec) {
-  const std::string upper = Upper(type);
+  const std::string upper = UpperAscii(type);
   if (upper == "C") return "VARCHAR(" + std::to_string(len) + ")";
   if (upper == "M") return "MEDIUMTEXT";
   if (upper == "I") return "INTEGER";
@@ -277,11 +273,6 @@ bool PingDue(std::uint32_t nTick, std::uint32_t nNextPing) {
   // NOTE: compared as a signed distance, so the tick wrapping after 49.7 days neither
   // stops the pings nor makes every statement ping.
   return nNextPing == 0 || static_cast<std::int32_t>(nTick - nNextPing) > 0;
-}
-
-SqlDataSetMakers& SqlMakers() {
-  static SqlDataSetMakers makers;
-  return makers;
 }
 
 // --- Life cycle ------------------------------------------------------------------------
@@ -715,7 +706,7 @@ Value TMariaDBDataSource::GetTables(std::optional<std::string_view> cLike, bool 
   Value rows;
   if (Execute(sql, {}, &rows)) {
     for (const Value& row : rows.Items()) {
-      if (!lViews && Upper(row[2].AsText()).find("VIEW") != std::string::npos) continue;
+      if (!lViews && UpperAscii(row[2].AsText()).find("VIEW") != std::string::npos) continue;
       names.Append(row[1]);
     }
   }
@@ -739,7 +730,7 @@ bool TMariaDBDataSource::CreateTable(std::string_view cTableName, const Value& a
     if (key) keys += (keys.empty() ? "" : ",") + name;
     if (!definitions.empty()) definitions += ", ";
     definitions += name + " " + ColumnTypeText(type, column[3].AsInteger(), column[4].AsInteger());
-    if (column.Len() >= 5) definitions += " DEFAULT " + DefaultText(column[5]);
+    if (column.Len() >= 5) definitions += " DEFAULT " + SqlValueText(column[5], DefaultRules());
   }
   std::string sql = "CREATE TABLE " + std::string(cTableName) + "( " + definitions;
   if (!keys.empty()) sql += ", PRIMARY KEY (" + keys + ")";
@@ -772,13 +763,13 @@ TDataSet* MakeSqlDataSet(TDataSource* source, TComponent* owner,
 TDataSet* TMariaDBDataSource::Table(std::string_view cTableName, std::string_view cProcess) {
   return MakeSqlDataSet(
       this, DataSetOwner(), SqlMakers().table, "TSqlTable", cTableName,
-      Upper(cProcess.empty() ? std::string_view(TDataSource::cProcess()) : cProcess));
+      UpperAscii(cProcess.empty() ? std::string_view(TDataSource::cProcess()) : cProcess));
 }
 
 TDataSet* TMariaDBDataSource::Query(std::string_view cSelect, std::string_view cProcess) {
   return MakeSqlDataSet(
       this, DataSetOwner(), SqlMakers().query, "TSqlQuery", cSelect,
-      Upper(cProcess.empty() ? std::string_view(TDataSource::cProcess()) : cProcess));
+      UpperAscii(cProcess.empty() ? std::string_view(TDataSource::cProcess()) : cProcess));
 }
 
 std::unique_ptr<TRecords> TMariaDBDataSource::GetRecords(TDataSet* oDataSet, bool lIsTable) {

@@ -60,8 +60,8 @@ class TMariaDBDataSource : public TDataSource {
   const std::string& cDatabase() const { return database_; }
   // Replaces cDatabase; on an open connection also makes it the default database (true
   // on success). False without a connection or with an empty name, reporting nothing.
-  bool SetDatabase(std::string cDatabase);
-  bool SetDatabase() { return SetDatabase(database_); }
+  [[nodiscard]] bool SetDatabase(std::string cDatabase);
+  [[nodiscard]] bool SetDatabase() { return SetDatabase(database_); }
   // Dispatch pending window messages every 256 rows read.
   bool lAllowProcessMessages{true};
 
@@ -81,8 +81,8 @@ class TMariaDBDataSource : public TDataSource {
   // Closes an open connection first (OnDisconnect, OnDisconnected), fires OnConnect,
   // applies the given settings and connects. A refused connection is reported as
   // "MariaDB:Connect".
-  bool Connect() override { return Connect(ConnectArgs{}); }
-  bool Connect(const ConnectArgs& args);
+  [[nodiscard]] bool Connect() override { return Connect(ConnectArgs{}); }
+  [[nodiscard]] bool Connect(const ConnectArgs& args);
   void Disconnect() override;
 
   // --- Statements -------------------------------------------------------------------
@@ -91,14 +91,14 @@ class TMariaDBDataSource : public TDataSource {
   // the column names. Without aRows the rows of a result set are read and dropped, so the
   // connection is ready for the next statement. Window messages are let through every 256
   // rows; a handler that closes the connection meanwhile ends the read with a failure.
-  bool Execute(std::string_view cSql, std::string_view cErrorText = {}, Value* aRows = nullptr,
-               Value* aNames = nullptr) override;
+  [[nodiscard]] bool Execute(std::string_view cSql, std::string_view cErrorText = {},
+                             Value* aRows = nullptr, Value* aNames = nullptr) override;
   // A server-side prepared statement: one "?" per element of aParams. Texts are bound as
   // BLOB and sent as long data in chunks of 524288 bytes; any other value is sent as
   // NULL. A count that differs is reported as "Wrong parameters number!" (-1) before
   // anything runs.
-  bool Execute2(std::string_view cSql, const Value& aParams,
-                std::string_view cErrorText = {}) override;
+  [[nodiscard]] bool Execute2(std::string_view cSql, const Value& aParams,
+                              std::string_view cErrorText = {}) override;
   // Runs a row-returning statement and keeps its result for SQLGetRows; 0 when it failed
   // (reported) or gave no result set. Without a connection 0, nothing recorded.
   [[nodiscard]] ResultHandle SQLPrepare(std::string_view cSql,
@@ -123,12 +123,12 @@ class TMariaDBDataSource : public TDataSource {
   bool File(std::string_view cTableName);
   // aColumns: one array per column {name, type, length, decimals, [default]}; a "*" in
   // the type marks a primary-key column.
-  bool CreateTable(std::string_view cTableName, const Value& aColumns,
-                   std::string_view cEngine = {});
-  bool DelTable(std::string_view cTableName);
-  bool BeginTrans() { return Execute("START TRANSACTION"); }
-  bool CommitTrans() { return Execute("COMMIT"); }
-  bool RollBackTrans() { return Execute("ROLLBACK"); }
+  [[nodiscard]] bool CreateTable(std::string_view cTableName, const Value& aColumns,
+                                 std::string_view cEngine = {});
+  [[nodiscard]] bool DelTable(std::string_view cTableName);
+  [[nodiscard]] bool BeginTrans() { return Execute("START TRANSACTION"); }
+  [[nodiscard]] bool CommitTrans() { return Execute("COMMIT"); }
+  [[nodiscard]] bool RollBackTrans() { return Execute("ROLLBACK"); }
 
   // --- Datasets ---------------------------------------------------------------------
   // Made by SqlMakers() (data/dataset/SqlDataSetMakers.h) with this source, the name as given and
@@ -156,7 +156,7 @@ class TMariaDBDataSource : public TDataSource {
 
   // Connects again after a lost connection; false (the failure reported by Connect) when
   // that does not work.
-  bool Reconnect();
+  [[nodiscard]] bool Reconnect();
   void ApplyPingRule();
   // What every statement does first: reconnects after a lost connection and applies the
   // ping rule. False when there is no connection to send it on; a source that was never

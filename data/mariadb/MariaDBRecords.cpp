@@ -7,6 +7,7 @@
 
 #include "core/Dates.h"
 #include "core/Platform.h"
+#include "core/TextHelpers.h"
 #include "data/dataset/DataBrowse.h"
 #include "data/dataset/DataField.h"
 #include "data/dataset/DataSet.h"
@@ -26,16 +27,10 @@ constexpr int kBatch = 1024;
 constexpr const char* kNoCurrentRow = "Could not retrieve current row values, 'Update' canceled";
 constexpr const char* kRowDeleted = "Row deleted after the 'Edit' operation, 'Update' canceled";
 
-char UpperAscii(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // Column and table names compare as the server compares column names: without regard to
 // the case of the letters a-z.
 bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return UpperAscii(x) == UpperAscii(y);
-         });
+  return SameAsciiIgnoringCase(a, b);
 }
 
 // A table name as the result's metadata gives it: without quoting backticks and without a
@@ -68,7 +63,7 @@ std::string Trimmed(std::string_view t) {
 // number in a number column, a date, a logical. TIME and TIMESTAMP columns are filled by
 // the server's own rules and are not judged.
 bool StoredAsWritten(const SqlColumn& c, const Value& written, const Value& stored) {
-  if (c.nType == 7 || c.nType == 11) return true;
+  if (c.nType == columntype::kTimestamp || c.nType == columntype::kTime) return true;
   if (written.IsNil() || stored.IsNil()) return written.IsNil() && stored.IsNil();
   if (written.IsText() && stored.IsText()) {
     return RightTrimmed(written.AsText()) == RightTrimmed(stored.AsText());
@@ -167,8 +162,7 @@ SqlStatementParts TMariaDBRecords::Parts() const {
   return p;
 }
 
-// --- Opening and reading
-// -----------------------------------------------------------------------------
+// --- Opening and reading ---------------------------------------------------------------------
 
 bool TMariaDBRecords::Open() {
   TMariaDBDataSource* ds = Source();
@@ -313,7 +307,7 @@ std::vector<SqlColumn> TMariaDBRecords::DbStruct(ResultHandle hResult) {
     c.cSQLType = type.cName;
     c.nLen = static_cast<int>(std::min<unsigned long>(info.nLength, INT_MAX));
     // 31 and above: the server fixes no number of decimals.
-    c.nDec = info.nDecimals < 31 ? static_cast<int>(info.nDecimals) : 0;
+    c.nDec = static_cast<int>(FixedDecimals(info.nDecimals));
     columns.push_back(std::move(c));
   }
   return columns;
@@ -377,8 +371,7 @@ void TMariaDBRecords::RowsChanged() {
   }
 }
 
-// --- Values
-// ----------------------------------------------------------------------------------------------
+// --- Values ----------------------------------------------------------------------------------
 
 Value TMariaDBRecords::FieldGet(int nField, bool lStored) {
   if (nField < 1 || nField > FCount()) return Value();
@@ -406,8 +399,7 @@ Value TMariaDBRecords::GetRow(std::optional<long long> nRec) {
   return HasRow() ? aData_[static_cast<std::size_t>(pos_.Recno())] : Value::NewArray();
 }
 
-// --- Keys
-// --------------------------------------------------------------------------------------------------
+// --- Keys ------------------------------------------------------------------------------------
 
 bool TMariaDBRecords::KeyIsAutoIncrement() const {
   return pkFields_.size() == 1 && (columns_[static_cast<std::size_t>(pkFields_[0]) - 1].nFlags &
@@ -473,8 +465,7 @@ TMariaDBRecords::RowRead TMariaDBRecords::ReadCurrent(Value* aFill, const Value&
   return RowRead::Found;
 }
 
-// --- Editing
-// -----------------------------------------------------------------------------------------------
+// --- Editing ---------------------------------------------------------------------------------
 
 void TMariaDBRecords::AddNew() {
   record_ = oDataSet != nullptr ? oDataSet->aRecord() : Value::NewArray();
@@ -703,8 +694,7 @@ bool TMariaDBRecords::Delete() {
   return true;
 }
 
-// --- Searching
-// ---------------------------------------------------------------------------------------------
+// --- Searching -------------------------------------------------------------------------------
 
 bool TMariaDBRecords::Locate(std::string_view cExpr, bool lContinue) {
   TMariaDBDataSource* ds = Source();
@@ -890,8 +880,7 @@ std::string TMariaDBRecords::GetFilterExp(TDataBrowse* oBrowse) {
   return out;
 }
 
-// --- Cloning
-// -------------------------------------------------------------------------------------------------
+// --- Cloning ---------------------------------------------------------------------------------
 
 std::unique_ptr<TDataSet> TMariaDBRecords::Clone(bool) {
   if (oDataSet == nullptr) return nullptr;

@@ -81,7 +81,7 @@ class TMariaDBRecords : public TPositionedRecords {
   // --- Record-store operations (Records.h) ---------------------------------------------------
   // False when the data source is not connected (nothing reported). Otherwise takes the
   // dataset's statement apart and reads every row.
-  bool Open() override;
+  [[nodiscard]] bool Open() override;
   bool Close() override;
   bool CanEdit() const override { return lIsTable; }
   int FieldCount() const override { return FCount(); }
@@ -91,25 +91,25 @@ class TMariaDBRecords : public TPositionedRecords {
   // Takes the dataset's edit buffer as the new row.
   void AddNew() override;
   // INSERT of the new row (Append) or UPDATE of the edited one (Replace).
-  bool Update() override;
+  [[nodiscard]] bool Update() override;
   // Drops the new row, or writes the edit buffer back into the current row.
   void Cancel() override;
   // DELETE of the current row by its key; the row leaves aData only when the server
   // deleted exactly one row. False at the end position, nothing sent.
-  bool Delete() override;
+  [[nodiscard]] bool Delete() override;
 
   // The server evaluates cExpr (an SQL condition) and answers the keys of the rows that
   // match; the dataset goes to the first row held with such a key, in the order of the rows
   // held (continuing: the next one), with its GoTo, or to the end position when there is
   // none. A table without a key is searched by position only under an ORDER BY over a
   // unique column; otherwise the search is refused with a report.
-  bool Locate(std::string_view cExpr, bool lContinue = false) override;
+  [[nodiscard]] bool Locate(std::string_view cExpr, bool lContinue = false) override;
   // With cExpr the filter is replaced and the rows read again (even for the same text).
   // Answers the filter in force before. A read that fails keeps the old filter and rows.
   std::string Filter(std::optional<std::string_view> cExpr = std::nullopt) override;
   // cOrder := cExpr and the rows are read again. False when that read failed (the server
   // refused the order, or the connection is gone); the old order and rows stay then.
-  bool Sort(std::string_view cExpr) override;
+  [[nodiscard]] bool Sort(std::string_view cExpr) override;
   // The SQL condition of a grid's filter bar (see the .cpp for each column kind). The
   // texts the user typed reach the condition only as quoted literals.
   std::string GetFilterExp(TDataBrowse* oBrowse) override;
@@ -125,10 +125,10 @@ class TMariaDBRecords : public TPositionedRecords {
   // Reads every row again (only while the dataset is open, unless lForce). The current row
   // number stays when it is still within the rows, else row 1 (0 with no rows). True when
   // the rows were read; on failure the rows held stay as they were.
-  bool QueryAll(bool lForce = false);
+  [[nodiscard]] bool QueryAll(bool lForce = false);
   // Reads the current row again by its key: into aFill when given, else over the current
   // row in aData. True when the server returned the row.
-  bool QueryCurrent(Value* aFill = nullptr);
+  [[nodiscard]] bool QueryCurrent(Value* aFill = nullptr);
   // The key condition of the current row: "column=value" for each key column joined by
   // " AND ", qualified by cTable (lUseTable) or by the table the result reports for the
   // column. The key values are those of the edit buffer while it holds the current row
@@ -153,8 +153,8 @@ class TMariaDBRecords : public TPositionedRecords {
   std::string KeyCondition(bool lUseTable, const Value& keyRow) const;
   // The row whose values give the key of the current row (see CurrentWhere).
   Value KeyRow() const;
-  bool Append();
-  bool Replace();
+  [[nodiscard]] bool Append();
+  [[nodiscard]] bool Replace();
   bool PlaceOrdered(std::int64_t nNewKey);
   // After a statement that wrote values: reports the editable fields whose stored values
   // differ from those written (the server cut or converted them).

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/TextHelpers.h"
+#include "data/dataset/ColumnInfo.h"
 #include "data/dataset/SqlText.h"
 
 namespace velmor {
@@ -14,9 +16,8 @@ namespace {
 std::string SearchCopy(std::string_view cText) {
   std::string out(cText);
   for (char& c : out) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    } else if (c == '\t' || c == '\r' || c == '\n') {
+    c = UpperAscii(c);
+    if (c == '\t' || c == '\r' || c == '\n') {
       c = ' ';
     }
   }
@@ -27,20 +28,9 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-std::string TrimLeft(std::string_view t) {
-  std::size_t i = 0;
-  while (i < t.size() && IsBlank(t[i]))
-    ++i;
-  return std::string(t.substr(i));
-}
-
-std::string Trim(std::string_view t) {
-  std::size_t b = 0, e = t.size();
-  while (b < e && IsBlank(t[b]))
-    ++b;
-  while (e > b && IsBlank(t[e - 1]))
-    --e;
-  return std::string(t.substr(b, e - b));
+// The clauses of a statement lose blanks of any kind at their ends.
+std::string TrimClause(std::string_view t) {
+  return std::string(Trim(t, kWhiteSpace));
 }
 
 // The name a list of tables begins with: the text before its first blank or comma.
@@ -99,24 +89,24 @@ SqlStatementParts AnalyseStatement(std::string_view cStatement, bool lIsTable) {
   if (!p.lAnalysed) return p;
 
   Cutter s(cStatement);
-  if (auto offset = s.Cut(" OFFSET ", true)) p.cOffset = TrimLeft(*offset);
+  if (auto offset = s.Cut(" OFFSET ", true)) p.cOffset = TrimLeft(*offset, kWhiteSpace);
   if (auto limit = s.Cut(" LIMIT ", true)) {
-    p.cLimit = TrimLeft(*limit);
+    p.cLimit = TrimLeft(*limit, kWhiteSpace);
     const std::size_t comma = p.cLimit.find(',');
     if (comma != std::string::npos && p.cOffset.empty()) {
-      p.cOffset = Trim(std::string_view(p.cLimit).substr(0, comma));
-      p.cLimit = Trim(std::string_view(p.cLimit).substr(comma + 1));
+      p.cOffset = TrimClause(std::string_view(p.cLimit).substr(0, comma));
+      p.cLimit = TrimClause(std::string_view(p.cLimit).substr(comma + 1));
     }
     p.nLimit = LeadingNumber(p.cLimit);
   }
-  if (auto order = s.Cut(" ORDER BY ", true)) p.cOrder = Trim(*order);
-  if (auto group = s.Cut(" GROUP BY ", true)) p.cGroupBy = Trim(*group);
-  if (auto where = s.Cut(" WHERE ", true)) p.cWhere = Trim(*where);
+  if (auto order = s.Cut(" ORDER BY ", true)) p.cOrder = TrimClause(*order);
+  if (auto group = s.Cut(" GROUP BY ", true)) p.cGroupBy = TrimClause(*group);
+  if (auto where = s.Cut(" WHERE ", true)) p.cWhere = TrimClause(*where);
   if (auto from = s.Cut(" FROM ", false)) {
-    p.cFrom = Trim(*from);
+    p.cFrom = TrimClause(*from);
     const std::size_t select = s.Search().find("SELECT ");
     if (select != std::string::npos)
-      p.cFields = Trim(std::string_view(s.Text()).substr(select + 7));
+      p.cFields = TrimClause(std::string_view(s.Text()).substr(select + 7));
     // NOTE: " AS " only in upper case, as it stands in the text: a lower-case alias
     // keyword leaves the alias to the table name, which is what the reads need anyway.
     const std::size_t as = p.cFrom.find(" AS ");
@@ -124,7 +114,7 @@ SqlStatementParts AnalyseStatement(std::string_view cStatement, bool lIsTable) {
       p.cTableAlias = FirstName(std::string_view(p.cFrom).substr(as + 4));
     p.cTable = FirstName(p.cFrom);
   } else if (lIsTable) {
-    p.cFrom = Trim(s.Text());
+    p.cFrom = TrimClause(s.Text());
     p.cTable = p.cFrom;
   }
   p.cTable = WithoutCrLf(std::move(p.cTable));
@@ -161,81 +151,52 @@ std::string SelectText(const SqlStatementParts& parts, std::string_view cFilter,
   return sql;
 }
 
-std::string SqlValueText(const Value& xValue) {
-  switch (xValue.Kind()) {
-    case ValueKind::Text:
-      return SqlTextLiteral(xValue.AsText());
-    case ValueKind::Integer:
-      return std::to_string(xValue.AsInteger());
-    case ValueKind::Double: {
-      // NOTE: not the display text. A display field rounds to the run's decimals and fills
-      // a number too wide for it with asterisks; either would write another value than the
-      // one held, or a statement the server refuses.
-      const double d = xValue.AsDouble();
-      if (!std::isfinite(d)) return "NULL";
-      char buf[64];
-      const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d);
-      return ec == std::errc() ? std::string(buf, end) : std::string("NULL");
-    }
-    case ValueKind::Date:
-      return xValue.AsDate() == 0 ? std::string("'0000-00-00'")
-                                  : SqlTextLiteral(DTOSQL(xValue.AsDate()));
-    case ValueKind::DateTime:
-      return xValue.AsDateTime() == 0 ? std::string("NULL")
-                                      : SqlTextLiteral(DTTOSQL(xValue.AsDateTime()));
-    case ValueKind::Logical:
-      return xValue.AsLogical() ? "1" : "0";
-    default:
-      return "NULL";
-  }
-}
-
 SqlColumnType ColumnTypeOf(int nTypeCode, unsigned nFlags) {
   switch (nTypeCode) {
-    case 0:
-    case 246:
+    case columntype::kDecimal:
+    case columntype::kNewDecimal:
       return {"N", "DECIMAL"};
-    case 1:
-    case 16:
+    case columntype::kTiny:
+    case columntype::kBit:
       return {"L", "BOOLEAN"};
-    case 2:
+    case columntype::kShort:
       return {"N", "SMALLINT"};
-    case 3:
+    case columntype::kLong:
       return {"N", "INTEGER"};
-    case 4:
+    case columntype::kFloat:
       return {"N", "FLOAT"};
-    case 5:
+    case columntype::kDouble:
       return {"N", "DOUBLE"};
-    case 6:
+    case columntype::kNull:
       return {"C", "NULL"};
-    case 7:
+    case columntype::kTimestamp:
       return {"C", "TIMESTAMP"};
-    case 8:
+    case columntype::kLongLong:
       return {"N", "BIGINT"};
-    case 9:
+    case columntype::kInt24:
       return {"N", "MEDIUMINT"};
-    case 10:
-    case 14:
+    case columntype::kDate:
+    case columntype::kNewDate:
       return {"D", "DATE"};
-    case 11:
+    case columntype::kTime:
       return {"C", "TIME"};
-    case 12:
+    case columntype::kDateTime:
       return {"D", "DATETIME"};
-    case 13:
+    case columntype::kYear:
       return {"N", "YEAR"};
-    case 15:
-    case 253:
+    case columntype::kVarChar:
+    case columntype::kVarString:
       return {"C", "VARCHAR"};
-    case 247:
+    case columntype::kEnum:
       return {"N", "ENUM"};
-    case 248:
+    case columntype::kSet:
       return {"N", "SET"};
-    case 249:
-    case 250:
-    case 251:
-    case 252:
-      return {(nFlags & 128u) != 0 ? "B" : "M", "BLOB"};
-    case 254:
+    case columntype::kTinyBlob:
+    case columntype::kMediumBlob:
+    case columntype::kLongBlob:
+    case columntype::kBlob:
+      return {(nFlags & columnflag::kBinary) != 0 ? "B" : "M", "BLOB"};
+    case columntype::kString:
       return {"C", "CHAR"};
     default:
       return {"U", "NULL"};

@@ -3,14 +3,16 @@
 // its clauses, how the reads are put together again from them, and how a value is written
 // into a statement.
 //
-// NOTE: every value the store writes into SQL goes through SqlValueText, and every text
-// through its quoting; nothing else in the store builds a literal.
+// NOTE: every value the store writes into SQL goes through SqlValueText
+// (data/dataset/SqlText.h) with its default rules, and every text through its quoting;
+// nothing else in the store builds a literal.
 
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/Value.h"
+#include "data/dataset/SqlText.h"
 
 namespace velmor {
 
@@ -50,16 +52,6 @@ std::string WhereText(const SqlStatementParts& parts, std::string_view cFilter);
 // clause only when it has text.
 std::string SelectText(const SqlStatementParts& parts, std::string_view cFilter,
                        long long nMaxRecords);
-
-// A value as it is written into SQL:
-//   text      "'" + the text with quotes and backslashes doubled + "'"
-//   number    its plain decimal text: an integer's digits, a floating number's shortest text
-//             that reads back as the same number; NULL when it is not finite
-//   date      'YYYY-MM-DD', and '0000-00-00' for the empty date
-//   date-time 'YYYY-MM-DD HH:MM:SS', and NULL for the empty one
-//   logical   1 or 0
-//   anything else (no value included) NULL
-std::string SqlValueText(const Value& xValue);
 
 // The type letter and SQL type name of a result column, by the client library's type code;
 // nFlags decides between a byte column ("B") and a long text ("M").

@@ -78,8 +78,7 @@ void MemDataSetExitProc() {
   }
 }
 
-// --- Life cycle
-// ------------------------------------------------------------------------------------
+// --- Life cycle ------------------------------------------------------------------------------
 
 TMemDataSet::TMemDataSet() {
   nCursorType = 2;
@@ -162,8 +161,7 @@ void TMemDataSet::Destroy(bool lEnd) {
   TDataSet::Destroy(lEnd);
 }
 
-// --- Operations of its own
-// ---------------------------------------------------------------------------
+// --- Operations of its own -------------------------------------------------------------------
 
 void TMemDataSet::Zap(std::optional<bool> lUpd) {
   if (TMemRecords* store = MemRecords()) store->Zap();
@@ -227,8 +225,7 @@ TMemRecords* TMemDataSet::MemRecords() const {
   return dynamic_cast<TMemRecords*>(oRecords());
 }
 
-// --- A query's result in memory
-// ------------------------------------------------------------------------
+// --- A query's result in memory --------------------------------------------------------------
 
 TMemDataSet* QueryMemDataset(TDataSource& oSource, std::string_view cSelect,
                              std::string_view cProcess, TMemDataSet* oMemDataSet,
@@ -243,11 +240,13 @@ TMemDataSet* QueryMemDataset(TDataSource& oSource, std::string_view cSelect,
     query->nCursorLocation = 3;
     query->nLockType = 1;
     query->lReadOnly = true;
-    if (!query->lOpen()) query->Open();
+    // NOTE: the answers of the two Opens are not needed: the caller learns from the
+    // memory dataset's lOpen whether it holds the rows, and the source has reported why not.
+    if (!query->lOpen()) static_cast<void>(query->Open());
     if (query->lOpen()) {
       // Refused when the memory dataset has fields already: they then describe the rows.
       static_cast<void>(oMemDataSet->GetStructFrom(*query));
-      oMemDataSet->Open(query->GetRows());
+      static_cast<void>(oMemDataSet->Open(query->GetRows()));
     }
     query->End();
     return oMemDataSet;
@@ -256,7 +255,9 @@ TMemDataSet* QueryMemDataset(TDataSource& oSource, std::string_view cSelect,
   // are then described from the rows.
   Value rows = Value::NewArray();
   Value names = Value::NewArray();
-  if (oSource.Execute(cSelect, {}, &rows, &names)) oMemDataSet->Open(rows, names);
+  if (oSource.Execute(cSelect, {}, &rows, &names)) {
+    static_cast<void>(oMemDataSet->Open(rows, names));  // the caller reads lOpen
+  }
   return oMemDataSet;
 }
 

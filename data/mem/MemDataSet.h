@@ -41,10 +41,10 @@ class TMemDataSet : public TDataSet {
   // without new rows it reports "TMemDataSet Já aberto" and answers false. With no rows and
   // no structure the dataset becomes read-only (and says so in the debug log). lEvents
   // fires OnOpen (a logical false cancels) and OnPostOpen. NIL aData means none given.
-  bool Open(const Value& aData, const Value& aNames = Value(), bool lEvents = true);
+  [[nodiscard]] bool Open(const Value& aData, const Value& aNames = Value(), bool lEvents = true);
   // Opens without new rows (or with the rows given before Create).
-  bool Open() override;
-  bool Open(bool lEvents) override { return Open(Value(), Value(), lEvents); }
+  [[nodiscard]] bool Open() override;
+  [[nodiscard]] bool Open(bool lEvents) override { return Open(Value(), Value(), lEvents); }
   // Forgets the dataset in the list of live memory datasets, then as a TDataSet.
   void Destroy(bool lEnd = false) override;
 
@@ -57,10 +57,10 @@ class TMemDataSet : public TDataSet {
   bool GetStructFrom(const Value& aStruct);
   // A new row with the fields' defaults is stored at once and becomes current, then edited
   // (a fast edit when lEdit is false). False when any of the three steps was refused.
-  bool Append(bool lEdit = true);
+  [[nodiscard]] bool Append(bool lEdit = true);
   // Locate with the same arguments.
-  bool Search(std::string_view cExpr, bool lContinue = false,
-              std::optional<bool> lUpd = std::nullopt) {
+  [[nodiscard]] bool Search(std::string_view cExpr, bool lContinue = false,
+                            std::optional<bool> lUpd = std::nullopt) {
     return Locate(cExpr, lContinue, lUpd);
   }
 

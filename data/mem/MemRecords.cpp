@@ -11,6 +11,7 @@
 #include "core/Log.h"
 #include "core/Platform.h"
 #include "core/Settings.h"
+#include "core/TextHelpers.h"
 #include "data/dataset/DataBrowse.h"
 #include "data/dataset/DataField.h"
 #include "data/dataset/DataSet.h"
@@ -25,17 +26,6 @@ namespace {
 constexpr const char* kFilterError = "Quintor-TMemDataSet: Filter error";
 constexpr const char* kLocateError = "Quintor-TMemDataSet: Locate error";
 constexpr const char* kSortError = "QUINTOR TMemDataSet:Sort() Error (invalid expression)";
-
-bool IsBlank(std::string_view cText) {
-  return cText.find_first_not_of(" \t\r\n") == std::string_view::npos;
-}
-
-std::string_view Trimmed(std::string_view cText) {
-  const auto first = cText.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const auto last = cText.find_last_not_of(' ');
-  return cText.substr(first, last - first + 1);
-}
 
 std::vector<std::string_view> Split(std::string_view cText, char cSeparator) {
   std::vector<std::string_view> pieces;
@@ -280,8 +270,7 @@ std::string FillTemplate(std::string_view cTemplate, std::string_view cFilter) {
 // --- Column descriptions -------------------------------------------------------------------------
 
 Value EmptyValueOf(std::string_view cType) {
-  const char c =
-      cType.empty() ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(cType[0])));
+  const char c = cType.empty() ? '\0' : UpperAscii(cType[0]);
   switch (c) {
     case 'C':
     case 'M':
@@ -476,7 +465,7 @@ std::vector<TMemRecords::SortColumn> TMemRecords::SortColumns() const {
 }
 
 bool TMemRecords::GetWorkData() {
-  if (sortExp_.IsNil() && IsBlank(filter_)) {
+  if (sortExp_.IsNil() && IsBlankText(filter_)) {
     const long long recno = OrgRecno();
     const Value current = CurrentRow();
     work_ = data_;
@@ -502,7 +491,7 @@ bool TMemRecords::GetWorkData() {
 
   // The rows kept by the filter, by their index in the data.
   std::vector<std::size_t> keptIndex;
-  const bool filtered = !IsBlank(filter_);
+  const bool filtered = !IsBlankText(filter_);
   if (filtered) {
     TRowCondition condition(kFilterError);
     if (condition.Prepare(filter_, FieldPairs(DbfNames()), ExpUse::Filter)) {
@@ -597,8 +586,7 @@ Value TMemRecords::FieldPut(int nField, const Value& xValue) {
   return xValue;
 }
 
-// --- Editing
-// ---------------------------------------------------------------------------------------
+// --- Editing ---------------------------------------------------------------------------------
 
 void TMemRecords::AddNew() {
   buffer_ = (oDataSet != nullptr && oDataSet->aRecord().IsArray())
@@ -690,8 +678,7 @@ void TMemRecords::Zap() {
   editedRow_ = Value();
 }
 
-// --- Searching, filtering, ordering
-// -----------------------------------------------------------------
+// --- Searching, filtering, ordering ----------------------------------------------------------
 
 bool TMemRecords::Locate(std::string_view cExpr, bool lContinue) {
   TRowCondition condition(kLocateError);
@@ -720,14 +707,14 @@ std::string TMemRecords::Filter(std::optional<std::string_view> cExpr) {
 }
 
 bool TMemRecords::Sort(std::string_view cExpr) {
-  if (IsBlank(cExpr)) {
+  if (IsBlankText(cExpr)) {
     sortExp_ = Value();
     GetWorkData();
     return true;
   }
   std::string order;
   if (BeginsWithNumber(cExpr)) {
-    order = std::string(Trimmed(cExpr));
+    order = std::string(Trim(cExpr));
     if (!order.empty() && order.back() == ',') order.pop_back();
   } else {
     for (std::string_view piece : Split(cExpr, ',')) {
@@ -793,8 +780,7 @@ std::string TMemRecords::GetFilterExp(TDataBrowse* oBrowse) {
   return expr;
 }
 
-// --- The rest
-// -----------------------------------------------------------------------------------------
+// --- The rest --------------------------------------------------------------------------------
 
 std::unique_ptr<TDataSet> TMemRecords::Clone(bool lCopy) {
   auto clone = std::make_unique<TMemDataSet>();
@@ -821,7 +807,8 @@ std::unique_ptr<TDataSet> TMemRecords::Clone(bool lCopy) {
   store->filter_ = filter_;
   store->sortExp_ = sortExp_;
   if (source != nullptr && source->lOpen()) {
-    clone->Open(lCopy ? DeepCopy(data_) : data_, names_);
+    // A clone that could not open is handed back closed; its lOpen says so.
+    static_cast<void>(clone->Open(lCopy ? DeepCopy(data_) : data_, names_));
     clone->GoTo(pos_.Recno(), false);
   }
   return clone;

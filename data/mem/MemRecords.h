@@ -66,7 +66,7 @@ class TMemRecords : public TPositionedRecords {
   // --- Opening and structure ----------------------------------------------------------------
   // Describes the columns (DbStruct), numbers the rows (PutRecnoCol) and builds the working
   // set. Always true.
-  bool Open() override;
+  [[nodiscard]] bool Open() override;
   // Lets go of the caller's arrays; no sort order, no filter.
   bool Close() override;
   int FieldCount() const override { return fieldCount_; }
@@ -101,13 +101,13 @@ class TMemRecords : public TPositionedRecords {
   // In append mode: a copy of the buffer, numbered, is appended to the data (and to a
   // separate working set) and becomes current, at the end, whether or not it matches the
   // filter or the order. Always true.
-  bool Update() override;
+  [[nodiscard]] bool Update() override;
   // Leaves append mode, or copies the dataset's edit buffer back into the edited row: the
   // row that was current at Edit, wherever a sort or filter has put it since.
   void Cancel() override;
   // Removes the current row from the data and the working set; the rows after it in the
   // data are numbered again. False, removing nothing, at the end position.
-  bool Delete() override;
+  [[nodiscard]] bool Delete() override;
   bool CanEdit() const override { return true; }
   // Empties the caller's array in place; the working set is that same array.
   void Zap();
@@ -117,7 +117,7 @@ class TMemRecords : public TPositionedRecords {
   // that satisfies cExpr, guarded against NIL columns, becomes current. When nothing
   // matches, or the expression fails ("Quintor-TMemDataSet: Locate error" in the debug
   // log), nothing moves and the answer is false.
-  bool Locate(std::string_view cExpr, bool lContinue = false) override;
+  [[nodiscard]] bool Locate(std::string_view cExpr, bool lContinue = false) override;
   // With cExpr: the filter becomes cExpr ("" none) and the working set is rebuilt.
   // Answers the filter in force before.
   std::string Filter(std::optional<std::string_view> cExpr = std::nullopt) override;
@@ -125,9 +125,9 @@ class TMemRecords : public TPositionedRecords {
   // case); or column numbers such as "2,-1" (negative descending), used as they are; a
   // blank text removes the sort order. An unknown name writes "QUINTOR TMemDataSet:Sort()
   // Error (invalid expression)" to the debug log and answers false, changing nothing.
-  bool Sort(std::string_view cExpr) override;
+  [[nodiscard]] bool Sort(std::string_view cExpr) override;
   // The same with column numbers.
-  bool Sort(const std::vector<int>& aColumns);
+  [[nodiscard]] bool Sort(const std::vector<int>& aColumns);
   // The filter of the grid's filter bar: its base filter and one condition per column with
   // a filter text, joined with .AND.
   std::string GetFilterExp(TDataBrowse* oBrowse) override;

@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
               [](TDataSet& ds, TDataSet::GuardEvent e) { ds.OnPreSave = std::move(e); },
               [](TDataSet& ds) {
                 return OnRow2(ds, [](TDataSet& d) {
-                  if (!d.lOnEdit()) d.Edit();
+                  if (!d.lOnEdit()) static_cast<void>(d.Edit());  // Update answers for both
                   d.Put("NOME", "BETE");
                   return d.Update();
                 });

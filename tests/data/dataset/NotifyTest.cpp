@@ -106,8 +106,10 @@ void Row2(TDataSet& ds) {
 
 INSTANTIATE_TEST_SUITE_P(
     DataSet, Sequences,
+    // Each sequence is judged by what it announces; the operations' answers are checked by the
+    // dataset's own tests, so they are dropped here on purpose.
     ::testing::Values(
-        Sequence{"Open", [](TDataSet& d) { d.Close(); }, [](TDataSet& d) { d.Open(); },
+        Sequence{"Open", [](TDataSet& d) { d.Close(); }, [](TDataSet& d) { static_cast<void>(d.Open()); },
                  {"ev Open", "ev PostOpen"}},
         Sequence{"Skip", nullptr, [](TDataSet& d) { d.Skip(); }, {"pre 4 1 @1", "ctl 4 1 1 @2"}},
         Sequence{"SkipBack", Row2, [](TDataSet& d) { d.Skip(-1); },
@@ -125,35 +127,35 @@ INSTANTIATE_TEST_SUITE_P(
                  {"pre 1 - @1", "ctl 1 - - @5", "pre 0 - @5", "ctl 0 - - @1"}},
         Sequence{"AddNewUpdate", nullptr,
                  [](TDataSet& d) {
-                   d.AddNew();
+                   static_cast<void>(d.AddNew());
                    d.Put("NOME", "FABI");
-                   d.Update();
+                   static_cast<void>(d.Update());
                  },
                  {"ev AddNew", "ev Update", "ev PreSave", "ev PostSave", "ctl 8 6 1 @6"}},
         Sequence{"EditCancel", Row2,
                  [](TDataSet& d) {
-                   d.Edit();
+                   static_cast<void>(d.Edit());
                    d.Cancel();
                  },
                  {"ev Edit", "ev Cancel", "ctl 10 2 - @2"}},
         Sequence{"EditUpdate", Row2,
                  [](TDataSet& d) {
-                   d.Edit();
+                   static_cast<void>(d.Edit());
                    d.Put("NOME", "BETE");
-                   d.Update();
+                   static_cast<void>(d.Update());
                  },
                  {"ev Edit", "ev Update", "ev PreSave", "ev PostSave", "ctl 10 2 - @2"}},
         Sequence{"EditMoveUpdate", Row2,
                  [](TDataSet& d) {
-                   d.Edit();
+                   static_cast<void>(d.Edit());
                    d.Skip();
-                   d.Update();  // refused: cancelled back on row 2, silently moved
+                   static_cast<void>(d.Update());  // refused: cancelled back on row 2, silently moved
                  },
                  {"ev Edit", "pre 4 1 @2", "ctl 4 1 1 @3", "ev Cancel", "ctl 10 2 - @2"}},
-        Sequence{"Delete", Row2, [](TDataSet& d) { d.Delete(); },
+        Sequence{"Delete", Row2, [](TDataSet& d) { static_cast<void>(d.Delete()); },
                  {"ev PreDelete", "pre 9 2 @2", "ctl 9 2 2 @2", "ev PostDelete"}},
         Sequence{"DeleteTheLastRow", [](TDataSet& d) { d.GoTo(5); },
-                 [](TDataSet& d) { d.Delete(); },
+                 [](TDataSet& d) { static_cast<void>(d.Delete()); },
                  {"ev PreDelete", "pre 9 5 @5", "ctl 9 5 5 @5", "ev PostDelete"}},
         Sequence{"Refresh", [](TDataSet& d) { d.GoTo(3); }, [](TDataSet& d) { d.Refresh(); },
                  {"ctl 12 - - @3"}},
@@ -161,31 +163,31 @@ INSTANTIATE_TEST_SUITE_P(
                  [](TDataSet& d) { d.Refresh(true); }, {"ctl 13 - - @3"}},
         Sequence{"RefreshCurrent", [](TDataSet& d) { d.GoTo(3); },
                  [](TDataSet& d) { d.RefreshCurrent(); }, {"ctl 14 - - @3"}},
-        Sequence{"Sort", Row2, [](TDataSet& d) { d.Sort("NOME DESC"); },
+        Sequence{"Sort", Row2, [](TDataSet& d) { static_cast<void>(d.Sort("NOME DESC")); },
                  {"pre 0 - @2", "ctl 0 - - @1", "ctl 11 - - @1"}},
-        Sequence{"SortKeepingThePosition", Row2, [](TDataSet& d) { d.Sort("NOME DESC", false); },
+        Sequence{"SortKeepingThePosition", Row2, [](TDataSet& d) { static_cast<void>(d.Sort("NOME DESC", false)); },
                  {"pre 2 - @2", "ctl 2 2 - @2", "ctl 11 - - @2"}},
         Sequence{"Filter", [](TDataSet& d) { d.GoTo(3); },
                  [](TDataSet& d) { d.Filter("NOME=DANI"); },
                  {"pre 0 - @1", "ctl 0 - - @1", "ctl 11 - - @1"}},
         Sequence{"FilterSilently", nullptr, [](TDataSet& d) { d.Filter("NOME=DANI", true, false); },
                  {}},
-        Sequence{"Locate", nullptr, [](TDataSet& d) { d.Locate("NOME=CAIO"); },
+        Sequence{"Locate", nullptr, [](TDataSet& d) { static_cast<void>(d.Locate("NOME=CAIO")); },
                  {"pre 6 NOME=CAIO @1", "pre 2 - @1", "ctl 2 3 - @3", "ctl 6 NOME=CAIO T @3"}},
-        Sequence{"LocateNothing", nullptr, [](TDataSet& d) { d.Locate("NOME=ZECA"); },
+        Sequence{"LocateNothing", nullptr, [](TDataSet& d) { static_cast<void>(d.Locate("NOME=ZECA")); },
                  {"pre 6 NOME=ZECA @1", "pre 2 - @1", "ctl 2 6 - @6", "ctl 6 NOME=ZECA F @6"}},
         Sequence{"FastAddNewFastUpdate", nullptr,
                  [](TDataSet& d) {
-                   d.FastAddNew();
+                   static_cast<void>(d.FastAddNew());
                    d.Put("NOME", "FABI");
-                   d.FastUpdate();
+                   static_cast<void>(d.FastUpdate());
                  },
                  {}},
         Sequence{"FastEditFastCancelFastDelete", Row2,
                  [](TDataSet& d) {
-                   d.FastEdit();
+                   static_cast<void>(d.FastEdit());
                    d.FastCancel();
-                   d.FastDelete();
+                   static_cast<void>(d.FastDelete());
                  },
                  {}},
         Sequence{"ReportWalk", Row2,

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "data/expr/ExpLexer.h"
 #include "data/expr/ExpParser.h"
 
 namespace velmor {
@@ -12,6 +13,22 @@ using Strings = std::vector<std::string>;
 
 // The letter index: one field, Letra, in column 1.
 const ExpPairs kLetra = FieldPairs({"Letra"});
+
+TEST(ExpLexer, QuotedLiteralEnd) {
+  constexpr std::size_t kOpen = std::string_view::npos;
+  struct Case {
+    const char* text;
+    std::size_t open;
+    std::size_t end;
+  };
+  const std::vector<Case> cases = {
+      {"'abc' x", 0, 5},      {"Nome = \"D'Avila\"", 7, 16},
+      {"'D\"A' + 'b'", 0, 5}, {"x = ''", 4, 6},
+      {"'abc", 0, kOpen},     {"\"", 0, kOpen},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(expr_detail::QuotedLiteralEnd(c.text, c.open), c.end) << c.text;
+}
 
 TEST(ExpParser, Tokens) {
   struct Case {

@@ -462,7 +462,7 @@ TEST_F(Statements, SetDatabaseSwitchesOrReports) {
   EXPECT_EQ(ds.nLastError, 0);
   EXPECT_EQ(ds.GetErrors().Len(), 1u);
   // The next connection uses the database set last.
-  ds.SetDatabase(database);
+  static_cast<void>(ds.SetDatabase(database));  // the reconnection below is the check
   ds.Disconnect();
   ASSERT_SQL(ds, ds.Connect());
   EXPECT_EQ(ds.QueryValue("SELECT DATABASE()").Text(), database);
@@ -552,7 +552,8 @@ TEST_F(Statements, CreateTableAndDelTable) {
       {Value::ArrayOf({Value("a"), Value("C"), Value(40), Value(0), Value("'x', b INT")})});
   ASSERT_SQL(ds, ds.CreateTable("sneaky", sneaky));
   EXPECT_EQ(ds.QueryArray("SHOW COLUMNS FROM sneaky").Len(), 1u);
-  ds.Execute("INSERT INTO sneaky () VALUES ()");
+  // The row read back below shows whether the insert took the default.
+  static_cast<void>(ds.Execute("INSERT INTO sneaky () VALUES ()"));
   EXPECT_EQ(ds.QueryValue("SELECT a FROM sneaky").Text(), "'x', b INT");
 }
 

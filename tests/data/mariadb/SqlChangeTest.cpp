@@ -104,7 +104,7 @@ TEST_F(ContatosTest, ARefusedInsertLeavesEveryRowHeldAsBefore) {
     Fill({"ANA", "BRUNO", "CARLA"});
     for (const char* order : {"", "NOME"}) {
       TSqlTable& t = Open();
-      if (*order != '\0') t.Sort(order);
+      if (*order != '\0') static_cast<void>(t.Sort(order));  // Held() shows the order
       t.GoTo(2);
       const std::vector<Contact> before = Held();
       EXPECT_FALSE(Insert(c.value));

@@ -120,6 +120,48 @@ TEST_F(BuildSql, SubstitutesParametersInOrder) {
   EXPECT_EQ(maria.BuildSQLSt("d = ?", {Value::Date(0)}), "d = '0000-00-00'");
 }
 
+// One set of rules writes every value; each option is one use's deliberate difference.
+TEST(SqlText, ValueRulesAndTheirOptions) {
+  const RunSettings saved = Settings();
+  Settings().lFixed = false;
+  const std::int32_t day = DayNumber(2013, 3, 5);
+  const Value stamp = Value::DateTime(static_cast<std::int64_t>(day) * 86400000 + 3600000);
+  SqlValueRules shown;
+  shown.lNumbersAsShown = true;
+  SqlValueRules nullDate;
+  nullDate.lEmptyDateAsNull = true;
+  SqlValueRules nullStamp;
+  nullStamp.lDateTimeAsNull = true;
+  SqlValueRules asWritten;
+  asWritten.lTextAsWritten = true;
+  SqlValueRules ownDates;
+  ownDates.dateText = [](std::int32_t) { return std::string("D"); };
+  struct Case {
+    Value value;
+    const SqlValueRules* rules;
+    std::string plain;  // with the default rules
+    std::string with;   // with rules
+  };
+  const std::vector<Case> cases = {
+      {Value::Number(1.5, 10, 2), &shown, "1.5", "1.50"},
+      {Value(7), &shown, "7", "7"},
+      {Value::Date(0), &nullDate, "'0000-00-00'", "NULL"},
+      {Value::Date(day), &nullDate, "'2013-03-05'", "'2013-03-05'"},
+      {stamp, &nullStamp, "'2013-03-05 01:00:00'", "NULL"},
+      {Value("'abc'"), &asWritten, "'''abc'''", "'abc'"},
+      {Value("current_Date"), &asWritten, "'current_Date'", "current_Date"},
+      // Only one complete literal goes as it is: nothing may follow its closing quote.
+      {Value("'a' OR 'b'"), &asWritten, "'''a'' OR ''b'''", "'''a'' OR ''b'''"},
+      {Value("'it''s'"), &asWritten, "'''it''''s'''", "'it''s'"},
+      {Value::Date(day), &ownDates, "'2013-03-05'", "'D'"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SqlValueText(c.value), c.plain) << c.plain;
+    EXPECT_EQ(SqlValueText(c.value, *c.rules), c.with) << c.plain;
+  }
+  Settings() = saved;
+}
+
 TEST(SqlText, NumbersNeverComeOutAsAsterisks) {
   EXPECT_EQ(SqlNumberText(Value(1234567890123LL)), "1234567890123");
   EXPECT_EQ(SqlNumberText(Value(-12)), "-12");

@@ -51,8 +51,9 @@ SqlDataSetMakers::DataSetMaker StandIn(Seen& seen, bool lOpens) {
         Value::ArrayOf({Value::ArrayOf({Value("CODIGO"), Value("N"), Value(10), Value(0)}),
                         Value::ArrayOf({Value("NOME"), Value("C"), Value(50), Value(0)})})));
     if (lOpens) {
-      query->Open(Value::ArrayOf(
-          {Value::ArrayOf({Value(1), Value("Rui")}), Value::ArrayOf({Value(2), Value("Eva")})}));
+      // The query's lOpen is what the memory dataset reads, so its answer is not needed here.
+      static_cast<void>(query->Open(Value::ArrayOf(
+          {Value::ArrayOf({Value(1), Value("Rui")}), Value::ArrayOf({Value(2), Value("Eva")})})));
     } else {
       query->OnOpen = [](TDataSet*) { return Value(false); };
     }
