@@ -146,8 +146,8 @@ TEST_F(ReportTest, PageBreakFollowsTheRowsLeft) {
     SCOPED_TRACE("rows " + std::to_string(c.rows));
     TMemDataSet other;
     ds.Close();
-    ds.Open(ContactRows(static_cast<int>(c.rows)),
-            Value::ArrayOf({Value("CODIGO"), Value("NOME")}));
+    ASSERT_TRUE(ds.Open(ContactRows(static_cast<int>(c.rows)),
+                        Value::ArrayOf({Value("CODIGO"), Value("NOME")})));
     ASSERT_TRUE(Listing()->Run());
     const std::vector<PageContents> pages = Pages();
     ASSERT_EQ(pages.size(), c.namesPerPage.size());

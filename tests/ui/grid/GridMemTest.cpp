@@ -106,12 +106,15 @@ TEST_F(GridMemTest, NoticesMoveTheHighlightAndFireChangeAsTheyShould) {
       {"nSkip -5", [](TMemDataSet& s) { s.nSkip(-5); }, {true}, 5},
       {"nSkip -50 stops on the top", [](TMemDataSet& s) { s.nSkip(-50); }, {true}, 1},
       {"nSkip 50 stops on the bottom", [](TMemDataSet& s) { s.nSkip(50); }, {true}, 26},
-      {"Locate found", [](TMemDataSet& s) { s.Locate("Letra = 'M'"); }, {}, 13},
-      {"Locate not found", [](TMemDataSet& s) { s.Locate("Letra = '9'"); }, {}, 10},
+      {"Locate found", [](TMemDataSet& s) { EXPECT_TRUE(s.Locate("Letra = 'M'")); }, {}, 13},
+      {"Locate not found", [](TMemDataSet& s) { EXPECT_FALSE(s.Locate("Letra = '9'")); }, {}, 10},
       {"Refresh", [](TMemDataSet& s) { s.Refresh(); }, {}, 10},
       {"Refresh from the top", [](TMemDataSet& s) { s.Refresh(true); }, {}, 10},
       {"RefreshCurrent", [](TMemDataSet& s) { s.RefreshCurrent(); }, {}, 10},
-      {"Sort keeps the position", [](TMemDataSet& s) { s.Sort("Letra DESC", false); }, {true}, 10},
+      {"Sort keeps the position",
+       [](TMemDataSet& s) { EXPECT_TRUE(s.Sort("Letra DESC", false)); },
+       {true},
+       10},
       {"Filter goes to the top", [](TMemDataSet& s) { s.Filter("Letra >= 'X'"); }, {true}, 1},
   };
   for (const Case& c : cases) {
@@ -302,7 +305,8 @@ TEST_F(GridMemTest, TypingSearchesOnlyWithOnSeek) {
   std::vector<std::string> asked;
   d.grid->OnSeek = [this, &asked](TDBBrowse*, const std::string& cSeek) {
     asked.push_back(cSeek);
-    ds->Locate("Letra = '" + cSeek.substr(0, 1) + "'");
+    // A letter that is not in the index simply finds nothing.
+    static_cast<void>(ds->Locate("Letra = '" + cSeek.substr(0, 1) + "'"));
     return Value(true);
   };
   QTest::keyClicks(d.grid.get(), "QR");
