@@ -33,6 +33,13 @@ export DISPLAY=":$(head -n1 "$work/display")"
 openbox >"$work/wm.log" 2>&1 &
 wm_pid=$!
 sleep 0.5
+# The accented letter the tests type gets a key of its own (F13's): without one, xdotool
+# remaps a spare key for each stroke and puts it back at once, and the program may read
+# the key after it was put back and see nothing.
+if xkbcomp -xkb "$DISPLAY" "$work/keymap.xkb" 2>/dev/null; then
+  sed -i 's/key <FK13> {[^}]*};/key <FK13> { [ eacute, Eacute ] };/' "$work/keymap.xkb"
+  xkbcomp -w 0 "$work/keymap.xkb" "$DISPLAY" 2>/dev/null || true
+fi
 
 cp "$exe" "$work/velmor"
 sql -e "DROP DATABASE IF EXISTS $db; CREATE DATABASE IF NOT EXISTS $db CHARACTER SET 'latin1'  COLLATE 'latin1_swedish_ci';"
@@ -96,7 +103,7 @@ start_velmor() {
 # Answers the box named $1 with the key $2 after a screenshot named $3 (optional).
 answer_box() {
   local id
-  id=$(wait_window "$1") || exit 1
+  id=$(wait_window "$1") || fail "no box '$1'"
   sleep 0.4
   [ -n "${3:-}" ] && import -window root "$artifacts/$3"
   xdotool windowactivate --sync "$id" 2>/dev/null || true
@@ -105,7 +112,103 @@ answer_box() {
 }
 
 fail() {
-  echo "FAIL: $*" >&2
+  echo "FAIL: ${step:+$step: }$*" >&2
+  # The screen as it was, for the scripts that name their steps.
+  [ -n "${step:-}" ] && import -window root "$artifacts/failed-${0##*/}.png" 2>/dev/null
   [ -f "$work/velmor.err" ] && tail -20 "$work/velmor.err" >&2
   exit 1
+}
+
+# --- Driving the window's commands and watching the server --------------------------------
+
+# Clicks the point ($1, $2) of the main window's client area ($3 clicks, default 1).
+click_main() {
+  xdotool mousemove --window "$main" "$1" "$2" click --repeat "${3:-1}" --delay 120 1
+}
+
+# The toolbar's buttons by caption (without accents: Calendario, Informacoes), left to right
+# from x = 11, each 60 pixels wide.
+toolbar() {
+  local names=(Novo Editar Apagar Pesquisar Imprimir Calculadora Calendario Informacoes Fechar)
+  local i
+  for i in "${!names[@]}"; do
+    if [ "${names[$i]}" = "$1" ]; then
+      # The last one is cut by the window's edge, where the chevron covers its right end.
+      click_main $((11 + 60 * i + (i == 8 ? 14 : 30))) 30
+      sleep 0.3
+      return 0
+    fi
+  done
+  fail "no toolbar button '$1'"
+}
+
+# The contacts grid: the centre of line $1 (from 1) of its name column, in client pixels.
+contact_line_y() { echo $((142 + 17 * ($1 - 1))); }
+click_contact() { click_main 150 "$(contact_line_y "$1")" "${2:-1}"; sleep 0.4; }
+
+# The letters grid draws its current cell in the highlight colour: $letters_high, sampled
+# from the cell of "A" where the grid stands at start (see sample_letters_highlight).
+letters_high=""
+sample_letters_highlight() {
+  import -window "$main" "$work/shot.png"
+  letters_high="#$(convert "$work/shot.png" -crop 1x1+480+142 -format '%[hex:p{0,0}]' info:)"
+}
+
+# Crops the current cell of the letters grid, wherever it is scrolled to, into $1.
+letters_cell() {
+  local top
+  import -window "$main" "$work/shot.png"
+  top=$(convert "$work/shot.png" -crop 1x309+480+133 +repage -fuzz 8% -fill black \
+          -opaque "$letters_high" -fill white +opaque black txt:- |
+        awk -F'[,:]' '/#000000/ && !seen {print $2; seen = 1}')
+  [ -n "$top" ] || fail "no current cell in the letters grid"
+  convert "$work/shot.png" -crop 40x14+443+$((133 + top + 1)) +repage "$1"
+}
+
+# True when the two pictures have the same pixels.
+same_picture() {
+  local diff
+  diff=$(compare -metric AE "$1" "$2" null: 2>&1 || true)
+  [ "${diff%% *}" = 0 ]
+}
+
+# Asks the window to close through its close box in the window manager's title bar.
+# The button is the rightmost of the title bar that the frame puts above the client area.
+click_close_box() {
+  local x y w left right top
+  x=$(xwininfo -id "$main" | awk '/Absolute upper-left X/ {print $4}')
+  y=$(xwininfo -id "$main" | awk '/Absolute upper-left Y/ {print $4}')
+  w=$(xwininfo -id "$main" | awk '/Width:/ {print $2}')
+  IFS=', ' read -r left right top _ < <(xprop -id "$main" _NET_FRAME_EXTENTS | sed 's/.*= //')
+  xdotool mousemove $((x + w + right - 12)) $((y - top / 2)) click 1
+  sleep 0.3
+}
+
+# The table as the server holds it: one line per row, code and the name's bytes in hex.
+table_rows() {
+  sql -e "SELECT CODIGO, HEX(NOME) FROM $db.contatos ORDER BY CODIGO"
+}
+
+# The name's bytes in hex, as Windows-1252, of the UTF-8 text $1.
+cp1252_hex() {
+  printf '%s' "$1" | iconv -f UTF-8 -t WINDOWS-1252 | od -An -tx1 | tr -d ' \n' | tr a-f A-F
+}
+
+# Turns the server's general log on (into mysql.general_log). Other tests may run at the
+# same time, so every reading is filtered to the program's own connections.
+general_log_on() {
+  sql -e "SET GLOBAL log_output = 'TABLE', general_log = 1"
+}
+
+# The statements the program's connections sent, one a line, in the order received. The
+# program's connections are those that connected to or selected this script's database;
+# the checks of this script never do (they name the table with its database instead).
+program_statements() {
+  sql -e "SELECT CONCAT(command_type, ': ', REPLACE(CONVERT(argument USING latin1), '\n', ' '))
+            FROM mysql.general_log
+           WHERE thread_id IN (SELECT thread_id FROM mysql.general_log
+                                WHERE (command_type = 'Connect' AND CONVERT(argument USING latin1) LIKE '% on $db %')
+                                   OR (command_type = 'Init DB' AND CONVERT(argument USING latin1) = '$db'))
+             AND command_type IN ('Query', 'Execute', 'Prepare')
+           ORDER BY event_time, thread_id"
 }
