@@ -366,7 +366,7 @@ void TMariaDBRecords::RowsChanged() {
   // The answers of a locate follow the rows as they were; a continuation evaluates again.
   if (locateAt_ >= 0) {
     locate_ = Value();
-    matches_.clear();
+    matches_.Clear();
     matchTexts_.clear();
   }
 }
@@ -717,7 +717,7 @@ bool TMariaDBRecords::Locate(std::string_view cExpr, bool lContinue) {
   }
   locateAt_ = -1;
   locate_ = Value();
-  matches_.clear();
+  matches_.Clear();
   matchTexts_.clear();
   oDataSet->GoTo(pos_.RecCount() + 1);
   return false;
@@ -729,7 +729,7 @@ bool TMariaDBRecords::Locate(std::string_view cExpr, bool lContinue) {
 // read are not where the server would put them. Only the keys of the matching rows travel,
 // so a search over a million rows moves a handful of values.
 bool TMariaDBRecords::Evaluate(TMariaDBDataSource& ds, std::string_view cExpr) {
-  matches_.clear();
+  matches_.Clear();
   matchTexts_.clear();
   const std::string where = WhereText(Parts(), cFilter);
   const bool keyed = !pkFields_.empty() && !grouped_;
@@ -765,16 +765,52 @@ bool TMariaDBRecords::Evaluate(TMariaDBDataSource& ds, std::string_view cExpr) {
   if (CHECKSQLINJECTION(sql) || !ds.Execute(sql, {}, &answers)) return false;
   locate_ = answers;
   if (!keyed) return true;
-  const bool integerKey = IntegerKey();
-  for (std::size_t i = 1; i <= answers.Len(); ++i) {
-    const Value& row = answers[i];
-    if (integerKey) {
-      if (!row[1].IsNil()) matches_.insert(row[1].AsInteger());
-    } else {
-      matchTexts_.insert(KeyText(row, /*lAnswer=*/true));
+  if (IntegerKey()) {
+    std::vector<std::int64_t> keys;
+    keys.reserve(answers.Len());
+    for (std::size_t i = 1; i <= answers.Len(); ++i) {
+      const Value& key = answers[i][1];
+      if (!key.IsNil()) keys.push_back(key.AsInteger());
     }
+    matches_.Assign(keys);
+    return true;
   }
+  matchTexts_.reserve(answers.Len());
+  for (std::size_t i = 1; i <= answers.Len(); ++i)
+    matchTexts_.insert(KeyText(answers[i], /*lAnswer=*/true));
   return true;
+}
+
+void TMariaDBRecords::IntegerKeys::Clear() {
+  count_ = 0;
+  bits_.clear();
+  sparse_.clear();
+}
+
+void TMariaDBRecords::IntegerKeys::Assign(const std::vector<std::int64_t>& aKeys) {
+  Clear();
+  count_ = aKeys.size();
+  if (aKeys.empty()) return;
+  const auto [low, high] = std::minmax_element(aKeys.begin(), aKeys.end());
+  // A bitmap pays while the range is at most a few dozen times the number of keys.
+  const auto range = static_cast<std::uint64_t>(*high) - static_cast<std::uint64_t>(*low);
+  if (range / 64 <= aKeys.size() + 1024) {
+    base_ = *low;
+    bits_.assign(static_cast<std::size_t>(range) + 1, false);
+    for (const std::int64_t key : aKeys)
+      bits_[static_cast<std::size_t>(key - base_)] = true;
+    return;
+  }
+  sparse_.reserve(aKeys.size());
+  sparse_.insert(aKeys.begin(), aKeys.end());
+}
+
+bool TMariaDBRecords::IntegerKeys::Contains(std::int64_t nKey) const {
+  if (count_ == 0) return false;
+  if (bits_.empty()) return sparse_.count(nKey) != 0;
+  if (nKey < base_) return false;
+  const auto offset = static_cast<std::uint64_t>(nKey) - static_cast<std::uint64_t>(base_);
+  return offset < bits_.size() && bits_[static_cast<std::size_t>(offset)];
 }
 
 long long TMariaDBRecords::NextHit(long long nAfter) const {
@@ -787,14 +823,14 @@ long long TMariaDBRecords::NextHit(long long nAfter) const {
     }
     return 0;
   }
-  if (matches_.empty() && matchTexts_.empty()) return 0;
+  if (matches_.Empty() && matchTexts_.empty()) return 0;
   const bool integerKey = IntegerKey();
   const auto column = static_cast<std::size_t>(pkFields_.front());
   for (long long k = nAfter + 1; k <= last; ++k) {
     const Value& row = aData_[static_cast<std::size_t>(k)];
     if (integerKey) {
       const Value& key = row[column];
-      if (!key.IsNil() && matches_.count(key.AsInteger()) != 0) return k;
+      if (!key.IsNil() && matches_.Contains(key.AsInteger())) return k;
     } else if (matchTexts_.count(KeyText(row, /*lAnswer=*/false)) != 0) {
       return k;
     }

@@ -191,7 +191,22 @@ class TMariaDBRecords : public TPositionedRecords {
   Value locate_;
   long long locateAt_{-1};
   // The keys that matched the last search (integer keys, or the key texts of others).
-  std::unordered_set<std::int64_t> matches_;
+  // Integer keys, held as a bitmap over their range when they lie close together (a
+  // counter's keys do), so that testing a row costs no hashing.
+  class IntegerKeys {
+   public:
+    void Clear();
+    void Assign(const std::vector<std::int64_t>& aKeys);
+    bool Contains(std::int64_t nKey) const;
+    bool Empty() const { return count_ == 0; }
+
+   private:
+    std::size_t count_{0};
+    std::int64_t base_{0};
+    std::vector<bool> bits_;
+    std::unordered_set<std::int64_t> sparse_;
+  };
+  IntegerKeys matches_;
   std::unordered_set<std::string> matchTexts_;
   // A read is in progress (pending messages are let through between its batches): a read
   // asked for meanwhile is refused instead of starting a second result on the connection.

@@ -220,6 +220,20 @@ TEST_F(LocateByKeyTest, TheRowFoundIsTheRowTheConditionMatches) {
   }
 }
 
+TEST_F(LocateByKeyTest, KeysFarApartAreMatchedAsWell) {
+  // Codes a counter did not give out close together (set by hand, or after big gaps).
+  Admin({"INSERT INTO contatos (CODIGO, NOME) VALUES (2000000000, 'CARINA'), (-7, 'CAIO')"});
+  TSqlTable& t = Open();
+  std::vector<Contact> found;
+  for (bool more = t.Locate("NOME LIKE 'CA%'"); more; more = t.Locate("NOME LIKE 'CA%'", true))
+    found.push_back(Current());
+  std::vector<Contact> expected;
+  for (const Contact& row : Held())
+    if (row.second.rfind("CA", 0) == 0) expected.push_back(row);
+  EXPECT_EQ(found, expected);
+  EXPECT_EQ(found.size(), 4u);
+}
+
 TEST_F(LocateByKeyTest, WithoutAKeyOnlyAFixedOrderIsSearchedByPosition) {
   Admin(
       {"CREATE TABLE numerados (N INT NOT NULL, NOME CHAR(20) NULL, UNIQUE KEY (N)) "
