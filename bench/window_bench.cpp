@@ -1,0 +1,120 @@
+// What the user waits for at start-up: the main window built (connecting, opening the
+// contact table, binding the grids, the status bar and the letter index) and painted for
+// the first time, over a table of 1,000,000 contacts, against the table's Open alone in the
+// same run. Everything the window adds to the Open is its own cost; it must stay small.
+// Each side gets a data source of its own per round, so neither finds the table open; the
+// figure of each side is its best of the rounds, which alternate between the two.
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "ContactTable.h"
+#include "core/Platform.h"
+#include "core/Settings.h"
+#include "data/dataset/DataSet.h"
+#include "data/mariadb/MariaDBDataSource.h"
+#include "data/mariadb/SqlTable.h"
+#include "ui/DBBrowse.h"
+#include "ui/FrmVelmor.h"
+
+namespace {
+
+using velmor::bench::Measured;
+using velmor::bench::RatioOf;
+using velmor::bench::SecondsSince;
+
+constexpr long long kRows = 1000000;
+constexpr int kRounds = 3;
+
+// A source with the benchmark's connection settings and database, not yet connected.
+std::unique_ptr<velmor::TMariaDBDataSource> NewSource(const std::string& cDatabase) {
+  auto source = std::make_unique<velmor::TMariaDBDataSource>();
+  velmor::bench::UseBenchServer(*source);
+  static_cast<void>(source->SetDatabase(cDatabase));
+  return source;
+}
+
+// Seconds to connect and open the contact table, as the window's start does it.
+velmor::bench::Side OpenAlone(const std::string& cDatabase) {
+  auto source = NewSource(cDatabase);
+  const auto t0 = std::chrono::steady_clock::now();
+  if (!source->Connect()) return {0, "could not connect: " + source->cLastError};
+  velmor::TDataSet* table = source->Table("contatos");
+  if (table == nullptr) return {0, "no table dataset"};
+  table->SetOpen(true);
+  const double seconds = SecondsSince(t0);
+  return Measured(seconds, table->lOpen() ? table->RecCount() : 0, kRows, source->cLastError);
+}
+
+// Seconds to build the main window over the table and paint all of it once.
+velmor::bench::Side WindowFirstPaint(const std::string& cDatabase) {
+  auto source = NewSource(cDatabase);
+  const auto t0 = std::chrono::steady_clock::now();
+  auto window = std::make_unique<velmor::frmVelmor>(*source);
+  bool quit = false;
+  window->bQuit = [&quit] { quit = true; };
+  window->New();
+  window->Show();
+  window->repaint();
+  const double seconds = SecondsSince(t0);
+  if (quit) return {0, "the window could not connect: " + source->cLastError};
+  const long long rows = window->oDBVelmor->nLen;
+  window.reset();
+  return Measured(seconds, rows, kRows);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  velmor::Platform().processMessages = [] { QCoreApplication::processEvents(); };
+  velmor::InstallSqlDataSets();
+  velmor::Settings().lFixed = true;
+  velmor::Settings().nDecimals = 5;
+
+  const std::string database = "velmor_windowbench_" + std::to_string(getpid());
+  velmor::TMariaDBDataSource admin;
+  if (!velmor::bench::ConnectBenchServer(admin)) return 1;
+  if (!velmor::bench::CreateContactTable(admin, database,
+                                         velmor::bench::ContactNames(static_cast<int>(kRows)))) {
+    std::fprintf(stderr, "could not prepare the table: %s\n", admin.cLastError.c_str());
+    static_cast<void>(admin.Execute("DROP DATABASE IF EXISTS " + database));
+    return 1;
+  }
+
+  // The best round of each side; a failure in any round stands, so it is never hidden.
+  const auto keep = [](const velmor::bench::Side& best, const velmor::bench::Side& now) {
+    if (!best.failure.empty()) return best;
+    if (!now.failure.empty() || now.value < best.value) return now;
+    return best;
+  };
+  velmor::bench::Side open, window;
+  for (int round = 0; round < kRounds; ++round) {
+    const velmor::bench::Side o = OpenAlone(database);
+    const velmor::bench::Side w = WindowFirstPaint(database);
+    std::printf("round %d: open %.3f s, window %.3f s\n", round + 1, o.value, w.value);
+    open = round == 0 ? o : keep(open, o);
+    window = round == 0 ? w : keep(window, w);
+  }
+  static_cast<void>(admin.Execute("DROP DATABASE IF EXISTS " + database));
+
+  std::printf("%-40s %10s\n", "seconds (best of rounds)", "1,000,000");
+  std::printf("%-40s %10.3f\n", "Open of the contact table", open.value);
+  std::printf("%-40s %10.3f\n", "main window built and first painted", window.value);
+  // The goal has two decimals, more than the shared ratio line prints.
+  if (!window.failure.empty() || !open.failure.empty()) {
+    RatioOf("main_window_1M_vs_open", window, open, 1.15);
+  } else {
+    std::printf("ratio main_window_1M_vs_open %.2f goal <= 1.15\n", window.value / open.value);
+  }
+  return 0;
+}
