@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -824,16 +825,21 @@ long long TMariaDBRecords::NextHit(long long nAfter) const {
     return 0;
   }
   if (matches_.Empty() && matchTexts_.empty()) return 0;
-  const bool integerKey = IntegerKey();
-  const auto column = static_cast<std::size_t>(pkFields_.front());
-  for (long long k = nAfter + 1; k <= last; ++k) {
-    const Value& row = aData_[static_cast<std::size_t>(k)];
-    if (integerKey) {
-      const Value& key = row[column];
-      if (!key.IsNil() && matches_.Contains(key.AsInteger())) return k;
-    } else if (matchTexts_.count(KeyText(row, /*lAnswer=*/false)) != 0) {
-      return k;
+  if (nAfter >= last) return 0;
+  // The rows are read in place: a search may walk a million of them.
+  const std::span<const Value> rows = aData_.Elements();
+  if (IntegerKey()) {
+    const auto column = static_cast<std::size_t>(pkFields_.front()) - 1;
+    for (long long k = nAfter + 1; k <= last; ++k) {
+      const std::span<const Value> row = rows[static_cast<std::size_t>(k) - 1].Elements();
+      if (column >= row.size() || row[column].IsNil()) continue;
+      if (matches_.Contains(row[column].AsInteger())) return k;
     }
+    return 0;
+  }
+  for (long long k = nAfter + 1; k <= last; ++k) {
+    if (matchTexts_.count(KeyText(rows[static_cast<std::size_t>(k) - 1], /*lAnswer=*/false)) != 0)
+      return k;
   }
   return 0;
 }
