@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -29,8 +30,13 @@ using namespace velmor;
 
 namespace {
 
-constexpr int kRows = 1000000;
+// NOTE: 60 rows of Arial at 10 points (a row pitch of 1.2 letter heights) do not fit on
+// A4 whatever the margins; at 9 points, 10 mm from the top and 16 mm from the bottom
+// they do.
 constexpr int kRowsPerPage = 60;
+constexpr double kPointSize = 9;
+constexpr int kTopMargin = 100;
+constexpr int kBottomMargin = 160;
 
 // Where the engine put things, for the plain loop to draw the same.
 struct Layout {
@@ -76,6 +82,8 @@ void DrawPage(QPainter& p, const Layout& l, const QFontMetricsF& fm, int first, 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A smaller run for profiling: bench_report ROWS.
+  const int kRows = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000000;
   qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("CUPS_SERVER", "/nonexistent/velmor-cups.sock");
   QApplication app(argc, argv);
@@ -99,6 +107,7 @@ int main(int argc, char** argv) {
   // --- the engine into page images ---
   Layout layout;
   auto r = std::make_unique<TReport>();
+  r->aFonts = {TRptFont{"Arial", kPointSize}};
   r->oTitle = std::make_unique<TRptLine>();
   r->oTitle->Create(r.get(), std::vector<TRptLine::TextFn>{[](TRptLine*) {
                       return std::string("Listagem de Contatos ");
@@ -124,9 +133,8 @@ int main(int argc, char** argv) {
   name->aData = {[&ds](TRptColumn*) { return ds.FieldGet(2); }};
   name->nCharSize = 50;
   name->Create();
-  // 60 rows to the page: the margins that leave room for them at the row pitch.
-  r->nTopMargin = 60;
-  r->nBottomMargin = 60;
+  r->nTopMargin = kTopMargin;
+  r->nBottomMargin = kBottomMargin;
   r->OnInit = [&](TReport* o) {
     layout.codeLeft = o->aColumns[0]->nCol;
     layout.codeWidth = o->aColumns[0]->nWidth;
@@ -140,6 +148,10 @@ int main(int argc, char** argv) {
     layout.pitch = o->nLineHeight;
     layout.step = std::floor(o->nLineHeight / 6);
   };
+  int perPage = 0;  // rows of the first page: every page but the last holds as many
+  r->OnEndLine = [&perPage](TReport* o, double) {
+    if (o->nGenPage == 1) ++perPage;
+  };
   const std::size_t heap0 = bench::HeapInUse();
   auto t0 = std::chrono::steady_clock::now();
   r->Run();
@@ -150,11 +162,11 @@ int main(int argc, char** argv) {
   for (const auto& e : dc->aEmf)
     engineBytes += e->nBytes;
   const std::size_t engineHeap = bench::HeapInUse() - heap0;
-  const int perPage = static_cast<int>((kRows + pages - 1) / pages);
 
   // --- the plain loop into one QPicture per page ---
   layout.font = QFont(QStringLiteral("Liberation Sans"));
-  layout.font.setPixelSize(static_cast<int>(std::lround(10.0 * printer.Resolution()[1] / 72)));
+  layout.font.setPixelSize(
+      static_cast<int>(std::lround(kPointSize * printer.Resolution()[1] / 72)));
   layout.font.setKerning(false);
   layout.font.setHintingPreference(QFont::PreferNoHinting);
   const QFontMetricsF fm(layout.font);
@@ -195,9 +207,9 @@ int main(int argc, char** argv) {
   const double pdfBytes = static_cast<double>(QFileInfo(ours).size());
   const double rawPdfBytes = static_cast<double>(QFileInfo(peer).size());
 
-  std::printf("pages %d, %d rows a page\n", pages, perPage);
+  std::printf("pages %d, %d rows a page (%d wanted)\n", pages, perPage, kRowsPerPage);
   std::printf("layout: engine %.2f s (%.0f pages/s), plain loop %.2f s (%.0f pages/s)\n",
-              engineTime, pages / engineTime, rawTime, raw.size() + pages / rawTime);
+              engineTime, pages / engineTime, rawTime, pages / rawTime);
   std::printf("page images: engine %.1f KB a page (heap %.1f KB), plain loop %.1f KB a page\n",
               engineBytes / 1024.0 / pages, engineHeap / 1024.0 / pages, rawBytes / 1024.0 / pages);
   std::printf(

@@ -10,7 +10,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <iterator>
 
 #include "core/AppTitle.h"
 #include "core/Cp1252.h"
@@ -67,18 +69,41 @@ QString FamilyOf(const std::string& cName) {
 }
 
 // A value as the cells print it with a picture (an empty picture: a text unchanged, an
-// integer right-justified in its field without decimals).
-std::string FormatCell(const Value& xValue, const std::string& cPicture) {
-  if (xValue.IsNil()) return std::string();
-  if (!cPicture.empty()) return TRANSFORM(xValue, cPicture);
-  if (xValue.IsText()) return xValue.Text();
-  if (xValue.IsInteger() && Settings().lFixed) {
-    const std::string digits = std::to_string(xValue.AsInteger());
+// integer right-justified in its field without decimals), into cOut so that its buffer is
+// reused from row to row.
+void FormatCell(const Value& xValue, const std::string& cPicture, std::string& cOut) {
+  if (xValue.IsNil()) {
+    cOut.clear();
+  } else if (!cPicture.empty()) {
+    cOut = TRANSFORM(xValue, cPicture);
+  } else if (xValue.IsText()) {
+    cOut.assign(xValue.AsText());
+  } else if (xValue.IsInteger() && Settings().lFixed) {
+    char digits[24];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), xValue.AsInteger()).ptr;
+    const std::size_t len = static_cast<std::size_t>(end - digits);
     const std::size_t field =
         static_cast<std::size_t>(std::max(0, xValue.Width() + 2 * Settings().nDecimals + 2));
-    return digits.size() >= field ? digits : std::string(field - digits.size(), ' ') + digits;
+    cOut.assign(len >= field ? 0 : field - len, ' ');
+    cOut.append(digits, len);
+  } else {
+    cOut = TRANSFORM(xValue, cPicture);
   }
-  return TRANSFORM(xValue, cPicture);
+}
+
+std::string FormatCell(const Value& xValue, const std::string& cPicture) {
+  std::string out;
+  FormatCell(xValue, cPicture, out);
+  return out;
+}
+
+// Characters whose advances simply add up: no kerning pairs and no ligatures among them.
+bool AdditiveText(std::string_view cText) {
+  for (char c : cText)
+    if (!((c >= '0' && c <= '9') || c == ' ' || c == '.' || c == ',' || c == '-' || c == '+' ||
+          c == '/' || c == ':'))
+      return false;
+  return true;
 }
 
 std::string TextOf(const TRptColumn::DataFn& fn, TRptColumn* column) {
@@ -90,6 +115,8 @@ std::string TextOf(const TRptColumn::DataFn& fn, TRptColumn* column) {
 constexpr int kPenRule = 1;
 constexpr int kPenText = 2;
 constexpr double kScreenDpi = 96.0;
+// Longest stretch of the walk without letting window messages through, milliseconds.
+constexpr std::uint32_t kMessageInterval = 50;
 
 }  // namespace
 
@@ -220,13 +247,14 @@ void TRptColumn::PrintData(double nRow, int nLine) {
   if (oReport->lSummary) return;
   nCurLine = nLine;
   const QRectF rect(nCol, nRow, nWidth, nDataHeight);
-  std::string text =
-      FormatCell(value, nLine <= static_cast<int>(aPicture.size()) ? aPicture[nLine - 1] : "");
+  static const std::string kNoPicture;
+  FormatCell(value, nLine <= static_cast<int>(aPicture.size()) ? aPicture[nLine - 1] : kNoPicture,
+             cellText_);
   int font = nDataFont;
   int color = nClrText;
-  if (OnPrintData) OnPrintData(this, nLine, text, font, color, value);
+  if (OnPrintData) OnPrintData(this, nLine, cellText_, font, color, value);
   oReport->SelectFont(font);
-  oReport->TextRect(rect, text, color, nAlignment);
+  oReport->TextRect(rect, cellText_, color, nAlignment);
 }
 
 // --- TReport -------------------------------------------------------------------------------------
@@ -293,7 +321,13 @@ void TReport::PrepareFonts() {
     font.setItalic(f.lItalic);
     font.setKerning(false);
     font.setHintingPreference(QFont::PreferNoHinting);
-    fonts_.push_back(DeviceFont{font, QFontMetricsF(font)});
+    DeviceFont device{font, QFontMetricsF(font), {}, 0};
+    for (std::size_t b = 0; b < device.advance.size(); ++b) {
+      device.advance[b] = device.metrics.horizontalAdvance(
+          QChar(static_cast<char16_t>(ToUnicode(static_cast<unsigned char>(b)))));
+      device.widest = std::max(device.widest, device.advance[b]);
+    }
+    fonts_.push_back(std::move(device));
   }
   currentFont_ = 1;
 }
@@ -304,7 +338,7 @@ void TReport::SelectFont(int n) {
 
 double TReport::TextWidth(const std::string& cText) {
   if (fonts_.empty()) return 0;
-  return fonts_[currentFont_ - 1].metrics.horizontalAdvance(ToUnicode(cText));
+  return WidthOf(fonts_[currentFont_ - 1], cText);
 }
 
 double TReport::TextHeight() {
@@ -350,32 +384,60 @@ void TReport::TextOut(double nC, double nR, const std::string& cText, double nW,
   QPainter* p = Canvas();
   if (p == nullptr || fonts_.empty() || cText.empty()) return;
   const DeviceFont& f = fonts_[currentFont_ - 1];
-  const QString text = ToUnicode(cText);
   double x = nC;
   if (nAlign == taCENTER) {
-    x = nC + std::floor(nW / 2) - f.metrics.horizontalAdvance(text) / 2;
+    x = nC + std::floor(nW / 2) - WidthOf(f, cText) / 2;
   } else if (nAlign == taRIGHT) {
-    x = nC + nW - f.metrics.horizontalAdvance(text);
+    x = nC + nW - WidthOf(f, cText);
   }
   if (painterFont_ != currentFont_) {
     p->setFont(f.font);
     painterFont_ = currentFont_;
   }
   UsePen(kPenText, nColor);
-  p->drawText(QPointF(x, nR + f.metrics.ascent()), text);
+  p->drawText(QPointF(x, nR + f.metrics.ascent()), Unicode(cText));
+}
+
+double TReport::WidthOf(const DeviceFont& f, std::string_view cText) {
+  if (AdditiveText(cText)) {
+    double w = 0;
+    for (char c : cText)
+      w += f.advance[static_cast<unsigned char>(c)];
+    return w;
+  }
+  return f.metrics.horizontalAdvance(Unicode(cText));
+}
+
+const QString& TReport::Unicode(std::string_view cText) {
+  drawBuffer_.resize(static_cast<qsizetype>(cText.size()));
+  QChar* out = drawBuffer_.data();
+  for (char c : cText)
+    *out++ = QChar(static_cast<char16_t>(ToUnicode(static_cast<unsigned char>(c))));
+  return drawBuffer_;
 }
 
 void TReport::TextRect(const QRectF& rect, const std::string& cText, int nColor, int nAlign) {
   QPainter* p = Canvas();
-  if (p == nullptr || fonts_.empty() || cText.empty()) return;
+  if (p == nullptr || fonts_.empty()) return;
+  // Blanks leave no ink: only the text between them is drawn, where it would have stood
+  // in the whole text. A number's field of leading blanks thus costs nothing.
+  const std::size_t first = cText.find_first_not_of(' ');
+  if (first == std::string::npos) return;
+  const std::size_t last = cText.find_last_not_of(' ');
+  const std::string_view ink = std::string_view(cText).substr(first, last - first + 1);
   const DeviceFont& f = fonts_[currentFont_ - 1];
-  const QString text = ToUnicode(cText);
-  const double w = f.metrics.horizontalAdvance(text);
-  double x = rect.left();
+  const double blank = f.advance[static_cast<unsigned char>(' ')];
+  const double lead = static_cast<double>(first) * blank;
+  const double trail = static_cast<double>(cText.size() - 1 - last) * blank;
+  // A left-aligned text is measured only when it could reach past its cell.
+  const bool surelyFits = nAlign != taCENTER && nAlign != taRIGHT &&
+                          lead + static_cast<double>(ink.size()) * f.widest <= rect.width() + 0.01;
+  const double w = surelyFits ? 0 : WidthOf(f, ink);
+  double x = rect.left() + lead;
   if (nAlign == taCENTER) {
-    x = rect.left() + (rect.width() - w) / 2;
+    x = rect.left() + (rect.width() - (lead + w + trail)) / 2 + lead;
   } else if (nAlign == taRIGHT) {
-    x = rect.right() - w;
+    x = rect.right() - trail - w;
   }
   const double y = rect.top() + (rect.height() - f.metrics.height()) / 2 + f.metrics.ascent();
   if (painterFont_ != currentFont_) {
@@ -383,14 +445,15 @@ void TReport::TextRect(const QRectF& rect, const std::string& cText, int nColor,
     painterFont_ = currentFont_;
   }
   UsePen(kPenText, nColor);
-  // NOTE: only a text that does not fit is clipped; a clip per cell would make every
+  // NOTE: only ink that would leave the cell is clipped; a clip per cell would make every
   // page image several times larger for nothing.
-  const bool clip = w > rect.width() + 0.01 || f.metrics.height() > rect.height() + 0.01;
+  const bool clip = (!surelyFits && (x < rect.left() - 0.01 || x + w > rect.right() + 0.01)) ||
+                    f.metrics.height() > rect.height() + 0.01;
   if (clip) {
     p->save();
     p->setClipRect(rect, Qt::IntersectClip);
   }
-  p->drawText(QPointF(x, y), text);
+  p->drawText(QPointF(x, y), Unicode(ink));
   if (clip) {
     p->restore();
     // restore() puts the pen and font back as they were saved, which is what we track.
@@ -512,6 +575,7 @@ void TReport::StartPage() {
   ReentryGuard guard(gInStartPage);
   if (!guard.Entered()) return;
   oDevice->StartPage();
+  messagesDue_ = true;
   ++nGenPage;
   if (oLblPage != nullptr) oLblPage->setText(QString::number(nGenPage));
   ++nPage;
@@ -732,8 +796,15 @@ bool TReport::Run() {
   StartPage();
   if (OnInit) OnInit(this);
   while (!lCancel && bWhile && bWhile(this)) {
-    // This is how the stop button and repainting are served.
-    ProcessPendingMessages();
+    // This is how the stop button and repainting are served: at the first record of each
+    // page, so the page label shows every page, and otherwise on a time basis, since
+    // letting messages through costs more than printing a record.
+    const std::uint32_t now = TickCount();
+    if (messagesDue_ || now - lastMessages_ >= kMessageInterval) {
+      ProcessPendingMessages();
+      messagesDue_ = false;
+      lastMessages_ = TickCount();
+    }
     if (bFor && !bFor(this)) {
       Skip(1);
       continue;

@@ -17,10 +17,14 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QString>
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/Value.h"
@@ -141,6 +145,7 @@ class TRptColumn {
 
  private:
   bool created_{false};
+  std::string cellText_;  // reused for every data cell: no allocation per row
 };
 
 class TReport {
@@ -284,7 +289,16 @@ class TReport {
   struct DeviceFont {
     QFont font;
     QFontMetricsF metrics{QFont()};
+    // Advance of each Windows-1252 byte, and the widest of them: text in the program is
+    // made of these bytes only, so length × widest bounds any text's width.
+    std::array<double, 256> advance{};
+    double widest{0};
   };
+  // Width of a text in font f: summed from the byte advances where that is exact (digits
+  // and number punctuation never kern or join), measured otherwise.
+  double WidthOf(const DeviceFont& f, std::string_view cText);
+  // cText in the reused drawing buffer.
+  const QString& Unicode(std::string_view cText);
   void PrepareFonts();
   void BuildProgressWindow();
   void CloseProgressWindow();
@@ -303,6 +317,11 @@ class TReport {
   int painterPen_{-1};
   int painterColor_{-1};
   bool parentWasEnabled_{true};
+  QString drawBuffer_;
+  // Window messages are let through when a page has started and otherwise at most every
+  // kMessageInterval milliseconds of the walk.
+  bool messagesDue_{true};
+  std::uint32_t lastMessages_{0};
 };
 
 }  // namespace velmor

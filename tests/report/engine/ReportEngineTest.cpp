@@ -6,7 +6,10 @@
 #include <QMetaObject>
 #include <QPushButton>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 
+#include "core/Platform.h"
 #include "tests/report/engine/ReportTestSupport.h"
 
 namespace velmor::testing {
@@ -186,6 +189,109 @@ TEST_F(ReportTest, StopButtonEndsTheRunAfterTheCurrentRecord) {
   EXPECT_EQ(report->oForm, nullptr);
 }
 
+// The click of a stop button queued in the middle of a page is served once the time
+// between two looks at the window messages has passed, and at the latest when the next
+// page starts; the record whose turn serves it still prints.
+TEST_F(ReportTest, StopIsServedOnATimeBasisAndAtEachNewPage) {
+  struct Case {
+    const char* what;
+    std::uint32_t msPerTick;  // how far the clock moves at each reading
+    bool stopsOnPageOne;
+  };
+  const Case cases[] = {
+      {"the clock moves: the next record serves it", 60, true},
+      {"the clock stands: the next page serves it", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::uint32_t now = 1000;
+    HookOverride<std::function<std::uint32_t()>> clock(Platform().tickCount, [&] {
+      now += c.msPerTick;
+      return now;
+    });
+    Open(ContactRows(300));
+    auto r = Listing();
+    TReport* report = r.get();
+    r->OnChanged = [&](TReport* oSender) {
+      if (oSender->nCounter == 3)
+        QMetaObject::invokeMethod(report->oBtnStop, "click", Qt::QueuedConnection);
+    };
+    ASSERT_TRUE(r->Run());
+    const std::vector<PageContents> pages = Pages();
+    ASSERT_FALSE(pages.empty());
+    if (c.stopsOnPageOne) {
+      ASSERT_EQ(pages.size(), 1u);
+      EXPECT_EQ(Names(pages[0]).size(), 4u);
+    } else {
+      ASSERT_EQ(pages.size(), 2u);
+      EXPECT_GT(Names(pages[0]).size(), 4u) << "page one was printed to its end";
+      EXPECT_EQ(Names(pages[1]).size(), 1u);
+    }
+  }
+}
+
+// Blanks around a cell's text are not drawn; what is drawn stands where it stood in the
+// whole text, for each alignment, and a text of blanks draws nothing.
+TEST_F(ReportTest, BlanksAroundACellAreNotDrawn) {
+  struct Case {
+    std::string text;
+    int align;
+    QString drawn;  // empty: nothing drawn
+  };
+  const Case cases[] = {
+      {"        42", taRIGHT, QStringLiteral("42")},
+      {"42   ", taRIGHT, QStringLiteral("42")},
+      {"   ANA   ", taLEFT, QStringLiteral("ANA")},
+      {"  ANA", taCENTER, QStringLiteral("ANA")},
+      {"A  B ", taCENTER, QStringLiteral("A  B")},
+      {"ANA", taLEFT, QStringLiteral("ANA")},
+      {"     ", taLEFT, QString()},
+      {"", taRIGHT, QString()},
+  };
+  QFont font(QStringLiteral("Liberation Sans"));
+  font.setPixelSize(static_cast<int>(std::lround(10.0 * printer.Resolution()[1] / 72)));
+  font.setKerning(false);
+  font.setHintingPreference(QFont::PreferNoHinting);
+  const QFontMetricsF fm(font);
+  for (const Case& c : cases) {
+    SCOPED_TRACE("\"" + c.text + "\"");
+    Open(ContactRows(1));
+    auto r = Listing();
+    r->aColumns.resize(1);
+    TRptColumn* column = r->aColumns[0].get();
+    column->nAlignment = c.align;
+    column->nCharSize = 12;
+    column->OnPrintData = [&c](TRptColumn*, int, std::string& cText, int&, int&, const Value&) {
+      cText = c.text;
+    };
+    double left = 0, width = 0;
+    r->OnInit = [&](TReport* oSender) {
+      left = oSender->aColumns[0]->nCol;
+      width = oSender->aColumns[0]->nWidth;
+    };
+    ASSERT_TRUE(r->Run());
+    const PageContents page = Pages()[0];
+    // What else the page holds: the title and the heading.
+    std::vector<DrawnText> cells;
+    for (const DrawnText& t : page.texts)
+      if (t.text != QStringLiteral("Listagem de Contatos ") && t.text != QStringLiteral("Código"))
+        cells.push_back(t);
+    if (c.drawn.isEmpty()) {
+      EXPECT_TRUE(cells.empty());
+      continue;
+    }
+    ASSERT_EQ(cells.size(), 1u);
+    EXPECT_EQ(cells[0].text, c.drawn);
+    EXPECT_FALSE(cells[0].clipped);
+    const QString whole = ToUnicode(c.text);
+    const double lead = fm.horizontalAdvance(whole.left(whole.indexOf(c.drawn)));
+    double x = left;
+    if (c.align == taRIGHT) x = left + width - fm.horizontalAdvance(whole);
+    if (c.align == taCENTER) x = left + (width - fm.horizontalAdvance(whole)) / 2;
+    EXPECT_NEAR(cells[0].baseline.x(), x + lead, kTol) << "where the whole text put it";
+  }
+}
+
 // The dataset's order and filter decide the rows; its position and filter come back.
 TEST_F(ReportTest, SortAndFilterDecideTheRowsAndTheStateComesBack) {
   Value rows = Value::NewArray();
@@ -236,7 +342,8 @@ TEST_F(ReportTest, CellsAreClippedToTheirColumn) {
   };
   const Case cases[] = {
       {QString::fromStdString(longName), nameLeft, nameRight},
-      {QStringLiteral("            1234567890"), codeLeft, codeRight},
+      // A number's field of leading blanks is not drawn; its digits still do not fit.
+      {QStringLiteral("1234567890"), codeLeft, codeRight},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.toStdString());

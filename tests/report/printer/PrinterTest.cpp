@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <iterator>
 
 #include "core/AppTitle.h"
 #include "report/Printer.h"
@@ -141,6 +142,62 @@ TEST_F(PdfPrinterTest, FramesFollowTheSheetOfEachPage) {
   EXPECT_EQ(dc->aEmf[1]->nWidth() > dc->aEmf[1]->nHeight(), true) << "landscape is wider";
   EXPECT_GE(dc->aEmf[0]->nGdiWidth, 200);
   EXPECT_EQ(printer.nPageNumber, 3);
+}
+
+// Turning the sheet while a preview document is open: with a page open that page is made
+// again on the turned sheet and drawing goes on there; between pages the next page takes
+// it. Turning back gives portrait pages again.
+TEST_F(PdfPrinterTest, TurningTheSheetInTheMiddleOfADocumentTurnsItsPages) {
+  struct Step {
+    const char* what;
+    int orientation;
+    bool withPageOpen;
+  };
+  const Step steps[] = {
+      {"portrait from the start", poPORTRAIT, false},
+      {"landscape with the page open", poLANDSCAPE, true},
+      {"landscape stays for the next page", poLANDSCAPE, false},
+      {"portrait between pages", poPORTRAIT, false},
+      {"portrait with the page open", poPORTRAIT, true},
+  };
+  printer.SetOrientation(poPORTRAIT);
+  ASSERT_TRUE(printer.StartDoc("Lista"));
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (!step.withPageOpen) printer.SetOrientation(step.orientation);
+    ASSERT_TRUE(printer.StartPage());
+    if (step.withPageOpen) {
+      ASSERT_NE(printer.oCanvas(), nullptr);
+      printer.oCanvas()->drawLine(QPointF(10, 10), QPointF(20, 10));  // dropped by the remake
+      printer.SetOrientation(step.orientation);
+    }
+    EXPECT_EQ(printer.PaperPhysicalSize(), step.orientation == poLANDSCAPE
+                                               ? (std::array<int, 2>{2970, 2100})
+                                               : (std::array<int, 2>{2100, 2970}));
+    ASSERT_NE(printer.oCanvas(), nullptr) << "the page is open";
+    // Ink near the far corner of the turned sheet.
+    const std::array<int, 2> res = printer.PaperRes();
+    printer.oCanvas()->drawLine(QPointF(res[0] - 200, res[1] - 100),
+                                QPointF(res[0] - 100, res[1] - 100));
+    ASSERT_TRUE(printer.EndPage());
+  }
+  ASSERT_TRUE(printer.EndDoc());
+  TPreviewDC* dc = printer.oPreviewDC();
+  ASSERT_NE(dc, nullptr);
+  ASSERT_EQ(dc->PageCount(), static_cast<int>(std::size(steps)));
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(steps[i].what);
+    const TEnhMetaFile& emf = *dc->aEmf[i];
+    const bool landscape = steps[i].orientation == poLANDSCAPE;
+    EXPECT_EQ(emf.nMmsWidth, landscape ? 29700 : 21000);
+    EXPECT_EQ(emf.nMmsHeight, landscape ? 21000 : 29700);
+    EXPECT_EQ(emf.aDevicePixRes[0] > emf.aDevicePixRes[1], landscape)
+        << "the reference device is the turned sheet";
+    EXPECT_EQ(emf.nWidth() > emf.nHeight(), landscape);
+    EXPECT_NEAR(emf.nGdiWidth, emf.aDevicePixRes[0] - 100, 3) << "drawn on the whole sheet";
+    EXPECT_EQ(emf.cDescription.find("Lista # " + std::to_string(i + 1)) != std::string::npos, true)
+        << "the remade page keeps its number";
+  }
 }
 
 TEST_F(PdfPrinterTest, PreviewWithoutPagesOpensNothing) {
