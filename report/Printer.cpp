@@ -502,6 +502,7 @@ bool TPrinter::StartPage() {
     if (ok) ++jobPages_;
   }
   onPage_ = ok;
+  ++canvasSerial_;
   return ok;
 }
 
@@ -518,6 +519,7 @@ void TPrinter::Reset() {
     // The recorder rebuilds the open page with the new sheet.
     if (previewDC_) previewDC_->Reset();
     onPage_ = onPage_ && previewDC_ && previewDC_->hDC() != nullptr;
+    ++canvasSerial_;
     return;
   }
   if (onPage_) EndPage();

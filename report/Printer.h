@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -246,6 +247,9 @@ class TPrinter {
   // The painter of the open page (the recording surface in preview mode, the printer's in
   // print mode); nullptr when no page is open.
   QPainter* oCanvas() const;
+  // Changes whenever the canvas is made anew (a page started, or remade by a reset): a new
+  // canvas may sit at the address of the one it replaces, and starts with no font or pen.
+  std::uint64_t nCanvasSerial() const { return canvasSerial_; }
   // The device the open document draws on (or the current printer's when none is open):
   // what the layout measures with.
   TDeviceGeometry Geometry() const;
@@ -302,6 +306,7 @@ class TPrinter {
   int jobPages_{0};
   TDeviceGeometry jobGeometry_;
   bool docPreview_{false};  // the open document records pages
+  std::uint64_t canvasSerial_{0};
 };
 
 // The application-wide printer object (made on first use).

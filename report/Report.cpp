@@ -358,8 +358,10 @@ int TReport::ToPixelsY(double nTenths) const {
 
 QPainter* TReport::Canvas() {
   QPainter* p = oDevice != nullptr ? oDevice->oCanvas() : nullptr;
-  if (p != statePainter_) {
+  const std::uint64_t serial = oDevice != nullptr ? oDevice->nCanvasSerial() : 0;
+  if (p != statePainter_ || serial != stateSerial_) {
     statePainter_ = p;
+    stateSerial_ = serial;
     painterFont_ = 0;
     painterPen_ = -1;
     painterColor_ = -1;

@@ -313,6 +313,7 @@ class TReport {
   int currentFont_{0};
   // What the page painter has been given, to avoid repeating state changes per cell.
   QPainter* statePainter_{nullptr};
+  std::uint64_t stateSerial_{0};
   int painterFont_{0};
   int painterPen_{-1};
   int painterColor_{-1};

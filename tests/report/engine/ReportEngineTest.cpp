@@ -398,6 +398,33 @@ TEST_F(ReportTest, WideBlockPagesAreLandscape) {
   EXPECT_EQ(printer.nOrientation(), poPORTRAIT) << "no preview window: portrait again at once";
 }
 
+// A page turned by an event handler after it started is remade on the landscape sheet,
+// and what the run draws there still has the report's font and pen.
+TEST_F(ReportTest, PageTurnedWhileOpenKeepsTheReportsFontAndPen) {
+  Open(ContactRows(3));
+  auto r = Listing();
+  r->OnStartPage = [this](TReport*) { printer.SetOrientation(poLANDSCAPE); };
+  ASSERT_TRUE(r->Run());
+  printer.SetOrientation(poPORTRAIT);
+  ASSERT_NE(printer.oPreviewDC(), nullptr);
+  const TEnhMetaFile& emf = *printer.oPreviewDC()->aEmf[0];
+  EXPECT_EQ(emf.nMmsWidth, 29700);
+  EXPECT_EQ(emf.nMmsHeight, 21000);
+  const PageContents page = Pages()[0];
+  const auto title = page.Find(QStringLiteral("Listagem de Contatos "));
+  const auto name = page.Find(QStringLiteral("CONTATO 0001"));
+  ASSERT_EQ(title.size(), 1u);
+  ASSERT_EQ(name.size(), 1u);
+  QFont font(QStringLiteral("Liberation Sans"));
+  font.setPixelSize(static_cast<int>(std::lround(10.0 * printer.Resolution()[1] / 72)));
+  font.setKerning(false);
+  font.setHintingPreference(QFont::PreferNoHinting);
+  const QFontMetricsF fm(font);
+  EXPECT_NEAR(title[0].width, fm.horizontalAdvance(title[0].text), kTextTol);
+  EXPECT_NEAR(name[0].width, fm.horizontalAdvance(name[0].text), kTextTol);
+  EXPECT_EQ(page.lines.size(), 8u) << "the rules of the headings";
+}
+
 TEST_F(ReportTest, ReportWithoutColumnsMakesNothing) {
   Open(ContactRows(3));
   auto r = Listing();
