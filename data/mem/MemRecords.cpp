@@ -511,31 +511,52 @@ bool TMemRecords::GetWorkData() {
   std::vector<Value> kept;
   if (!columns.empty()) {
     // Each entry carries the cell of the first sort column, so that most comparisons read
-    // it without going through the row.
+    // it without going through the row; when that column holds only texts, the entry holds
+    // the text's bytes themselves.
     struct Entry {
       const Value* key;
+      std::string_view text;
       std::size_t index;
     };
     std::vector<Entry> entries;
     const std::size_t n = all ? rows.size() : keptIndex.size();
     entries.reserve(n);
     const std::size_t firstColumn = columns.front().nColumn;
+    bool allText = true;
     for (std::size_t k = 0; k < n; ++k) {
       const std::size_t i = all ? k : keptIndex[k];
-      entries.push_back({&rows[i][firstColumn], i});
+      const Value* key = &rows[i][firstColumn];
+      if (ClassOf(*key) == OrderClass::Text) {
+        entries.push_back({key, key->AsText(), i});
+      } else {
+        allText = false;
+        entries.push_back({key, {}, i});
+      }
     }
     const bool firstDescending = columns.front().lDescending;
-    std::stable_sort(entries.begin(), entries.end(),
-                     [&rows, &columns, firstDescending](const Entry& a, const Entry& b) {
-                       int c = CompareForSort(*a.key, *b.key);
-                       if (c != 0) return firstDescending ? c > 0 : c < 0;
-                       for (std::size_t j = 1; j < columns.size(); ++j) {
-                         const std::size_t col = columns[j].nColumn;
-                         c = CompareForSort(rows[a.index][col], rows[b.index][col]);
-                         if (c != 0) return columns[j].lDescending ? c > 0 : c < 0;
-                       }
-                       return false;
-                     });
+    const auto rest = [&rows, &columns](const Entry& a, const Entry& b) {
+      for (std::size_t j = 1; j < columns.size(); ++j) {
+        const std::size_t col = columns[j].nColumn;
+        const int c = CompareForSort(rows[a.index][col], rows[b.index][col]);
+        if (c != 0) return columns[j].lDescending ? c > 0 : c < 0;
+      }
+      return false;
+    };
+    if (allText) {
+      std::stable_sort(entries.begin(), entries.end(),
+                       [&rest, firstDescending](const Entry& a, const Entry& b) {
+                         const int c = CompareBytes(a.text, b.text);
+                         if (c != 0) return firstDescending ? c > 0 : c < 0;
+                         return rest(a, b);
+                       });
+    } else {
+      std::stable_sort(entries.begin(), entries.end(),
+                       [&rest, firstDescending](const Entry& a, const Entry& b) {
+                         const int c = CompareForSort(*a.key, *b.key);
+                         if (c != 0) return firstDescending ? c > 0 : c < 0;
+                         return rest(a, b);
+                       });
+    }
     kept.reserve(n);
     for (const Entry& e : entries)
       kept.push_back(rows[e.index]);
