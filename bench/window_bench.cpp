@@ -32,7 +32,7 @@ using velmor::bench::RatioOf;
 using velmor::bench::SecondsSince;
 
 constexpr long long kRows = 1000000;
-constexpr int kRounds = 3;
+constexpr int kRounds = 7;
 
 // A source with the benchmark's connection settings and database, not yet connected.
 std::unique_ptr<velmor::TMariaDBDataSource> NewSource(const std::string& cDatabase) {
@@ -99,8 +99,15 @@ int main(int argc, char** argv) {
   };
   velmor::bench::Side open, window;
   for (int round = 0; round < kRounds; ++round) {
-    const velmor::bench::Side o = OpenAlone(database);
-    const velmor::bench::Side w = WindowFirstPaint(database);
+    // Which side goes first alternates too, so neither always meets a freshly freed heap.
+    velmor::bench::Side o, w;
+    if (round % 2 == 0) {
+      o = OpenAlone(database);
+      w = WindowFirstPaint(database);
+    } else {
+      w = WindowFirstPaint(database);
+      o = OpenAlone(database);
+    }
     std::printf("round %d: open %.3f s, window %.3f s\n", round + 1, o.value, w.value);
     open = round == 0 ? o : keep(open, o);
     window = round == 0 ? w : keep(window, w);
