@@ -1558,7 +1558,12 @@ void TDBBrowse::paintEvent(QPaintEvent* event) {
   if (selW > 0) p.fillRect(QRect(0, 0, selW, viewport()->height()), pal.button());
 
   TDataSet* ds = dataSet_;
-  if (ds == nullptr || !ds->lOpen() || nLen < 1 || DisplayedCount() == 0 || ds->Eof()) return;
+  if (ds == nullptr || !ds->lOpen() || nLen < 1 || DisplayedCount() == 0) return;
+  // NOTE: at the end position (after a search that found nothing, say) no row is current,
+  // but the rows are all still there: the last ones are shown, none highlighted, rather
+  // than an empty grid that looks as if the contacts were gone.
+  const bool atEnd = ds->Eof();
+  if (atEnd && ds->RecCount() < 1) return;
 
   // Which columns cross the viewport, once for all lines.
   struct Cell {
@@ -1634,15 +1639,19 @@ void TDBBrowse::paintEvent(QPaintEvent* event) {
   SilentScope silent(ds);
   const long long mark = BookMark();
   int current = std::clamp(nRowSel, 1, lines);
+  if (atEnd) {
+    ds->GoBottom(false);
+    current = static_cast<int>(std::min<long long>(lines, nLen));
+  }
   long long back = 0;
   if (current > 1) back = -Skip(-(current - 1));
   if (back < current - 1) {
     // Fewer rows precede than the line says: the first row goes on line 1.
     current = static_cast<int>(back) + 1;
-    nRowSel = current;
+    if (!atEnd) nRowSel = current;
   }
   for (int line = 1;; ++line) {
-    drawRow(line, line == current);
+    drawRow(line, !atEnd && line == current);
     if (line >= lines || Skip(1) != 1) break;
   }
   BookMark(mark);

@@ -214,6 +214,34 @@ TEST_F(GridSqlTest, LocatedRowAnnouncesAMoveThenTheSearch) {
   EXPECT_EQ(d.grid->CellText(d.grid->nRowSel, 2).trimmed(), "CARLA");
 }
 
+TEST_F(GridSqlTest, ASearchThatFindsNothingStillShowsTheRows) {
+  GridDriver& d = Bind({"ANA", "BRUNO", "CARLA", "DANIEL"});
+  // Pixels of text and of the highlight in what the grid shows.
+  const auto count = [&d](const QImage& shot) {
+    const QRgb highlight = d.grid->palette().color(QPalette::Highlight).rgb();
+    const QRgb text = d.grid->palette().color(QPalette::Text).rgb();
+    std::pair<int, int> n{0, 0};
+    for (int y = 0; y < shot.height(); ++y) {
+      for (int x = 0; x < shot.width(); ++x) {
+        const QRgb px = shot.pixel(x, y);
+        if (px == text) ++n.first;
+        if (px == highlight) ++n.second;
+      }
+    }
+    return n;
+  };
+  const auto before = count(d.Shot());
+  ASSERT_GT(before.first, 0);
+  ASSERT_GT(before.second, 0);
+  EXPECT_FALSE(table->Locate("NOME LIKE 'XYZ%'"));
+  ASSERT_TRUE(table->Eof());
+  const auto after = count(d.Shot());
+  // The rows are all still drawn; none of them is the current one.
+  EXPECT_GT(after.first, before.first / 2);
+  EXPECT_EQ(after.second, 0);
+  EXPECT_TRUE(table->Eof()) << "painting leaves the dataset where it was";
+}
+
 TEST_F(GridSqlTest, DraggingTheNameHeaderFirstReordersTheColumns) {
   GridDriver& d = Bind({"ANA", "BRUNO"});
   TDBBrwColumn* nome = &d.grid->aCols[2];
