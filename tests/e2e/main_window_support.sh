@@ -6,6 +6,10 @@
 [ -n "${DISPLAY:-}" ] || { echo "no X display"; exit 77; }
 command -v openbox >/dev/null || { echo "no window manager (openbox) installed"; exit 77; }
 
+# xdotool reads the text it types in the locale's encoding: without a UTF-8 locale (an
+# ordinary user's login shell may have none) "josé" would not be typed at all.
+xdotool() { LC_ALL=C.UTF-8 command xdotool "$@"; }
+
 work=$(mktemp -d)
 pid=""
 xvfb_pid=""
@@ -196,8 +200,10 @@ cp1252_hex() {
 
 # Turns the server's general log on (into mysql.general_log). Other tests may run at the
 # same time, so every reading is filtered to the program's own connections.
+# Only connections made after it count: another test may have switched the log on before
+# this script's own set-up statements ran.
 general_log_on() {
-  sql -e "SET GLOBAL log_output = 'TABLE', general_log = 1"
+  log_after=$(sql -e "SET GLOBAL log_output = 'TABLE', general_log = 1; SELECT CONNECTION_ID()")
 }
 
 # The statements the program's connections sent, one a line, in the order received. The
@@ -206,7 +212,8 @@ general_log_on() {
 program_statements() {
   sql -e "SELECT CONCAT(command_type, ': ', REPLACE(CONVERT(argument USING latin1), '\n', ' '))
             FROM mysql.general_log
-           WHERE thread_id IN (SELECT thread_id FROM mysql.general_log
+           WHERE thread_id > ${log_after:-0}
+             AND thread_id IN (SELECT thread_id FROM mysql.general_log
                                 WHERE (command_type = 'Connect' AND CONVERT(argument USING latin1) LIKE '% on $db %')
                                    OR (command_type = 'Init DB' AND CONVERT(argument USING latin1) = '$db'))
              AND command_type IN ('Query', 'Execute', 'Prepare')
