@@ -3,10 +3,12 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QMetaObject>
 #include <QPushButton>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 
 #include "core/Platform.h"
@@ -171,16 +173,27 @@ TEST_F(ReportTest, StopButtonEndsTheRunAfterTheCurrentRecord) {
   auto r = Listing();
   TReport* report = r.get();
   QString caption;
+  QStringList shown;
   r->OnStartPage = [&](TReport* oSender) {
     if (oSender->nGenPage != 2) return;
     ASSERT_NE(report->oBtnStop, nullptr);
     caption = report->oBtnStop->text();
+    // What the progress window says while page 2 is made, and how it looks.
+    ASSERT_NE(report->oForm, nullptr);
+    QApplication::processEvents();
+    for (const QLabel* label : report->oForm->findChildren<QLabel*>())
+      shown << label->text();
+    if (const char* dir = std::getenv("VELMOR_ARTIFACT_DIR")) {
+      report->oForm->grab().save(QString::fromLocal8Bit(dir) + "/progress-window.png");
+    }
     QMetaObject::invokeMethod(report->oBtnStop, "click", Qt::QueuedConnection);
   };
   long long counted = 0;
   r->OnEnd = [&](TReport* oSender) { counted = oSender->nCounter; };
   ASSERT_TRUE(r->Run());
   EXPECT_EQ(caption, QStringLiteral("Parar Impressão"));
+  EXPECT_TRUE(shown.contains(QStringLiteral("Página Atual:"))) << shown.join('|').toStdString();
+  EXPECT_TRUE(shown.contains(QStringLiteral("2"))) << shown.join('|').toStdString();
   const std::vector<PageContents> pages = Pages();
   ASSERT_EQ(pages.size(), 2u);
   const std::size_t first = Names(pages[0]).size();
