@@ -56,18 +56,7 @@ write_ini() {
   chmod 600 "$work/velmor.INI"
 }
 
-# Waits for a visible window named $1 of process $pid; prints its id.
-wait_window() {
-  local i id
-  for i in $(seq 1 200); do
-    id=$(xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null | head -n1 || true)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    kill -0 "$pid" 2>/dev/null || { echo "velmor ended before showing '$1'" >&2; return 1; }
-    sleep 0.1
-  done
-  echo "no window '$1' within 20 s" >&2
-  return 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/windows.sh"
 
 # Fails when a window named $1 is visible now.
 no_window() {

@@ -16,29 +16,8 @@ trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 # The program keeps its configuration beside itself: give it a directory of its own.
 cp "$exe" "$work/velmor"
 
-# Waits for a top-level window named $1 of process $pid; prints its id.
-wait_window() {
-  local i id
-  for i in $(seq 1 200); do
-    id=$(xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null | head -n1 || true)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    kill -0 "$pid" 2>/dev/null || { echo "velmor ended before showing '$1'" >&2; return 1; }
-    sleep 0.1
-  done
-  echo "no window '$1' within 20 s" >&2
-  return 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/windows.sh"
 
-# Waits up to 20 s for $pid to end (it must be waited for in this shell, its parent).
-wait_gone() {
-  local i
-  for i in $(seq 1 200); do
-    kill -0 "$pid" 2>/dev/null || return 0
-    sleep 0.1
-  done
-  echo "velmor did not end within 20 s" >&2
-  return 1
-}
 
 run_start() {  # $1: name of the scenario
   (cd "$work" && QT_QPA_PLATFORM=xcb exec ./velmor 2>"$work/$1.err") &

@@ -122,18 +122,8 @@ export HOME=$work/home
 ini=$XDG_CONFIG_HOME/velmor/velmor.INI
 title="Sistema de Velmor de Contatos"
 
-# Waits for a visible window named $1 of process $pid; prints its id.
-wait_window() {
-  local i id
-  for i in $(seq 1 300); do
-    id=$(xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null | head -n1 || true)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    kill -0 "$pid" 2>/dev/null || { echo "velmor ended before showing '$1'" >&2; return 1; }
-    sleep 0.1
-  done
-  echo "no window '$1' within 30 s" >&2
-  return 1
-}
+wait_seconds=30
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/windows.sh"
 
 # Takes the notice, then waits for the main window (its id into main_id) or, where this
 # build has none, for the program to end as such a build does (main_id empty). Runs in
