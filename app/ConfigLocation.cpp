@@ -36,7 +36,7 @@ bool MakeFolders(const std::string& cFolder) {
 }
 
 // The user's configuration folder of the program, without a trailing "/"; "" when there
-// is none. The base directory specification ignores a relative $XDG_CONFIG_HOME.
+// is none. A relative $XDG_CONFIG_HOME is ignored, as the desktop's own programs ignore it.
 std::string UserFolder(const ConfigPlaces& places) {
   std::string base;
   if (!places.cConfigHome.empty() && places.cConfigHome.front() == '/') {
