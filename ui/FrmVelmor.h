@@ -206,6 +206,10 @@ class TStatusBar : public QWidget {
   const std::vector<Panel>& aItems() const { return panels_; }
   // The panel n (from 1) as drawn: left edge and width in pixels.
   QRect PanelRect(int n) const;
+  // Where panel n's text is drawn, and in which font: a text wider than its panel in the
+  // desktop's font is drawn smaller (down to 6 points) rather than cut off.
+  QRect PanelTextRect(int n) const;
+  QFont PanelFont(int n) const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

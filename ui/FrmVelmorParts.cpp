@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QEvent>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
@@ -344,18 +345,38 @@ void TStatusBar::paintEvent(QPaintEvent*) {
     const Panel& panel = panels_[n - 1];
     const QRect r = PanelRect(n).adjusted(0, 2, -2, 0);
     qDrawShadePanel(&painter, r, palette(), true, 1);
-    int textLeft = r.left() + 2;
     if (oImageList && panel.nImage >= 1 && panel.nImage <= oImageList->Len()) {
       const QSize size(oImageList->nWidth, oImageList->nHeight);
       const QPixmap picture = oImageList->Icon(panel.nImage).pixmap(size, devicePixelRatioF());
       const int top = r.top() + (r.height() - size.height()) / 2;
-      painter.drawPixmap(QRect(QPoint(textLeft, top), size), picture);
-      textLeft += size.width() + 2;
+      painter.drawPixmap(QRect(QPoint(r.left() + 2, top), size), picture);
     }
+    painter.setFont(PanelFont(n));
     painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(QRect(textLeft, r.top(), r.right() - textLeft, r.height()),
-                     Qt::AlignVCenter | Qt::AlignLeft, ToUnicode(panel.cText));
+    painter.drawText(PanelTextRect(n), Qt::AlignVCenter | Qt::AlignLeft, ToUnicode(panel.cText));
   }
+}
+
+QRect TStatusBar::PanelTextRect(int n) const {
+  if (n < 1 || n > static_cast<int>(panels_.size())) return {};
+  const Panel& panel = panels_[static_cast<std::size_t>(n) - 1];
+  const QRect r = PanelRect(n).adjusted(0, 2, -2, 0);
+  int textLeft = r.left() + 2;
+  if (oImageList && panel.nImage >= 1 && panel.nImage <= oImageList->Len())
+    textLeft += oImageList->nWidth + 2;
+  return QRect(textLeft, r.top(), r.right() - textLeft, r.height());
+}
+
+QFont TStatusBar::PanelFont(int n) const {
+  QFont f = font();
+  if (n < 1 || n > static_cast<int>(panels_.size())) return f;
+  const QString text = ToUnicode(panels_[static_cast<std::size_t>(n) - 1].cText);
+  const int room = PanelTextRect(n).width();
+  // NOTE: the panels were laid out for a narrow system font; the date in the desktop's
+  // font would lose its last digits ("Data: 24/12/202").
+  while (QFontMetrics(f).horizontalAdvance(text) > room && f.pointSize() > 6)
+    f.setPointSize(f.pointSize() - 1);
+  return f;
 }
 
 }  // namespace velmor

@@ -1,3 +1,4 @@
+#include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
@@ -239,6 +240,13 @@ TEST_F(WindowTest, StatusBarPanelsAndTickingClock) {
   EXPECT_EQ(w.oStatusBarMain->cText, "StatusBar1");
   // The last panel reaches the right edge.
   EXPECT_EQ(w.oStatusBarMain->PanelRect(3).right(), w.oStatusBarMain->width() - 1);
+  // Each text fits its panel whole (the date would lose its year in the desktop's font).
+  for (int n = 1; n <= 3; ++n) {
+    const QString text = ToUnicode(panels[static_cast<std::size_t>(n) - 1].cText);
+    EXPECT_LE(QFontMetrics(w.oStatusBarMain->PanelFont(n)).horizontalAdvance(text),
+              w.oStatusBarMain->PanelTextRect(n).width())
+        << n;
+  }
 
   const std::string first = panels[1].cText;
   QTRY_VERIFY_WITH_TIMEOUT(w.oStatusBarMain->aItems()[1].cText != first, 2500);
