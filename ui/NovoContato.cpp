@@ -2,7 +2,6 @@
 
 #include <QFont>
 #include <QFontDatabase>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <algorithm>
@@ -123,26 +122,6 @@ int TNovoContato::ShowModal() {
   if (oGetNome != nullptr) oGetNome->setFocus(Qt::OtherFocusReason);
   exec();
   return nModalResult;
-}
-
-void TNovoContato::keyPressEvent(QKeyEvent* event) {
-  switch (event->key()) {
-    case Qt::Key_Escape:
-      // NOTE: Esc does nothing here: the dialog has no cancel button.
-      event->accept();
-      return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      if (auto* button = qobject_cast<QAbstractButton*>(focusWidget())) {
-        button->click();
-      } else if (Application().lUseReturn) {
-        focusNextChild();
-      }
-      event->accept();
-      return;
-    default:
-      QDialog::keyPressEvent(event);
-  }
 }
 
 std::string PEGACODIGO(TDataSource* oDS, QWidget* /*oWindow*/) {

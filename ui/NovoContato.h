@@ -9,11 +9,11 @@
 //   oDlg.oGetCodigo->SetText(PEGACODIGO(oDT->oDataSource()));   // add only
 //   if (oDlg.ShowModal() == 1) oDT->Update(); else oDT->Cancel();
 
-#include <QDialog>
 #include <string>
 
+#include "ui/ProgramDialog.h"
+
 class QCloseEvent;
-class QKeyEvent;
 class QLabel;
 class QPushButton;
 
@@ -26,7 +26,7 @@ class TDBEdit;
 class TDBEditBtn;
 class TDBMaskEdit;
 
-class TNovoContato : public QDialog {
+class TNovoContato : public TProgramDialog {
   Q_OBJECT
 
  public:
@@ -58,9 +58,6 @@ class TNovoContato : public QDialog {
   QLabel* oLabel2{nullptr};
   QPushButton* oButton1{nullptr};
   QPushButton* oButton2{nullptr};
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   TApplication* application_{nullptr};

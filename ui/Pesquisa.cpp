@@ -3,11 +3,9 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
-#include <QKeyEvent>
 #include <QPushButton>
 
 #include "data/dataset/DataField.h"
-#include "platform/Application.h"
 #include "ui/DBEdit.h"
 
 namespace velmor {
@@ -75,27 +73,6 @@ void frmPesquisa::EditBanner1Exit(TEditBox* oSender, QWidget* /*oNextCtl*/) {
     oButton2->click();
   } else {
     oButton1->click();
-  }
-}
-
-void frmPesquisa::keyPressEvent(QKeyEvent* event) {
-  switch (event->key()) {
-    case Qt::Key_Escape:
-      // The box's own Esc handler closes the dialog.
-      event->accept();
-      return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      // No default button: Enter moves to the next control, which makes the box answer.
-      if (auto* button = qobject_cast<QAbstractButton*>(focusWidget())) {
-        button->click();
-      } else if (Application().lUseReturn) {
-        focusNextChild();
-      }
-      event->accept();
-      return;
-    default:
-      QDialog::keyPressEvent(event);
   }
 }
 

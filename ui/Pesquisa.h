@@ -8,10 +8,10 @@
 //   oDlg.New();
 //   if (oDlg.ShowModal() == 1) ... search for oDlg.cSeek ...
 
-#include <QDialog>
 #include <string>
 
-class QKeyEvent;
+#include "ui/ProgramDialog.h"
+
 class QPushButton;
 class QWidget;
 
@@ -21,7 +21,7 @@ class TDataSet;
 class TEditBanner;
 class TEditBox;
 
-class frmPesquisa : public QDialog {
+class frmPesquisa : public TProgramDialog {
   Q_OBJECT
 
  public:
@@ -51,9 +51,6 @@ class frmPesquisa : public QDialog {
   // the holders of the two answers, clicked by EditBanner1Exit.
   QPushButton* oButton1{nullptr};
   QPushButton* oButton2{nullptr};
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
 };
 
 }  // namespace velmor
