@@ -10,14 +10,14 @@
 #include "errors/dialog/GuiApplication.h"
 #include "platform/Application.h"
 #include "platform/DesktopServices.h"
+#include "platform/Fonts.h"
 #include "report/PreviewControl.h"
 #include "report/Printer.h"
 #include "ui/FrmVelmor.h"
 
 int main(int argc, char** argv) {
   velmor::TGuiApplication app(argc, argv);
-  // Every window and dialog, the error dialog included, uses the main window's font.
-  QApplication::setFont(velmor::WindowFont("MS Sans Serif", 8));
+  velmor::InstallProgramFont();
   velmor::InstallDesktopServices();
   velmor::InstallProgramIcon();
   velmor::Application().Init();

@@ -24,6 +24,7 @@
 #include "core/ToString.h"
 #include "data/dataset/DataSet.h"
 #include "platform/Application.h"
+#include "platform/Fonts.h"
 #include "report/Printer.h"
 
 namespace velmor {
@@ -56,16 +57,6 @@ class ReentryGuard {
 
 QColor ColorOf(int nColor) {
   return QColor(nColor & 0xFF, (nColor >> 8) & 0xFF, (nColor >> 16) & 0xFF);
-}
-
-QString FamilyOf(const std::string& cName) {
-  std::string upper = cName;
-  for (char& c : upper)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (upper == "ARIAL") return QStringLiteral("Liberation Sans");
-  if (upper == "COURIER NEW") return QStringLiteral("Liberation Mono");
-  if (upper == "TIMES NEW ROMAN") return QStringLiteral("Liberation Serif");
-  return ToUnicode(cName);
 }
 
 // A value as the cells print it with a picture (an empty picture: a text unchanged, an
@@ -314,7 +305,7 @@ void TReport::PrepareFonts() {
   if (aFonts.empty()) aFonts.push_back(TRptFont{});
   const int dpi = oDevice->Geometry().nDpiY > 0 ? oDevice->Geometry().nDpiY : 300;
   for (const TRptFont& f : aFonts) {
-    QFont font(FamilyOf(f.cName));
+    QFont font(DesktopFamily(f.cName));
     // Sized in device pixels: the page images and the printer share them exactly.
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(f.nSize * dpi / 72.0))));
     font.setBold(f.lBold);

@@ -12,6 +12,7 @@
 #include "data/mariadb/MariaDBDataSource.h"
 #include "data/mem/MemDataSet.h"
 #include "platform/Application.h"
+#include "platform/Fonts.h"
 #include "ui/DBBrowse.h"
 
 namespace velmor {

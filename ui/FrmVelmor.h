@@ -34,10 +34,6 @@ class TDataSet;
 class TMemDataSet;
 class TMariaDBDataSource;
 
-// The font a window asks for by its Windows name: "MS Sans Serif" is the desktop's
-// sans-serif font at the same point size; any other family is asked for as it is.
-QFont WindowFont(std::string_view cFamily, int nPointSize, int nWeight = 400);
-
 // The server condition that finds names beginning with cSeek: the text without its leading
 // and trailing blanks, every backslash doubled for LIKE (so a backslash matches itself) and
 // then escaped for the literal, so no quote can end it. "%" and "_" stay wildcards.

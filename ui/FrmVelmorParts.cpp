@@ -17,22 +17,10 @@
 #include <algorithm>
 
 #include "core/Cp1252.h"
+#include "platform/Fonts.h"
 #include "ui/FrmVelmor.h"
 
 namespace velmor {
-
-QFont WindowFont(std::string_view cFamily, int nPointSize, int nWeight) {
-  QFont font;
-  if (cFamily == "MS Sans Serif") {
-    font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setStyleHint(QFont::SansSerif);
-  } else {
-    font = QFont(ToUnicode(cFamily));
-  }
-  font.setPointSize(nPointSize);
-  font.setWeight(static_cast<QFont::Weight>(nWeight));
-  return font;
-}
 
 namespace {
 QString IconPath(std::string_view cName) {
@@ -186,11 +174,7 @@ QToolButton* TToolBar::AddButton(std::string_view cCaption, int nImage, Handler 
   // than that in the desktop's font is drawn a point smaller (down to 6 points) instead of
   // widening its button: wider buttons pushed the last ones, "Fechar" among them, past the
   // toolbar's and the window's right edge, where no click could reach them.
-  QFont captionFont = button->font();
-  while (button->sizeHint().width() > buttonWidth_ && captionFont.pointSize() > 6) {
-    captionFont.setPointSize(captionFont.pointSize() - 1);
-    button->setFont(captionFont);
-  }
+  FitCaption(button, buttonWidth_);
   const int width = std::max(buttonWidth_, button->sizeHint().width());
   button->setGeometry(x, 0, width, buttonHeight_);
   if (bAction) {

@@ -14,6 +14,7 @@
 #include "errors/ErrorLog.h"
 #include "errors/ErrorSys.h"
 #include "platform/DesktopServices.h"
+#include "platform/Fonts.h"
 
 namespace velmor {
 
@@ -78,6 +79,7 @@ TErrorForm::TErrorForm(std::string cMessageText, std::vector<std::string> aOptio
   oDetails = new QPushButton(DetailsLabel() + " >>>", this);
   oDetails->setObjectName("oDetails");
   oDetails->setGeometry(kClientWidth - kDetailsRightGap, 75, 75, 25);
+  FitCaption(oDetails, oDetails->width());
   connect(oDetails, &QPushButton::clicked, this, &TErrorForm::Details);
 
   oMemo2 = new QPlainTextEdit(this);
@@ -106,10 +108,12 @@ int TErrorForm::Run() {
 void TErrorForm::Details() {
   if (oDetails->text().startsWith('<')) {
     oDetails->setText(DetailsLabel() + " >>>");
+    FitCaption(oDetails, oDetails->width());
     resize(width(), kClientHeight * nScale / 100);
     oMemo2->hide();
   } else {
     oDetails->setText("<<< " + DetailsLabel());
+    FitCaption(oDetails, oDetails->width());
     resize(width(), kDetailsHeight * nScale / 100);
     // The log as written, with its CR LF, rather than the pane's own line ends.
     if (Platform().setClipboardText) Platform().setClipboardText(log_);

@@ -11,6 +11,7 @@
 
 #include "ErrorTestSupport.h"
 #include "errors/dialog/GuiApplication.h"
+#include "platform/Fonts.h"
 
 namespace velmor {
 namespace {
@@ -73,5 +74,7 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
   }
   velmor::TGuiApplication app(argc, argv);
+  // The picture shows the dialog in the program's own font.
+  velmor::InstallProgramFont();
   return RUN_ALL_TESTS();
 }
