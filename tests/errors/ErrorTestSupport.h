@@ -127,6 +127,9 @@ class DialogAnswers {
   void Poll() {
     auto* form = qobject_cast<TErrorForm*>(QApplication::activeModalWidget());
     if (form == nullptr || form->property("answered").toBool()) return;
+    // A modal dialog is shown before the window system hands it the focus; answers that
+    // type keys must wait for that, or they go nowhere on a loaded machine.
+    if (!form->isActiveWindow()) return;
     form->setProperty("answered", true);
     seen_.push_back({form->cMessage, form->aOptions, FromUnicode(form->oMemo2->toPlainText())});
     if (next_ < answers_.size()) {
