@@ -26,7 +26,7 @@
 #include "core/Settings.h"
 #include "data/mariadb/MariaDBDataSource.h"
 #include "data/mariadb/SqlTable.h"
-#include "ui/DBBrowse.h"
+#include "ui/grid/DBBrowse.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include "data/dataset/DataSet.h"
 #include "data/mariadb/MariaDBDataSource.h"
 #include "data/mariadb/SqlTable.h"
-#include "ui/DBBrowse.h"
 #include "ui/FrmVelmor.h"
+#include "ui/grid/DBBrowse.h"
 
 namespace {
 

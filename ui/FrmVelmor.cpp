@@ -13,7 +13,7 @@
 #include "data/mem/MemDataSet.h"
 #include "platform/Application.h"
 #include "platform/Fonts.h"
-#include "ui/DBBrowse.h"
+#include "ui/grid/DBBrowse.h"
 
 namespace velmor {
 

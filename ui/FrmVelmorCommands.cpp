@@ -13,11 +13,11 @@
 #include "data/mem/MemDataSet.h"
 #include "platform/Application.h"
 #include "report/ContactListing.h"
-#include "ui/DBBrowse.h"
 #include "ui/DBEdit.h"
 #include "ui/FrmVelmor.h"
 #include "ui/NovoContato.h"
 #include "ui/Pesquisa.h"
+#include "ui/grid/DBBrowse.h"
 
 namespace velmor {
 

@@ -4,6 +4,8 @@
 // the grid's DSNavigate (after it). Both announcements are skipped while the dataset's
 // lUpdLinked is false.
 
+#include <string_view>
+
 #include "core/Value.h"
 
 namespace velmor {
@@ -24,6 +26,79 @@ inline constexpr int kRowsReplaced = 11;      // filter, sort, zap
 inline constexpr int kRefreshed = 12;         // Refresh keeping the position
 inline constexpr int kRefreshedTop = 13;      // Refresh from the top
 inline constexpr int kCurrentRefreshed = 14;  // RefreshCurrent
+}  // namespace notify
+
+// What the announcement after a move or change carries in Param1 and Param2, one reader per
+// code. kGoTop, kGoBottom, kRowsReplaced, kRefreshed, kRefreshedTop and kCurrentRefreshed
+// carry nothing: a receiver acts on the code alone.
+namespace notify {
+
+// kGoTo: the row number asked for.
+struct GoTo {
+  long long nRecno{0};
+  static GoTo Read(const Value& Param1, const Value&) { return {Param1.AsInteger()}; }
+};
+
+// kKeyGoto: the key position asked for.
+struct KeyGoto {
+  long long nKeyNo{0};
+  static KeyGoto Read(const Value& Param1, const Value&) { return {Param1.AsInteger()}; }
+};
+
+// kSkip: the rows asked for (negative: backwards) and the rows actually moved (as signed).
+struct Skip {
+  long long nAsked{0};
+  long long nMoved{0};
+  static Skip Read(const Value& Param1, const Value& Param2) {
+    return {Param1.AsInteger(), Param2.AsInteger()};
+  }
+};
+
+// kSearch: whether a row was found (the grid re-reads its rows only then).
+struct Search {
+  bool lFound{false};
+  static Search Read(const Value&, const Value& Param2) { return {Param2.AsLogical()}; }
+};
+
+// kLocate: the expression searched for and whether a row matched. cExpr points into Param1.
+struct Locate {
+  std::string_view cExpr;
+  bool lFound{false};
+  static Locate Read(const Value& Param1, const Value& Param2) {
+    return {Param1.AsText(), Param2.AsLogical()};
+  }
+};
+
+// kRedraw: true re-reads the rows, false redraws the current line only.
+struct Redraw {
+  bool lRefresh{false};
+  static Redraw Read(const Value& Param1, const Value&) { return {Param1.AsLogical()}; }
+};
+
+// kAppended: the new row's number once saved, and the row number while it was appended.
+struct Appended {
+  long long nRecno{0};
+  long long nRecnoBefore{0};
+  static Appended Read(const Value& Param1, const Value& Param2) {
+    return {Param1.AsInteger(), Param2.AsInteger()};
+  }
+};
+
+// kDeleted: the row number current after the delete, and the number the deleted row had.
+struct Deleted {
+  long long nRecno{0};
+  long long nDeletedRecno{0};
+  static Deleted Read(const Value& Param1, const Value& Param2) {
+    return {Param1.AsInteger(), Param2.AsInteger()};
+  }
+};
+
+// kRowChanged: the number of the row saved or put back.
+struct RowChanged {
+  long long nRecno{0};
+  static RowChanged Read(const Value& Param1, const Value&) { return {Param1.AsInteger()}; }
+};
+
 }  // namespace notify
 
 // One announcement after a move or change, as a linked control receives it.

@@ -19,8 +19,9 @@ declare -A may=(
   [data/mem]="core errors data/dataset data/expr data/mem"
   [data/mariadb]="core errors data/dataset data/mariadb"
   [report]="core platform errors data/dataset report"
-  [ui]="core platform errors data/dataset data/expr data/mem data/mariadb report ui"
-  [app]="core platform errors errors/dialog data/dataset data/expr data/mem data/mariadb report ui app"
+  [ui/grid]="core errors data/dataset ui/grid"
+  [ui]="core platform errors data/dataset data/expr data/mem data/mariadb report ui/grid ui"
+  [app]="core platform errors errors/dialog data/dataset data/expr data/mem data/mariadb report ui/grid ui app"
 )
 # Folders that must build without Qt Widgets.
 no_widgets="core errors data/dataset data/expr data/mem data/mariadb"

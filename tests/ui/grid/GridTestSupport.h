@@ -19,7 +19,7 @@
 #include "core/Settings.h"
 #include "data/dataset/DataSet.h"
 #include "data/dataset/Notify.h"
-#include "ui/DBBrowse.h"
+#include "ui/grid/DBBrowse.h"
 
 namespace velmor::testing {
 

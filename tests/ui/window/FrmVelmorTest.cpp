@@ -19,11 +19,11 @@
 #include "platform/ScriptedMessageBoxes.h"
 #include "tests/data/mariadb/SourceTestSupport.h"
 #include "tests/platform/ModalTestSupport.h"
-#include "ui/DBBrowse.h"
 #include "ui/DBEdit.h"
 #include "ui/FrmVelmor.h"
 #include "ui/NovoContato.h"
 #include "ui/Pesquisa.h"
+#include "ui/grid/DBBrowse.h"
 
 namespace velmor::testing {
 namespace {

@@ -23,6 +23,7 @@
 
 #include "core/Value.h"
 #include "data/dataset/DataBrowse.h"
+#include "data/dataset/Notify.h"
 
 class QHeaderView;
 class QLineEdit;
@@ -247,6 +248,7 @@ class TDBBrowse : public QAbstractScrollArea, public TDataBrowse {
   // ----------------------------------------------------------------
   bool HasWindow() const override { return true; }
   void DrawLine() override;
+  // Follows the dataset's notice: one handler per code.
   void DSNavigate(int nOperation, const Value& Param1, const Value& Param2) override;
   // Re-reads nKeyNo and nLen and places the current line (with lTop on line 1), then redraws.
   void Refresh(bool lTop = false) override;
@@ -291,6 +293,9 @@ class TDBBrowse : public QAbstractScrollArea, public TDataBrowse {
  private:
   friend class BrowseHeaderModel;
 
+  // What a key did: taken, refused (ignored, for the window to see), or not the grid's.
+  enum class KeyAnswer { kTaken, kRefused, kNotOurs };
+
   void FireChange(bool lBookMarkChanged);
   // The dataset is gone: forget it and every pointer into it.
   void LoseDataSet();
@@ -301,6 +306,20 @@ class TDBBrowse : public QAbstractScrollArea, public TDataBrowse {
   void PlaceLine(bool lTop);
   void RedrawLine();
   void Repaint();
+  // The dataset's notices, one per kind of move or change.
+  void FollowTop();
+  void FollowBottom();
+  // nKeyNoAsked: the key position a KeyGoto asked for; none for a GoTo.
+  void FollowGoTo(std::optional<long long> nKeyNoAsked);
+  void FollowSkip(const notify::Skip& skip);
+  // One row down: at the end a keyboard move asks for a new row.
+  void FollowStepDown(long long nMoved);
+  // The current line after any other skip that moved; nFilledBefore: lines that showed a
+  // row before it.
+  void PlaceAfterSkip(const notify::Skip& skip, int nFilledBefore);
+  void RefreshOrRedrawLine(bool lRefresh);
+  void FollowAppended();
+  void FollowDeleted();
   void SyncScrollBar();
   void SetScrollBox(long long nPos);
   void LayoutHeader();
@@ -320,6 +339,16 @@ class TDBBrowse : public QAbstractScrollArea, public TDataBrowse {
   int FilledLines() const;
   bool CanWrite() const;
   void StartCellEdit();
+  // Moves the current row or column; false for a key that is not a move.
+  bool MoveKey(int nKey, bool lCtrl);
+  // Enter, Insert, Delete and Backspace.
+  KeyAnswer CommandKey(int nKey, bool lCtrl, bool lShift);
+  // A printable character: starts a fast edit or extends the incremental search.
+  KeyAnswer TypedKey(const QString& cTyped, bool lCtrl);
+  void RunSeek();
+  bool CurrentColumnEditable() const;
+  // The whole current row is highlighted and edited, not one cell.
+  bool RowMarquee() const;
   void ClickHeader(int nSection);
   void HeaderMenu(const QPoint& pos);
   void SectionMoved(int nLogical, int nOldVisual, int nNewVisual);
