@@ -8,14 +8,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <random>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace velmor::bench {
@@ -25,15 +30,33 @@ inline double SecondsSince(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// The median of the samples; 0 for none.
+inline double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const std::size_t mid = v.size() / 2;
+  return v.size() % 2 == 1 ? v[mid] : (v[mid - 1] + v[mid]) / 2;
+}
+
 // The heap bytes in use: malloc's own count, chunk overhead included.
 inline std::size_t HeapInUse() {
   const struct mallinfo2 info = mallinfo2();
   return info.uordblks + info.hblkhd;
 }
 
+// A goal as it was written: as many decimals as it has (1.15, 1.3), at least one (3.0).
+inline std::string GoalText(double limit) {
+  char text[32] = "";
+  for (int decimals = 1; decimals <= 6; ++decimals) {
+    std::snprintf(text, sizeof text, "%.*f", decimals, limit);
+    if (std::strtod(text, nullptr) == limit) break;
+  }
+  return text;
+}
+
 // One line that bench/run collects: ours against the peer, and the goal it must meet.
 inline void Ratio(const char* name, double value, double limit) {
-  std::printf("ratio %s %.2f goal <= %.1f\n", name, value, limit);
+  std::printf("ratio %s %.2f goal <= %s\n", name, value, GoalText(limit).c_str());
 }
 
 // One side of a comparison: its figure, and why it cannot stand in a ratio ("" when it
@@ -127,6 +150,45 @@ inline Side BytesOf(const ChildReport& r, long long nWanted) {
   return Measured(r.bytesPerRow, r.rows, nWanted, r.failure);
 }
 
+// One side of a cold comparison: its name in the output and its work, done in a fresh child
+// process each time.
+struct ColdSide {
+  const char* name;
+  std::function<void(ChildReport&)> work;
+};
+
+// Each side's work in nRuns fresh child processes, the sides taken in turn (first, second,
+// ..., first, second, ...), so that a busy moment of the machine does not fall on one side
+// only. Answers for each side the median seconds and the median bytes per row of its runs,
+// the fewest rows any run read and the first failure; prints every run's time.
+inline std::vector<ChildReport> ColdMedians(const std::vector<ColdSide>& sides, int nRuns = 5) {
+  std::vector<std::vector<ChildReport>> runs(sides.size());
+  for (int i = 0; i < nRuns; ++i) {
+    for (std::size_t s = 0; s < sides.size(); ++s)
+      runs[s].push_back(InChild(sides[s].work));
+  }
+  std::vector<ChildReport> medians;
+  for (std::size_t s = 0; s < sides.size(); ++s) {
+    ChildReport median = runs[s].front();
+    std::vector<double> seconds, bytes;
+    std::printf("cold %s, seconds of each run:", sides[s].name);
+    for (const ChildReport& r : runs[s]) {
+      seconds.push_back(r.seconds);
+      bytes.push_back(r.bytesPerRow);
+      median.rows = std::min(median.rows, r.rows);
+      if (median.failure[0] == '\0' && r.failure[0] != '\0') {
+        std::memcpy(median.failure, r.failure, sizeof median.failure);
+      }
+      std::printf(" %.3f", r.seconds);
+    }
+    std::printf("\n");
+    median.seconds = Median(seconds);
+    median.bytesPerRow = Median(bytes);
+    medians.push_back(median);
+  }
+  return medians;
+}
+
 // Calls add(name, number) for each of nRows rows of the memory benchmarks, the same rows on
 // every run: the name is a first name, a random number and the row's index (so no two
 // names are alike), the number is 0..999.
@@ -144,20 +206,28 @@ void MakeNamedRows(std::size_t nRows, Add&& add) {
   }
 }
 
-// Keeps the time per iteration of every run, so that the ratios can be printed.
+// Keeps the time per iteration of every run, so that the ratios can be printed: of a run
+// repeated, the median of its repetitions.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   // No colours: the ratio lines that follow are read by scripts.
   RatioReporter() : ConsoleReporter(OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-      if (run.error_occurred) errors_[run.benchmark_name()] = run.error_message;
+      const std::string& name = run.run_name.function_name;
+      if (run.run_type == Run::RT_Aggregate) {
+        if (run.aggregate_name == "median") medians_[name] = run.GetAdjustedRealTime();
+      } else {
+        times_[name] = run.GetAdjustedRealTime();
+      }
+      if (run.error_occurred) errors_[name] = run.error_message;
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  // The time of the run of that name; 0 when there was none.
+  // The time of the run of that name (the median of its repetitions); 0 when there was none.
   double Time(const std::string& name) const {
+    const auto median = medians_.find(name);
+    if (median != medians_.end()) return median->second;
     const auto it = times_.find(name);
     return it == times_.end() ? 0 : it->second;
   }
@@ -171,6 +241,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, double> times_;
+  std::map<std::string, double> medians_;
   std::map<std::string, std::string> errors_;
 };
 

@@ -104,18 +104,22 @@ MYSQL* ConnectFloor(const std::string& cDatabase) {
   return m;
 }
 
-std::vector<Contact> FloorRead(MYSQL* m, const char* cSql) {
-  std::vector<Contact> contacts;
-  mysql_real_query(m, cSql, std::strlen(cSql));
+FloorRows FloorRead(MYSQL* m, const char* cSql, std::size_t nReserve) {
+  FloorRows out;
+  out.rows.reserve(nReserve);
+  if (mysql_real_query(m, cSql, std::strlen(cSql)) != 0) return out;
   MYSQL_RES* res = mysql_use_result(m);
+  if (res == nullptr) return out;
   while (MYSQL_ROW row = mysql_fetch_row(res)) {
     const unsigned long* len = mysql_fetch_lengths(res);
-    int codigo = 0;
+    std::int32_t codigo = 0;
     std::from_chars(row[0], row[0] + len[0], codigo);
-    contacts.push_back({codigo, row[1] != nullptr ? std::string(row[1], len[1]) : std::string()});
+    const auto offset = static_cast<std::uint32_t>(out.names.size());
+    if (row[1] != nullptr) out.names.insert(out.names.end(), row[1], row[1] + len[1]);
+    out.rows.push_back({codigo, offset, row[1] != nullptr ? static_cast<std::int32_t>(len[1]) : -1});
   }
   mysql_free_result(res);
-  return contacts;
+  return out;
 }
 
 QSqlDatabase ConnectQt(const QString& cName, const std::string& cDatabase) {
@@ -135,15 +139,21 @@ QSqlDatabase ConnectQt(const QString& cName, const std::string& cDatabase) {
   return db;
 }
 
-std::string QtCharacterSet(QSqlDatabase& db) {
-  if (!db.isOpen()) return "(not connected)";
+void PrintQtNature(QSqlDatabase& db) {
+  std::string charset = "(not connected)";
   QSqlQuery query(db);
-  if (!query.exec(QStringLiteral("SELECT @@character_set_connection, @@character_set_results")) ||
-      !query.next()) {
-    return "(unknown)";
+  if (db.isOpen()) {
+    charset = "(unknown)";
+    if (query.exec(
+            QStringLiteral("SELECT @@character_set_connection, @@character_set_results")) &&
+        query.next()) {
+      charset = query.value(0).toString().toStdString() + " (results " +
+                query.value(1).toString().toStdString() + ")";
+    }
   }
-  return query.value(0).toString().toStdString() + " (results " +
-         query.value(1).toString().toStdString() + ")";
+  std::printf("qsqlquery connection character set: %s; each row kept as two QVariants, an int "
+              "and a UTF-16 QString\n",
+              charset.c_str());
 }
 
 }  // namespace velmor::bench

@@ -7,8 +7,10 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmor {
@@ -37,24 +39,41 @@ bool ConnectBenchServer(TMariaDBDataSource& ds);
 bool CreateContactTable(TMariaDBDataSource& ds, const std::string& cDatabase,
                         const std::vector<std::string>& aNames);
 
-// One row as the floor keeps it.
-struct Contact {
-  int codigo;
-  std::string nome;
+// The rows as the floor keeps them, as a C++ programmer who wants them fast and small
+// would: the codes and where each name lies in one vector reserved for every row, the names
+// one after the other in one byte arena; nothing allocated per row.
+struct FloorRows {
+  struct Row {
+    std::int32_t codigo;
+    std::uint32_t offset;  // of the name in names
+    std::int32_t length;   // of the name; -1 for NULL
+  };
+  std::vector<Row> rows;
+  std::vector<char> names;
+
+  std::size_t size() const { return rows.size(); }
+  std::string_view Name(std::size_t i) const {
+    const Row& r = rows[i];
+    return r.length < 0 ? std::string_view()
+                        : std::string_view(names.data() + r.offset, static_cast<std::size_t>(r.length));
+  }
 };
 
 // A client library connection to cDatabase over TCP with the latin1 character set; nullptr
 // (the reason on stderr) when it fails. The caller closes it with mysql_close.
 MYSQL* ConnectFloor(const std::string& cDatabase);
 
-// Every row of cSql (CODIGO and NOME first) read through mysql_use_result.
-std::vector<Contact> FloorRead(MYSQL* m, const char* cSql);
+// Every row of cSql (CODIGO and NOME first) read through mysql_use_result, room for nReserve
+// rows made before the first one arrives.
+FloorRows FloorRead(MYSQL* m, const char* cSql, std::size_t nReserve = 1000000);
 
 // A QMYSQL connection to cDatabase registered as cName, opened; isOpen() tells whether
 // that worked.
 QSqlDatabase ConnectQt(const QString& cName, const std::string& cDatabase);
 
-// The character set of the connection and of its results, as the server sees them.
-std::string QtCharacterSet(QSqlDatabase& db);
+// Prints what the QMYSQL side reads and keeps: the character set of the connection and of its
+// results as the server sees them, and that each row is two QVariants holding an int and a
+// QString.
+void PrintQtNature(QSqlDatabase& db);
 
 }  // namespace velmor::bench

@@ -1,13 +1,14 @@
 // Reading every row of a 1,000,000-row contact table into memory, four ways in one run:
 //   velmor  TMariaDBDataSource::Execute into a row array of values
-//   floor   a plain loop on the client library (mysql_use_result), each row kept as
-//           {int, std::string} in a std::vector
+//   floor   a plain loop on the client library (mysql_use_result), the rows in a vector
+//           reserved for all of them, the names in one byte arena (offset and length)
 //   qt      QSqlQuery over the QMYSQL driver, forward-only, each row's two QVariants kept
 //   client  the mariadb command-line client, --batch --quick, output to /dev/null
 // Time is wall time of the whole read; bytes held are the heap bytes in use (malloc's own
 // count, chunk overhead included) while the rows are kept, per row.
-// The ratios are of the cold first read: each reader once, in a fresh child process with a
-// connection of its own, as the program's start-up meets it. The best of five reads in one
+// The ratios are of the cold first read: the median of five fresh child processes per
+// reader, each with a connection of its own as the program's start-up meets it, the readers
+// taken in turn. The best of five reads in one
 // process, where later reads reuse memory the allocator kept, follows as the "_warm" ratio.
 // A side that failed or read fewer rows than the table holds gets a "no ratio" line.
 
@@ -38,7 +39,6 @@ namespace {
 
 using velmor::Value;
 using velmor::bench::ChildReport;
-using velmor::bench::Contact;
 using velmor::bench::HeapInUse;
 using velmor::bench::Measured;
 using velmor::bench::RatioOf;
@@ -73,7 +73,7 @@ double ReadWithVelmor(const Held& held) {
 
 double ReadWithFloor(const Held& held) {
   const auto t0 = std::chrono::steady_clock::now();
-  const std::vector<Contact> contacts = velmor::bench::FloorRead(gFloorConnection, kSelect);
+  const velmor::bench::FloorRows contacts = velmor::bench::FloorRead(gFloorConnection, kSelect, kRows);
   const double seconds = SecondsSince(t0);
   held(contacts.size());
   return seconds;
@@ -97,35 +97,33 @@ double ReadWithQt(const Held& held) {
 // Which connection a reader needs.
 enum class Reader { Velmor, Floor, Qt };
 
-// The cold first read of a reader, in a child process of its own: its time, its rows and the
-// heap bytes per row it holds.
+// The cold first read of a reader, run in a child process of its own: its time, its rows and
+// the heap bytes per row it holds.
 // NOTE: the child connects anew; the parent's connections are not the child's to use, and
 // are left untouched (closing them here would end the parent's sessions too).
-ChildReport ColdRead(Reader reader, double (*read)(const Held&)) {
-  return velmor::bench::InChild([&](ChildReport& r) {
-    if (reader == Reader::Velmor) {
-      auto* ds = new velmor::TMariaDBDataSource;
-      velmor::bench::UseBenchServer(*ds);
-      if (!ds->Connect({.cDatabase = gDatabase})) {
-        return velmor::bench::Fail(r, "no connection: " + ds->cLastError);
-      }
-      gSource = ds;
-    } else if (reader == Reader::Floor) {
-      gFloorConnection = velmor::bench::ConnectFloor(gDatabase);
-      if (gFloorConnection == nullptr) return velmor::bench::Fail(r, "no connection");
-    } else {
-      gQtConnection = QStringLiteral("bench_cold");
-      if (!velmor::bench::ConnectQt(gQtConnection, gDatabase).isOpen()) {
-        return velmor::bench::Fail(r, "QMYSQL did not connect");
-      }
+void ColdRead(ChildReport& r, Reader reader, double (*read)(const Held&)) {
+  if (reader == Reader::Velmor) {
+    auto* ds = new velmor::TMariaDBDataSource;
+    velmor::bench::UseBenchServer(*ds);
+    if (!ds->Connect({.cDatabase = gDatabase})) {
+      return velmor::bench::Fail(r, "no connection: " + ds->cLastError);
     }
-    const std::size_t before = HeapInUse();
-    r.seconds = read([&](std::size_t nRows) {
-      r.rows = static_cast<long long>(nRows);
-      if (nRows > 0) {
-        r.bytesPerRow = static_cast<double>(HeapInUse() - before) / static_cast<double>(nRows);
-      }
-    });
+    gSource = ds;
+  } else if (reader == Reader::Floor) {
+    gFloorConnection = velmor::bench::ConnectFloor(gDatabase);
+    if (gFloorConnection == nullptr) return velmor::bench::Fail(r, "no connection");
+  } else {
+    gQtConnection = QStringLiteral("bench_cold");
+    if (!velmor::bench::ConnectQt(gQtConnection, gDatabase).isOpen()) {
+      return velmor::bench::Fail(r, "QMYSQL did not connect");
+    }
+  }
+  const std::size_t before = HeapInUse();
+  r.seconds = read([&](std::size_t nRows) {
+    r.rows = static_cast<long long>(nRows);
+    if (nRows > 0) {
+      r.bytesPerRow = static_cast<double>(HeapInUse() - before) / static_cast<double>(nRows);
+    }
   });
 }
 
@@ -249,11 +247,15 @@ int main(int argc, char** argv) {
   KeepingReporter reporter;
   if (ready) {
     QSqlDatabase qt = QSqlDatabase::database(gQtConnection);
-    std::printf("qsqlquery connection character set: %s\n",
-                velmor::bench::QtCharacterSet(qt).c_str());
-    velmorCold = ColdRead(Reader::Velmor, &ReadWithVelmor);
-    floorCold = ColdRead(Reader::Floor, &ReadWithFloor);
-    qtCold = ColdRead(Reader::Qt, &ReadWithQt);
+    velmor::bench::PrintQtNature(qt);
+    const std::vector<ChildReport> cold = velmor::bench::ColdMedians({
+        {"velmor", [](ChildReport& r) { ColdRead(r, Reader::Velmor, &ReadWithVelmor); }},
+        {"floor", [](ChildReport& r) { ColdRead(r, Reader::Floor, &ReadWithFloor); }},
+        {"qsqlquery", [](ChildReport& r) { ColdRead(r, Reader::Qt, &ReadWithQt); }},
+    });
+    velmorCold = cold[0];
+    floorCold = cold[1];
+    qtCold = cold[2];
     benchmark::RunSpecifiedBenchmarks(&reporter);
   } else {
     std::fprintf(stderr, "could not fill the table: %s\n", source.cLastError.c_str());

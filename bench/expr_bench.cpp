@@ -1,5 +1,6 @@
-// The compiled expression against a plain C++ loop doing the same work, over a million
-// rows {name, number} (plus the row-number column a memory store adds):
+// The compiled expression over a million rows {name, number} (plus the row-number column a
+// memory store adds) against a plain C++ loop doing the same work over the same rows held as
+// std::vector<std::pair<int32_t, std::string>>, comparing with std::string_view:
 //   - filter: keep the rows for which LEFT(NOME,1) == 'M';
 //   - locate: find the first row whose name equals one near the end, with the none-guards
 //     a search adds.
@@ -7,7 +8,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -42,15 +46,28 @@ std::string Target() {
   return Rows()[kRows - 10][1].Text();
 }
 
+// The same rows as the floors hold them: the number and the name.
+using PlainRow = std::pair<std::int32_t, std::string>;
+const std::vector<PlainRow>& PlainRows() {
+  static const std::vector<PlainRow> rows = [] {
+    std::vector<PlainRow> out;
+    out.reserve(kRows);
+    bench::MakeNamedRows(kRows, [&](const std::string& name, long long number) {
+      out.emplace_back(static_cast<std::int32_t>(number), name);
+    });
+    return out;
+  }();
+  return rows;
+}
+
 void FilterFloor(benchmark::State& state) {
-  const std::vector<Value>& rows = Rows();
-  std::vector<Value> kept;
+  const std::vector<PlainRow>& rows = PlainRows();
+  std::vector<const PlainRow*> kept;
   kept.reserve(kRows);
   for (auto _ : state) {
     kept.clear();
-    for (const Value& row : rows) {
-      const Value& name = row.Items()[0];
-      if (name.IsText() && name.AsText().substr(0, 1) == "M") kept.push_back(row);
+    for (const PlainRow& row : rows) {
+      if (std::string_view(row.second).substr(0, 1) == "M") kept.push_back(&row);
     }
     benchmark::DoNotOptimize(kept.data());
   }
@@ -73,13 +90,12 @@ void FilterExpression(benchmark::State& state) {
 }
 
 void LocateFloor(benchmark::State& state) {
-  const std::vector<Value>& rows = Rows();
+  const std::vector<PlainRow>& rows = PlainRows();
   const std::string target = Target();
   for (auto _ : state) {
     std::size_t found = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-      const Value& name = rows[i].Items()[0];
-      if (!name.IsNil() && name.IsText() && name.AsText() == target) {
+      if (std::string_view(rows[i].second) == target) {
         found = i + 1;
         break;
       }
@@ -110,14 +126,19 @@ void LocateExpression(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   using namespace velmor;
-  benchmark::RegisterBenchmark("expr_filter_1M/floor", FilterFloor)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("expr_filter_1M/velmor", FilterExpression)
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("expr_locate_1M/floor", LocateFloor)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("expr_locate_1M/velmor", LocateExpression)
-      ->Unit(benchmark::kMillisecond);
+  // Repeated, so that one busy moment of the machine does not make the figure.
+  const struct {
+    const char* name;
+    void (*fn)(benchmark::State&);
+  } runs[] = {{"expr_filter_1M/floor", FilterFloor},
+              {"expr_filter_1M/velmor", FilterExpression},
+              {"expr_locate_1M/floor", LocateFloor},
+              {"expr_locate_1M/velmor", LocateExpression}};
+  for (const auto& run : runs)
+    benchmark::RegisterBenchmark(run.name, run.fn)->Unit(benchmark::kMillisecond)->Repetitions(5);
   benchmark::Initialize(&argc, argv);
   (void)Rows();  // built before timing
+  (void)PlainRows();
   bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (const char* name : {"expr_filter_1M", "expr_locate_1M"}) {

@@ -3,13 +3,16 @@
 //   (a) painting one screen, (b) 100 Page Downs, each painted, (c) the scroll box dropped at
 //   50 positions from the top to the bottom, each painted, (d) binding (SetDataSet);
 // and painting one screen of the 1M-row table against what a Qt developer would write
-// instead: a QTableView over a QAbstractTableModel answering from the same rows in memory.
-// Each figure is the median of several repetitions, the best of three rounds.
+// instead: a QTableView over a QAbstractTableModel answering from the same rows in memory,
+// its rows as high as the grid's so that both paint the same lines. Each figure is the
+// median of several repetitions, the best of three rounds. A comparison whose sides show a
+// different number of lines, or none, gets a "no ratio" line.
 
 #include <unistd.h>
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTableView>
@@ -30,16 +33,12 @@
 
 namespace {
 
-using velmor::bench::Contact;
-using velmor::bench::Ratio;
+using velmor::bench::FloorRows;
+using velmor::bench::Median;
 using velmor::bench::SecondsSince;
+using velmor::bench::Side;
 
 constexpr int kLines = 9;  // 100 pages of 9 lines stay inside the 1,000-row table
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // Median seconds of nReps runs of work, each after an untimed prepare.
 double Measure(int nReps, const std::function<void()>& prepare, const std::function<void()>& work) {
@@ -56,7 +55,7 @@ double Measure(int nReps, const std::function<void()>& prepare, const std::funct
 // The peer: rows held in memory, answered by a table model.
 class ContactModel : public QAbstractTableModel {
  public:
-  explicit ContactModel(const std::vector<Contact>& rows) : rows_(rows) {}
+  explicit ContactModel(const FloorRows& rows) : rows_(rows) {}
   int rowCount(const QModelIndex& parent = QModelIndex()) const override {
     return parent.isValid() ? 0 : static_cast<int>(rows_.size());
   }
@@ -64,11 +63,12 @@ class ContactModel : public QAbstractTableModel {
     return parent.isValid() ? 0 : 2;
   }
   QVariant data(const QModelIndex& index, int role) const override {
-    const Contact& c = rows_[static_cast<std::size_t>(index.row())];
+    const auto row = static_cast<std::size_t>(index.row());
     if (role == Qt::DisplayRole) {
+      const std::string_view name = rows_.Name(row);
       return index.column() == 0
-                 ? QString::number(c.codigo, 'f', 5)
-                 : QString::fromLatin1(c.nome.data(), static_cast<qsizetype>(c.nome.size()));
+                 ? QString::number(rows_.rows[row].codigo, 'f', 5)
+                 : QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
     }
     if (role == Qt::TextAlignmentRole && index.column() == 0) {
       return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
@@ -81,16 +81,34 @@ class ContactModel : public QAbstractTableModel {
   }
 
  private:
-  const std::vector<Contact>& rows_;
+  const FloorRows& rows_;
 };
 
 struct GridFigures {
   double paint{0}, pagedown{0}, scroll{0}, bind{0};
+  int lines{0};           // full lines that show a row
+  int viewportHeight{0};  // pixels
 };
 
 GridFigures Best(const GridFigures& a, const GridFigures& b) {
   return {std::min(a.paint, b.paint), std::min(a.pagedown, b.pagedown),
-          std::min(a.scroll, b.scroll), std::min(a.bind, b.bind)};
+          std::min(a.scroll, b.scroll), std::min(a.bind, b.bind), std::min(a.lines, b.lines),
+          a.viewportHeight};
+}
+
+// The ratio of ours against the peer, or a "no ratio" line when the two showed a different
+// number of lines (or none), which would compare different work.
+void LinesRatio(const char* cName, double ours, int nOurLines, double peer, int nPeerLines,
+                double limit) {
+  std::string why;
+  if (nOurLines < 1 || nPeerLines < 1) {
+    why = "a side showed no lines";
+  } else if (nOurLines != nPeerLines) {
+    why = "velmor showed " + std::to_string(nOurLines) + " lines, the peer " +
+          std::to_string(nPeerLines);
+  }
+  velmor::bench::RatioOf(cName, velmor::bench::Measured(ours, 0, 0, why),
+                         velmor::bench::Measured(peer, 0, 0), limit);
 }
 
 GridFigures MeasureGrid(velmor::TSqlTable& table) {
@@ -102,6 +120,8 @@ GridFigures MeasureGrid(velmor::TSqlTable& table) {
   QApplication::processEvents();
   grid.SetDataSet(&table);
   QApplication::processEvents();
+  f.lines = static_cast<int>(std::min<long long>(grid.nRowCount(), grid.nLen));
+  f.viewportHeight = grid.viewport()->height();
   f.paint = Measure(
       200, [&] { table.GoTop(); }, [&] { grid.viewport()->repaint(); });
   f.pagedown = Measure(
@@ -154,6 +174,7 @@ int main(int argc, char** argv) {
           smallSource, small, std::vector<std::string>(names.begin(), names.begin() + 1000));
   GridFigures gBig, gSmall;
   double tableView = 0;
+  int tableViewLines = 0;
   if (ready) {
     velmor::TSqlTable bigTable, smallTable;
     bigTable.Create(&bigSource, "contatos");
@@ -170,7 +191,7 @@ int main(int argc, char** argv) {
       }
 
       MYSQL* m = velmor::bench::ConnectFloor(big);
-      std::vector<Contact> rows;
+      FloorRows rows;
       if (m != nullptr) {
         rows = velmor::bench::FloorRead(m, "SELECT CODIGO, NOME FROM contatos");
         mysql_close(m);
@@ -178,9 +199,16 @@ int main(int argc, char** argv) {
       ContactModel model(rows);
       QTableView view;
       view.setModel(&model);
-      view.resize(600, velmor::TDBBrowse(nullptr).nRowHeight() * (kLines + 1) + 8);
+      const int rowHeight = velmor::TDBBrowse(nullptr).nRowHeight();
+      view.verticalHeader()->setMinimumSectionSize(1);
+      view.verticalHeader()->setDefaultSectionSize(rowHeight);
+      view.resize(600, rowHeight * (kLines + 1) + 8);
       view.show();
       QApplication::processEvents();
+      // The viewport as high as the grid's, so that both hold the same lines.
+      view.resize(600, view.height() + gBig.viewportHeight - view.viewport()->height());
+      QApplication::processEvents();
+      tableViewLines = std::min(view.viewport()->height() / rowHeight, model.rowCount());
       tableView = Measure(
           200, [] {}, [&] { view.viewport()->repaint(); });
     }
@@ -197,10 +225,13 @@ int main(int argc, char** argv) {
   std::printf("%-22s %14.6f %14.6f\n", "50 scroll-box drops", gBig.scroll, gSmall.scroll);
   std::printf("%-22s %14.6f %14.6f\n", "binding", gBig.bind, gSmall.bind);
   std::printf("%-22s %14.6f\n", "QTableView paint (1M)", tableView);
-  Ratio("grid_paint_1M_vs_1k", gBig.paint / gSmall.paint, 1.2);
-  Ratio("grid_pagedown_1M_vs_1k", gBig.pagedown / gSmall.pagedown, 1.2);
-  Ratio("grid_scroll_1M_vs_1k", gBig.scroll / gSmall.scroll, 1.2);
-  Ratio("grid_bind_1M_vs_1k", gBig.bind / gSmall.bind, 1.2);
-  Ratio("grid_paint_vs_qtableview", gBig.paint / tableView, 1.0);
+  std::printf("%-22s %14d %14d\n", "lines shown", gBig.lines, gSmall.lines);
+  std::printf("%-22s %14d\n", "QTableView lines", tableViewLines);
+  LinesRatio("grid_paint_1M_vs_1k", gBig.paint, gBig.lines, gSmall.paint, gSmall.lines, 1.2);
+  LinesRatio("grid_pagedown_1M_vs_1k", gBig.pagedown, gBig.lines, gSmall.pagedown, gSmall.lines,
+             1.2);
+  LinesRatio("grid_scroll_1M_vs_1k", gBig.scroll, gBig.lines, gSmall.scroll, gSmall.lines, 1.2);
+  LinesRatio("grid_bind_1M_vs_1k", gBig.bind, gBig.lines, gSmall.bind, gSmall.lines, 1.2);
+  LinesRatio("grid_paint_vs_qtableview", gBig.paint, gBig.lines, tableView, tableViewLines, 1.0);
   return 0;
 }

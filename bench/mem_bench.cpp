@@ -1,17 +1,19 @@
 // The memory dataset over a million rows {name, number} against the same work written
-// directly in C++ over the same rows. Each floor does what the dataset does, step for step,
-// without the expression language and the value model's generality:
-//   - sort: the dataset's Sort by name, against a stable sort of (name, row index) pairs,
-//     the name read once per row, followed by gathering the rows in that order;
-//   - filter: the dataset's Filter with LEFT(NOME,1) == 'M', against a loop noting the
-//     indexes of the rows whose name begins with M, followed by gathering those rows;
-//   - locate: the dataset's Locate of a name near the end, against a loop looking for it.
+// directly in plain C++ over the same rows held as std::vector<std::pair<int32_t,
+// std::string>>, without the expression language and the value model:
+//   - sort: the dataset's Sort by name, against std::sort of pointers to the rows comparing
+//     their names as std::string_view;
+//   - filter: the dataset's Filter with LEFT(NOME,1) == 'M', against a loop keeping
+//     pointers to the rows whose name begins with M;
+//   - locate: the dataset's Locate of a name near the end, against a loop comparing each
+//     name with it as std::string_view.
 // Each of the dataset's operations rewrites and compiles its expression and rebuilds its
 // working set every time, as it does for the program. Also prints the memory held per row.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -77,27 +79,31 @@ std::string Target() {
   return Rows()[kRows - 10][1].Text();
 }
 
-// NOTE: the dataset reaches each row's sort cell once and then compares through that
-// pointer; a floor that looked the name up through the row on every comparison would be
-// slower than the work it stands for, and flatter the dataset.
+// The same rows as the floors hold them: the number and the name.
+using PlainRow = std::pair<std::int32_t, std::string>;
+const std::vector<PlainRow>& PlainRows() {
+  static const std::vector<PlainRow> rows = [] {
+    std::vector<PlainRow> out;
+    out.reserve(kRows);
+    bench::MakeNamedRows(kRows, [&](const std::string& name, long long number) {
+      out.emplace_back(static_cast<std::int32_t>(number), name);
+    });
+    return out;
+  }();
+  return rows;
+}
+
 void SortFloor(benchmark::State& state) {
-  const ValueArray& rows = Rows();
-  struct Entry {
-    std::string_view name;
-    std::size_t index;
-  };
+  const std::vector<PlainRow>& rows = PlainRows();
   for (auto _ : state) {
-    std::vector<Entry> entries;
-    entries.reserve(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i)
-      entries.push_back({rows[i][1].AsText(), i});
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return a.name < b.name; });
-    std::vector<Value> work;
-    work.reserve(entries.size());
-    for (const Entry& e : entries)
-      work.push_back(rows[e.index]);
-    benchmark::DoNotOptimize(work.data());
+    std::vector<const PlainRow*> order;
+    order.reserve(rows.size());
+    for (const PlainRow& row : rows)
+      order.push_back(&row);
+    std::sort(order.begin(), order.end(), [](const PlainRow* a, const PlainRow* b) {
+      return std::string_view(a->second) < std::string_view(b->second);
+    });
+    benchmark::DoNotOptimize(order.data());
   }
 }
 
@@ -111,17 +117,12 @@ void SortDataSet(benchmark::State& state) {
 }
 
 void FilterFloor(benchmark::State& state) {
-  const ValueArray& rows = Rows();
+  const std::vector<PlainRow>& rows = PlainRows();
   for (auto _ : state) {
-    std::vector<std::size_t> keptIndex;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      const Value& name = rows[i][1];
-      if (name.IsText() && name.AsText().substr(0, 1) == "M") keptIndex.push_back(i);
+    std::vector<const PlainRow*> kept;
+    for (const PlainRow& row : rows) {
+      if (std::string_view(row.second).substr(0, 1) == "M") kept.push_back(&row);
     }
-    std::vector<Value> kept;
-    kept.reserve(keptIndex.size());
-    for (const std::size_t i : keptIndex)
-      kept.push_back(rows[i]);
     benchmark::DoNotOptimize(kept.data());
   }
 }
@@ -136,13 +137,12 @@ void FilterDataSet(benchmark::State& state) {
 }
 
 void LocateFloor(benchmark::State& state) {
-  const ValueArray& rows = Rows();
+  const std::vector<PlainRow>& rows = PlainRows();
   const std::string target = Target();
   for (auto _ : state) {
     std::size_t found = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-      const Value& name = rows[i][1];
-      if (!name.IsNil() && name.IsText() && name.AsText() == target) {
+      if (std::string_view(rows[i].second) == target) {
         found = i + 1;
         break;
       }
@@ -175,13 +175,17 @@ int main(int argc, char** argv) {
       {"mem_locate_1M", LocateFloor, LocateDataSet},
   };
   for (const auto& p : pairs) {
+    // Repeated, so that one busy moment of the machine does not make the figure.
     benchmark::RegisterBenchmark((std::string(p.name) + "/floor").c_str(), p.floor)
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(5);
     benchmark::RegisterBenchmark((std::string(p.name) + "/velmor").c_str(), p.ours)
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(5);
   }
   benchmark::Initialize(&argc, argv);
   static_cast<void>(Rows());  // built before timing
+  static_cast<void>(PlainRows());
   bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("bytes per row: %.1f as given, %.1f open, %.1f open with a sort order\n",

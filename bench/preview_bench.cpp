@@ -1,7 +1,8 @@
 // The preview's cost per page must not grow with the document: opening the preview of the
 // million-contact listing (about 17,000 pages) and showing page 1 is measured against the
 // same for a listing of three pages, and so is paging next and previous through 100 pages.
-// The pages are made once, before anything is timed.
+// The pages are made once, before anything is timed. A comparison whose sides made no pages,
+// the wrong number of pages, or painted nothing gets a "no ratio" line.
 
 #include <QApplication>
 #include <QEvent>
@@ -64,11 +65,6 @@ std::unique_ptr<TPreviewDC> ListingPages(long long nContacts, long long nFirst =
   return Printer().TakePreviewDC();
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 // Seconds to open the preview and show its first page.
 double OpenFirstPage(TPreviewDC& dc) {
   const auto t0 = Clock::now();
@@ -77,6 +73,23 @@ double OpenFirstPage(TPreviewDC& dc) {
   control.oPreviewPage->viewport()->repaint();
   return bench::SecondsSince(t0);
 }
+
+// The samples of one side and the page view's paints while they were taken.
+struct Samples {
+  std::vector<double> seconds;
+  long long paints{0};
+  // Times fn once, counting the paints it caused.
+  template <typename Fn>
+  void Take(Fn&& fn) {
+    const long long before = Paints().paints;
+    seconds.push_back(fn());
+    paints += Paints().paints - before;
+  }
+  bench::Side AsSide() const {
+    if (paints == 0) return {0, "painted no page"};
+    return bench::Measured(bench::Median(seconds), 0, 0);
+  }
+};
 
 // Seconds for 100 page changes, each shown at once: forward 50 pages and back from
 // nFrom, or to and fro within a short document.
@@ -118,15 +131,17 @@ int main(int argc, char** argv) {
   const auto t0 = Clock::now();
   auto big = ListingPages(1000000);
   const double makeBig = bench::SecondsSince(t0);
-  if (!big || big->PageCount() < 4) {
-    std::fprintf(stderr, "the big listing made no pages\n");
-    return 1;
-  }
-  const long long perPage = (1000000 + big->PageCount() - 1) / big->PageCount();
-  auto small = ListingPages(perPage * 2 + perPage / 2, 500000);
-  if (!small || small->PageCount() != 3) {
-    std::fprintf(stderr, "the small listing has %d pages, not 3\n", small ? small->PageCount() : 0);
-    return 1;
+  const int bigPages = big ? big->PageCount() : 0;
+  const long long perPage = bigPages > 0 ? (1000000 + bigPages - 1) / bigPages : 0;
+  std::unique_ptr<TPreviewDC> small;
+  if (bigPages >= 4) small = ListingPages(perPage * 2 + perPage / 2, 500000);
+  const int smallPages = small ? small->PageCount() : 0;
+  if (bigPages < 4 || smallPages != 3) {
+    const std::string why = "the listings made " + std::to_string(bigPages) + " and " +
+                            std::to_string(smallPages) + " pages, not many and 3";
+    for (const char* ratio : {"preview_first_page_16k_vs_3", "preview_paging_16k_vs_3"})
+      std::printf("no ratio: %s: %s\n", ratio, why.c_str());
+    return 0;
   }
   std::printf("pages: %d (made in %.1f s, %lld contacts a page) and %d\n", big->PageCount(),
               makeBig, perPage, small->PageCount());
@@ -134,21 +149,21 @@ int main(int argc, char** argv) {
   // Warm-up (fonts, styles), then both sides in turn so that they share the machine's state.
   OpenFirstPage(*small);
   OpenFirstPage(*big);
-  std::vector<double> openBig, openSmall, pageBig, pageSmall;
+  Samples openBig, openSmall, pageBig, pageSmall;
   for (int i = 0; i < 15; ++i) {
-    openSmall.push_back(OpenFirstPage(*small));
-    openBig.push_back(OpenFirstPage(*big));
+    openSmall.Take([&] { return OpenFirstPage(*small); });
+    openBig.Take([&] { return OpenFirstPage(*big); });
   }
   for (int i = 0; i < 7; ++i) {
-    pageSmall.push_back(Paging(*small, 1));
-    pageBig.push_back(Paging(*big, big->PageCount() / 2));
+    pageSmall.Take([&] { return Paging(*small, 1); });
+    pageBig.Take([&] { return Paging(*big, bigPages / 2); });
   }
   std::printf("page view paints: %lld\n", Paints().paints);
   std::printf("open and show page 1: %.2f ms (%d pages) vs %.2f ms (3 pages)\n",
-              Median(openBig) * 1e3, big->PageCount(), Median(openSmall) * 1e3);
-  std::printf("100 page changes: %.2f ms vs %.2f ms\n", Median(pageBig) * 1e3,
-              Median(pageSmall) * 1e3);
-  bench::Ratio("preview_first_page_16k_vs_3", Median(openBig) / Median(openSmall), 1.2);
-  bench::Ratio("preview_paging_16k_vs_3", Median(pageBig) / Median(pageSmall), 1.2);
+              bench::Median(openBig.seconds) * 1e3, bigPages, bench::Median(openSmall.seconds) * 1e3);
+  std::printf("100 page changes: %.2f ms vs %.2f ms\n", bench::Median(pageBig.seconds) * 1e3,
+              bench::Median(pageSmall.seconds) * 1e3);
+  bench::RatioOf("preview_first_page_16k_vs_3", openBig.AsSide(), openSmall.AsSide(), 1.2);
+  bench::RatioOf("preview_paging_16k_vs_3", pageBig.AsSide(), pageSmall.AsSide(), 1.2);
   return 0;
 }

@@ -1,9 +1,15 @@
 // The contact listing over 1,000,000 contacts in a memory dataset, 60 rows to an A4 page:
 // the engine laying out every page into page images and printing them to a PDF file,
 // beside a plain QPainter loop that draws the same content at the same places (one
-// QPicture per page, or straight into a QPdfWriter).
+// QPicture per page, or straight into a QPdfWriter). listing_1M_to_pdf_vs_raw is what the
+// user waits for from the print command to the PDF file written: the layout into page
+// images and their printing, against the plain loop drawing straight into the PDF.
+// A comparison whose sides made no pages, an empty file or a different number of pages
+// gets a "no ratio" line.
 
 #include <QApplication>
+#include <QByteArray>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPageLayout>
@@ -16,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bench/BenchSupport.h"
@@ -77,6 +84,38 @@ void DrawPage(QPainter& p, const Layout& l, const QFontMetricsF& fm, int first, 
     p.drawText(QPointF(l.codeLeft + l.codeWidth - fm.horizontalAdvance(c), y + fm.ascent()), c);
     p.drawText(QPointF(l.nameLeft, y + fm.ascent()), ToUnicode(rows[i][2].AsText()));
   }
+}
+
+// The pages of a PDF file: its page objects ("/Type /Page", not "/Type /Pages").
+int PdfPageCount(const QString& cFile) {
+  QFile file(cFile);
+  if (!file.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray data = file.readAll();
+  const QByteArray tag("/Type /Page");
+  int pages = 0;
+  for (qsizetype at = data.indexOf(tag); at >= 0; at = data.indexOf(tag, at + tag.size())) {
+    const qsizetype after = at + tag.size();
+    if (after >= data.size() || data[after] != 's') ++pages;
+  }
+  return pages;
+}
+
+// One side of a comparison: its figure, failed when it made no pages or nothing of size.
+bench::Side PagesSide(double value, int nPages, double nSize) {
+  if (nPages < 1) return {value, "made no pages"};
+  if (!(nSize > 0)) return {value, "made an empty result"};
+  return bench::Measured(value, 0, 0);
+}
+
+// The ratio, or a "no ratio" line when either side failed or the two made different numbers
+// of pages.
+void PagesRatio(const char* cName, bench::Side ours, int nOurPages, bench::Side peer,
+                int nPeerPages, double limit) {
+  if (ours.failure.empty() && peer.failure.empty() && nOurPages != nPeerPages) {
+    ours.failure = "made " + std::to_string(nOurPages) + " pages, the peer " +
+                   std::to_string(nPeerPages);
+  }
+  bench::RatioOf(cName, ours, peer, limit);
 }
 
 }  // namespace
@@ -162,6 +201,14 @@ int main(int argc, char** argv) {
   for (const auto& e : dc->aEmf)
     engineBytes += e->nBytes;
   const std::size_t engineHeap = bench::HeapInUse() - heap0;
+  if (perPage < 1) {
+    // Nothing to draw the plain loop's pages by.
+    for (const char* ratio : {"report_1M_time_vs_raw", "report_1M_bytes_vs_raw", "pdf_1M_time_vs_raw",
+                              "pdf_1M_bytes_vs_raw", "listing_1M_to_pdf_vs_raw"}) {
+      std::printf("no ratio: %s: velmor made no rows on its first page (%d pages)\n", ratio, pages);
+    }
+    return 0;
+  }
 
   // --- the plain loop into one QPicture per page ---
   layout.font = QFont(QStringLiteral("Liberation Sans"));
@@ -180,6 +227,7 @@ int main(int argc, char** argv) {
     raw.push_back(std::move(pic));
   }
   const double rawTime = bench::SecondsSince(t0);
+  const int rawPages = static_cast<int>(raw.size());
   std::size_t rawBytes = 0;
   for (const auto& pic : raw)
     rawBytes += pic->size();
@@ -206,6 +254,8 @@ int main(int argc, char** argv) {
   const double rawPdfTime = bench::SecondsSince(t0);
   const double pdfBytes = static_cast<double>(QFileInfo(ours).size());
   const double rawPdfBytes = static_cast<double>(QFileInfo(peer).size());
+  const int pdfPages = PdfPageCount(ours);
+  const int rawPdfPages = PdfPageCount(peer);
 
   std::printf("pages %d, %d rows a page (%d wanted)\n", pages, perPage, kRowsPerPage);
   std::printf("layout: engine %.2f s (%.0f pages/s), plain loop %.2f s (%.0f pages/s)\n",
@@ -217,9 +267,21 @@ int main(int argc, char** argv) {
       "a page\n",
       pdfTime, pages / pdfTime, pdfBytes / 1024 / pages, rawPdfTime, pages / rawPdfTime,
       rawPdfBytes / 1024 / pages);
-  bench::Ratio("report_1M_time_vs_raw", engineTime / rawTime, 1.5);
-  bench::Ratio("report_1M_bytes_vs_raw", double(engineBytes) / double(rawBytes), 1.2);
-  bench::Ratio("pdf_1M_time_vs_raw", pdfTime / rawPdfTime, 1.5);
-  bench::Ratio("pdf_1M_bytes_vs_raw", pdfBytes / rawPdfBytes, 1.2);
+  std::printf("from the print command to the PDF file: engine %.2f s, plain loop %.2f s\n",
+              engineTime + pdfTime, rawPdfTime);
+  std::printf("pages: engine %d images, %d in its PDF; plain loop %d pictures, %d in its PDF\n",
+              pages, pdfPages, rawPages, rawPdfPages);
+  const double nEngineBytes = static_cast<double>(engineBytes);
+  const double nRawBytes = static_cast<double>(rawBytes);
+  PagesRatio("report_1M_time_vs_raw", PagesSide(engineTime, pages, nEngineBytes), pages,
+             PagesSide(rawTime, rawPages, nRawBytes), rawPages, 1.5);
+  PagesRatio("report_1M_bytes_vs_raw", PagesSide(nEngineBytes, pages, nEngineBytes), pages,
+             PagesSide(nRawBytes, rawPages, nRawBytes), rawPages, 1.2);
+  PagesRatio("pdf_1M_time_vs_raw", PagesSide(pdfTime, pdfPages, pdfBytes), pdfPages,
+             PagesSide(rawPdfTime, rawPdfPages, rawPdfBytes), rawPdfPages, 1.5);
+  PagesRatio("pdf_1M_bytes_vs_raw", PagesSide(pdfBytes, pdfPages, pdfBytes), pdfPages,
+             PagesSide(rawPdfBytes, rawPdfPages, rawPdfBytes), rawPdfPages, 1.2);
+  PagesRatio("listing_1M_to_pdf_vs_raw", PagesSide(engineTime + pdfTime, pdfPages, pdfBytes),
+             pdfPages, PagesSide(rawPdfTime, rawPdfPages, rawPdfBytes), rawPdfPages, 1.3);
   return 0;
 }

@@ -1,18 +1,19 @@
 // The contact table's dataset over a 1,000,000-row table, side by side with its peers in
 // one run:
 //   (a) opening: TSqlTable Open of every row, against the floor (a plain loop on the client
-//       library keeping each row as {int, std::string}) and Qt's QSqlQuery over QMYSQL
-//       (forward-only, each row's two QVariants kept);
-//   (b) bytes held per row after the open (growth of the resident set / rows);
+//       library keeping the rows in a reserved vector, the names in one byte arena) and Qt's
+//       QSqlQuery over QMYSQL (forward-only, each row's two QVariants kept);
+//   (b) bytes held per row after the open (growth of the resident set / rows), Qt's too;
 //   (c) a locate of NOME LIKE 'MAR%' that the server evaluates, against the statement the
 //       dataset sends (the keys of the matching rows) run through the client library, its
-//       keys then matched to the rows held (median of 200);
+//       keys kept in a sorted vector and the rows held scanned for the first key among them
+//       (median of 200);
 //   (d) a locate whose only match is the last row held, a leading-wildcard LIKE the server
 //       must scan the whole table for, against the same work through the client library;
 //   (e) sorting by NOME (a new read), against the floor reading the same ordered statement
 //       while it holds the rows of its first read, as the dataset does.
-// The ratio of the open, the bytes and the sort is the cold first read: each reader once, in
-// a fresh child process, as the program's start-up meets it. The best of five reads in one
+// The ratio of the open, the bytes and the sort is the cold first read: the median of five
+// fresh child processes per reader, taken in turn, as the program's start-up meets it. The best of five reads in one
 // process, where later reads reuse memory the allocator kept, follows as the "_warm" ratio.
 // A side that failed or read fewer rows than the table holds gets a "no ratio" line.
 
@@ -36,7 +37,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -50,8 +50,9 @@ namespace {
 
 using velmor::bench::ChildReport;
 using velmor::bench::ConnectFloor;
-using velmor::bench::Contact;
 using velmor::bench::FloorRead;
+using velmor::bench::FloorRows;
+using velmor::bench::Median;
 using velmor::bench::Measured;
 using velmor::bench::RatioOf;
 using velmor::bench::SecondsSince;
@@ -74,12 +75,6 @@ std::string KeysStatement(const char* cExpr) {
 
 std::string gDatabase;
 velmor::TMariaDBDataSource* gSource = nullptr;
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 == 1 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 // Best wall time of each measurement, every sample, the fewest rows an iteration read and
 // the first failure.
@@ -139,7 +134,7 @@ void BM_FloorRead(benchmark::State& state, const char* cSql, const char* cName) 
   }
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
-    std::vector<Contact> contacts = FloorRead(m, cSql);
+    const FloorRows contacts = FloorRead(m, cSql, kRows);
     Keep(state, cName, SecondsSince(t0), static_cast<long long>(contacts.size()));
   }
   mysql_close(m);
@@ -155,10 +150,11 @@ void BM_OpenVelmor(benchmark::State& state) {
   }
 }
 
-// Every row of kSelect through QSqlQuery, forward-only, each row's two values kept; the rows
-// it read.
-long long QtRead(QSqlDatabase& db) {
-  std::vector<std::pair<QVariant, QVariant>> rows;
+using QtRows = std::vector<std::pair<QVariant, QVariant>>;
+
+// Every row of kSelect through QSqlQuery, forward-only, each row's two values kept in rows;
+// the rows it read.
+long long QtRead(QSqlDatabase& db, QtRows& rows) {
   QSqlQuery query(db);
   query.setForwardOnly(true);
   if (!query.exec(QString::fromLatin1(kSelect))) return 0;
@@ -175,8 +171,9 @@ void BM_OpenQt(benchmark::State& state) {
   }
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
-    const long long rows = QtRead(db);
-    Keep(state, "open_qt", SecondsSince(t0), rows);
+    QtRows rows;
+    const long long nRows = QtRead(db, rows);
+    Keep(state, "open_qt", SecondsSince(t0), nRows);
   }
   db.close();
   db = QSqlDatabase();
@@ -219,8 +216,9 @@ void BM_LocateVelmor(benchmark::State& state, const char* cExpr, long long nWant
 }
 
 // The client library doing what the dataset's Locate does: the statement that answers the
-// keys of the matching rows, the keys kept in a set, and the first row held whose key is in
-// it. The rows held are read once, before the first iteration, as the dataset's are.
+// keys of the matching rows, the keys kept in a plain vector (sorted), and a scan of the
+// integer keys of the rows held for the first one among them. The rows held are read once,
+// before the first iteration, as the dataset's are.
 void BM_LocateClient(benchmark::State& state, const char* cExpr, long long nWanted,
                      const char* cName) {
   MYSQL* m = ConnectFloor(gDatabase);
@@ -228,28 +226,31 @@ void BM_LocateClient(benchmark::State& state, const char* cExpr, long long nWant
     state.SkipWithError("no connection");
     return;
   }
-  const std::vector<Contact> held = FloorRead(m, kSelect);
+  const FloorRows held = FloorRead(m, kSelect, kRows);
   const std::string sql = KeysStatement(cExpr);
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
-    std::unordered_set<std::int64_t> keys;
+    std::vector<std::int32_t> keys;
     std::string failure;
     if (mysql_real_query(m, sql.data(), sql.size()) != 0) failure = mysql_error(m);
     MYSQL_RES* res = failure.empty() ? mysql_use_result(m) : nullptr;
     if (res != nullptr) {
       while (MYSQL_ROW row = mysql_fetch_row(res)) {
         const unsigned long* len = mysql_fetch_lengths(res);
-        std::int64_t key = 0;
+        std::int32_t key = 0;
         if (row[0] != nullptr) {
           std::from_chars(row[0], row[0] + len[0], key);
-          keys.insert(key);
+          keys.push_back(key);
         }
       }
       mysql_free_result(res);
     }
+    std::sort(keys.begin(), keys.end());
     long long hit = 0;
     for (std::size_t k = 0; k < held.size() && hit == 0; ++k) {
-      if (keys.count(held[k].codigo) != 0) hit = static_cast<long long>(k) + 1;
+      if (std::binary_search(keys.begin(), keys.end(), held.rows[k].codigo)) {
+        hit = static_cast<long long>(k) + 1;
+      }
     }
     const double seconds = SecondsSince(t0);
     if (failure.empty() && hit == 0) failure = "nothing found";
@@ -335,7 +336,7 @@ void ColdOpenFloor(ChildReport& r) {
   MYSQL* m = ConnectFloor(gDatabase);
   if (m == nullptr) return velmor::bench::Fail(r, "no connection");
   const auto t0 = std::chrono::steady_clock::now();
-  auto* contacts = new std::vector<Contact>(FloorRead(m, kSelect));
+  auto* contacts = new FloorRows(FloorRead(m, kSelect, kRows));
   r.seconds = SecondsSince(t0);
   r.rows = static_cast<long long>(contacts->size());
   NoteBytes(r, before);
@@ -367,11 +368,14 @@ void ColdOpenVelmor(ChildReport& r) {
 }
 
 void ColdOpenQt(ChildReport& r) {
+  const std::size_t before = ResidentBytes();
   QSqlDatabase db = velmor::bench::ConnectQt(QStringLiteral("sqlbench_cold"), gDatabase);
   if (!db.isOpen()) return velmor::bench::Fail(r, "QMYSQL did not connect");
   const auto t0 = std::chrono::steady_clock::now();
-  r.rows = QtRead(db);
+  auto* rows = new QtRows;
+  r.rows = QtRead(db, *rows);
   r.seconds = SecondsSince(t0);
+  NoteBytes(r, before);
 }
 
 // The first sort after the start-up's open: the floor holds the rows of its first read
@@ -379,9 +383,9 @@ void ColdOpenQt(ChildReport& r) {
 void ColdSortFloor(ChildReport& r) {
   MYSQL* m = ConnectFloor(gDatabase);
   if (m == nullptr) return velmor::bench::Fail(r, "no connection");
-  auto* held = new std::vector<Contact>(FloorRead(m, kSelect));
+  auto* held = new FloorRows(FloorRead(m, kSelect, kRows));
   const auto t0 = std::chrono::steady_clock::now();
-  std::vector<Contact> ordered = FloorRead(m, kOrdered);
+  FloorRows ordered = FloorRead(m, kOrdered, kRows);
   *held = std::move(ordered);
   r.seconds = SecondsSince(t0);
   r.rows = static_cast<long long>(held->size());
@@ -426,16 +430,19 @@ int main(int argc, char** argv) {
   if (ready) {
     {
       QSqlDatabase db = velmor::bench::ConnectQt(QStringLiteral("sqlbench_charset"), gDatabase);
-      std::printf("qsqlquery connection character set: %s\n",
-                  velmor::bench::QtCharacterSet(db).c_str());
+      velmor::bench::PrintQtNature(db);
       db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("sqlbench_charset"));
-    openFloor = velmor::bench::InChild(ColdOpenFloor);
-    openVelmor = velmor::bench::InChild(ColdOpenVelmor);
-    openQt = velmor::bench::InChild(ColdOpenQt);
-    sortFloor = velmor::bench::InChild(ColdSortFloor);
-    sortVelmor = velmor::bench::InChild(ColdSortVelmor);
+    const std::vector<ChildReport> open = velmor::bench::ColdMedians(
+        {{"open velmor", ColdOpenVelmor}, {"open floor", ColdOpenFloor}, {"open qsqlquery", ColdOpenQt}});
+    openVelmor = open[0];
+    openFloor = open[1];
+    openQt = open[2];
+    const std::vector<ChildReport> sort =
+        velmor::bench::ColdMedians({{"sort velmor", ColdSortVelmor}, {"sort floor", ColdSortFloor}});
+    sortVelmor = sort[0];
+    sortFloor = sort[1];
     benchmark::RunSpecifiedBenchmarks();
   } else {
     std::fprintf(stderr, "could not fill the table: %s\n", source.cLastError.c_str());
@@ -444,7 +451,7 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   if (!ready) return 1;
 
-  std::printf("\ncold first reads, each in a fresh process:\n");
+  std::printf("\ncold first reads, the median of fresh processes:\n");
   PrintCold("open velmor", openVelmor);
   PrintCold("open floor", openFloor);
   PrintCold("open qsqlquery", openQt);

@@ -117,11 +117,6 @@ int main(int argc, char** argv) {
   std::printf("%-40s %10s\n", "seconds (best of rounds)", "1,000,000");
   std::printf("%-40s %10.3f\n", "Open of the contact table", open.value);
   std::printf("%-40s %10.3f\n", "main window built and first painted", window.value);
-  // The goal has two decimals, more than the shared ratio line prints.
-  if (!window.failure.empty() || !open.failure.empty()) {
-    RatioOf("main_window_1M_vs_open", window, open, 1.15);
-  } else {
-    std::printf("ratio main_window_1M_vs_open %.2f goal <= 1.15\n", window.value / open.value);
-  }
+  RatioOf("main_window_1M_vs_open", window, open, 1.15);
   return 0;
 }

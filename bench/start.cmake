@@ -1,0 +1,14 @@
+# From exec to the main window painted over a 1,000,000-contact table, and the peak resident
+# set, against a QTableView over a QSqlTableModel (QMYSQL). The two programs it starts live
+# in bin/startup, where the program finds the configuration file the benchmark writes.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets)
+add_executable(velmor_start ${CMAKE_CURRENT_LIST_DIR}/start/VelmorStart.cpp)
+target_link_libraries(velmor_start PRIVATE velmor_app)
+add_executable(qt_start ${CMAKE_CURRENT_LIST_DIR}/start/QtStart.cpp)
+target_link_libraries(qt_start PRIVATE Qt6::Sql Qt6::Widgets)
+set_target_properties(velmor_start qt_start PROPERTIES RUNTIME_OUTPUT_DIRECTORY
+                                                       ${CMAKE_BINARY_DIR}/bin/startup)
+add_executable(bench_start ${CMAKE_CURRENT_LIST_DIR}/start_bench.cpp
+                           ${CMAKE_CURRENT_LIST_DIR}/ContactTable.cpp)
+target_link_libraries(bench_start PRIVATE velmor_app PkgConfig::MARIADB Qt6::Sql benchmark::benchmark)
+add_dependencies(bench_start velmor_start qt_start)
