@@ -116,7 +116,8 @@ FloorRows FloorRead(MYSQL* m, const char* cSql, std::size_t nReserve) {
     std::from_chars(row[0], row[0] + len[0], codigo);
     const auto offset = static_cast<std::uint32_t>(out.names.size());
     if (row[1] != nullptr) out.names.insert(out.names.end(), row[1], row[1] + len[1]);
-    out.rows.push_back({codigo, offset, row[1] != nullptr ? static_cast<std::int32_t>(len[1]) : -1});
+    out.rows.push_back(
+        {codigo, offset, row[1] != nullptr ? static_cast<std::int32_t>(len[1]) : -1});
   }
   mysql_free_result(res);
   return out;
@@ -144,16 +145,16 @@ void PrintQtNature(QSqlDatabase& db) {
   QSqlQuery query(db);
   if (db.isOpen()) {
     charset = "(unknown)";
-    if (query.exec(
-            QStringLiteral("SELECT @@character_set_connection, @@character_set_results")) &&
+    if (query.exec(QStringLiteral("SELECT @@character_set_connection, @@character_set_results")) &&
         query.next()) {
       charset = query.value(0).toString().toStdString() + " (results " +
                 query.value(1).toString().toStdString() + ")";
     }
   }
-  std::printf("qsqlquery connection character set: %s; each row kept as two QVariants, an int "
-              "and a UTF-16 QString\n",
-              charset.c_str());
+  std::printf(
+      "qsqlquery connection character set: %s; each row kept as two QVariants, an int "
+      "and a UTF-16 QString\n",
+      charset.c_str());
 }
 
 }  // namespace velmor::bench

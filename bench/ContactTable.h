@@ -54,8 +54,9 @@ struct FloorRows {
   std::size_t size() const { return rows.size(); }
   std::string_view Name(std::size_t i) const {
     const Row& r = rows[i];
-    return r.length < 0 ? std::string_view()
-                        : std::string_view(names.data() + r.offset, static_cast<std::size_t>(r.length));
+    return r.length < 0
+               ? std::string_view()
+               : std::string_view(names.data() + r.offset, static_cast<std::size_t>(r.length));
   }
 };
 

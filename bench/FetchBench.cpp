@@ -73,7 +73,8 @@ double ReadWithVelmor(const Held& held) {
 
 double ReadWithFloor(const Held& held) {
   const auto t0 = std::chrono::steady_clock::now();
-  const velmor::bench::FloorRows contacts = velmor::bench::FloorRead(gFloorConnection, kSelect, kRows);
+  const velmor::bench::FloorRows contacts =
+      velmor::bench::FloorRead(gFloorConnection, kSelect, kRows);
   const double seconds = SecondsSince(t0);
   held(contacts.size());
   return seconds;

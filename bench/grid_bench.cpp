@@ -91,9 +91,9 @@ struct GridFigures {
 };
 
 GridFigures Best(const GridFigures& a, const GridFigures& b) {
-  return {std::min(a.paint, b.paint), std::min(a.pagedown, b.pagedown),
-          std::min(a.scroll, b.scroll), std::min(a.bind, b.bind), std::min(a.lines, b.lines),
-          a.viewportHeight};
+  return {std::min(a.paint, b.paint),   std::min(a.pagedown, b.pagedown),
+          std::min(a.scroll, b.scroll), std::min(a.bind, b.bind),
+          std::min(a.lines, b.lines),   a.viewportHeight};
 }
 
 // The ratio of ours against the peer, or a "no ratio" line when the two showed a different

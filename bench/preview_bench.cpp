@@ -160,7 +160,8 @@ int main(int argc, char** argv) {
   }
   std::printf("page view paints: %lld\n", Paints().paints);
   std::printf("open and show page 1: %.2f ms (%d pages) vs %.2f ms (3 pages)\n",
-              bench::Median(openBig.seconds) * 1e3, bigPages, bench::Median(openSmall.seconds) * 1e3);
+              bench::Median(openBig.seconds) * 1e3, bigPages,
+              bench::Median(openSmall.seconds) * 1e3);
   std::printf("100 page changes: %.2f ms vs %.2f ms\n", bench::Median(pageBig.seconds) * 1e3,
               bench::Median(pageSmall.seconds) * 1e3);
   bench::RatioOf("preview_first_page_16k_vs_3", openBig.AsSide(), openSmall.AsSide(), 1.2);

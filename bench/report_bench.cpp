@@ -112,8 +112,8 @@ bench::Side PagesSide(double value, int nPages, double nSize) {
 void PagesRatio(const char* cName, bench::Side ours, int nOurPages, bench::Side peer,
                 int nPeerPages, double limit) {
   if (ours.failure.empty() && peer.failure.empty() && nOurPages != nPeerPages) {
-    ours.failure = "made " + std::to_string(nOurPages) + " pages, the peer " +
-                   std::to_string(nPeerPages);
+    ours.failure =
+        "made " + std::to_string(nOurPages) + " pages, the peer " + std::to_string(nPeerPages);
   }
   bench::RatioOf(cName, ours, peer, limit);
 }
@@ -203,8 +203,9 @@ int main(int argc, char** argv) {
   const std::size_t engineHeap = bench::HeapInUse() - heap0;
   if (perPage < 1) {
     // Nothing to draw the plain loop's pages by.
-    for (const char* ratio : {"report_1M_time_vs_raw", "report_1M_bytes_vs_raw", "pdf_1M_time_vs_raw",
-                              "pdf_1M_bytes_vs_raw", "listing_1M_to_pdf_vs_raw"}) {
+    for (const char* ratio :
+         {"report_1M_time_vs_raw", "report_1M_bytes_vs_raw", "pdf_1M_time_vs_raw",
+          "pdf_1M_bytes_vs_raw", "listing_1M_to_pdf_vs_raw"}) {
       std::printf("no ratio: %s: velmor made no rows on its first page (%d pages)\n", ratio, pages);
     }
     return 0;

@@ -13,9 +13,9 @@
 //   (e) sorting by NOME (a new read), against the floor reading the same ordered statement
 //       while it holds the rows of its first read, as the dataset does.
 // The ratio of the open, the bytes and the sort is the cold first read: the median of five
-// fresh child processes per reader, taken in turn, as the program's start-up meets it. The best of five reads in one
-// process, where later reads reuse memory the allocator kept, follows as the "_warm" ratio.
-// A side that failed or read fewer rows than the table holds gets a "no ratio" line.
+// fresh child processes per reader, taken in turn, as the program's start-up meets it. The best of
+// five reads in one process, where later reads reuse memory the allocator kept, follows as the
+// "_warm" ratio. A side that failed or read fewer rows than the table holds gets a "no ratio" line.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -52,8 +52,8 @@ using velmor::bench::ChildReport;
 using velmor::bench::ConnectFloor;
 using velmor::bench::FloorRead;
 using velmor::bench::FloorRows;
-using velmor::bench::Median;
 using velmor::bench::Measured;
+using velmor::bench::Median;
 using velmor::bench::RatioOf;
 using velmor::bench::SecondsSince;
 using velmor::bench::Side;
@@ -434,13 +434,15 @@ int main(int argc, char** argv) {
       db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("sqlbench_charset"));
-    const std::vector<ChildReport> open = velmor::bench::ColdMedians(
-        {{"open velmor", ColdOpenVelmor}, {"open floor", ColdOpenFloor}, {"open qsqlquery", ColdOpenQt}});
+    const std::vector<ChildReport> open =
+        velmor::bench::ColdMedians({{"open velmor", ColdOpenVelmor},
+                                    {"open floor", ColdOpenFloor},
+                                    {"open qsqlquery", ColdOpenQt}});
     openVelmor = open[0];
     openFloor = open[1];
     openQt = open[2];
-    const std::vector<ChildReport> sort =
-        velmor::bench::ColdMedians({{"sort velmor", ColdSortVelmor}, {"sort floor", ColdSortFloor}});
+    const std::vector<ChildReport> sort = velmor::bench::ColdMedians(
+        {{"sort velmor", ColdSortVelmor}, {"sort floor", ColdSortFloor}});
     sortVelmor = sort[0];
     sortFloor = sort[1];
     benchmark::RunSpecifiedBenchmarks();

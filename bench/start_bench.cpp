@@ -76,15 +76,15 @@ Start RunOnce(const std::string& program, const std::vector<std::string>& args) 
       std::sscanf(text.c_str() + at, "painted %lld rows %lld size %d %d", &painted, &start.rows,
                   &start.width, &start.height) != 4) {
     const std::size_t failed = text.find("failed: ");
-    start.failure = failed != std::string::npos ? text.substr(failed, text.find('\n', failed) - failed)
-                                                : "ended without painting (status " +
-                                                      std::to_string(status) + ")";
+    start.failure = failed != std::string::npos
+                        ? text.substr(failed, text.find('\n', failed) - failed)
+                        : "ended without painting (status " + std::to_string(status) + ")";
     return start;
   }
   start.seconds =
-      static_cast<double>(painted - std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                        t0.time_since_epoch())
-                                        .count()) /
+      static_cast<double>(
+          painted -
+          std::chrono::duration_cast<std::chrono::nanoseconds>(t0.time_since_epoch()).count()) /
       1e9;
   return start;
 }
@@ -144,9 +144,9 @@ int main(int argc, char** argv) {
     const Start& last = ours.back();
     const int width = last.width > 0 ? last.width : 539;
     const int height = last.height > 0 ? last.height : 470;
-    peer.push_back(RunOnce(qtProgram, {"127.0.0.1", "3306", velmor::firstrun::kUser,
-                                       velmor::firstrun::kPassword, database,
-                                       std::to_string(width), std::to_string(height)}));
+    peer.push_back(RunOnce(
+        qtProgram, {"127.0.0.1", "3306", velmor::firstrun::kUser, velmor::firstrun::kPassword,
+                    database, std::to_string(width), std::to_string(height)}));
   }
   std::remove(ini.c_str());
   static_cast<void>(admin.Execute("DROP DATABASE IF EXISTS " + database));

@@ -34,9 +34,10 @@ class FirstPaint : public QObject {
   void Report() const {
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
     // The driver stores the whole result on the client; the model shows it in parts.
-    std::printf("painted %lld rows %d size %d %d\n",
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()),
-                model_->query().size(), view_->width(), view_->height());
+    std::printf(
+        "painted %lld rows %d size %d %d\n",
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()),
+        model_->query().size(), view_->width(), view_->height());
     std::fflush(stdout);
     std::_Exit(0);
   }

@@ -36,9 +36,10 @@ class FirstPaint : public QObject {
  private:
   void Report() const {
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    std::printf("painted %lld rows %lld size %d %d\n",
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()),
-                window_->oDBVelmor->nLen, window_->width(), window_->height());
+    std::printf(
+        "painted %lld rows %lld size %d %d\n",
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()),
+        window_->oDBVelmor->nLen, window_->width(), window_->height());
     std::fflush(stdout);
     std::_Exit(0);
   }
