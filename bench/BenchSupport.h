@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -204,6 +205,17 @@ void MakeNamedRows(std::size_t nRows, Add&& add) {
     const long long number = static_cast<long long>(rng() % 1000);
     add(name, number);
   }
+}
+
+// The rows of MakeNamedRows as plain C++ holds them: the number and the name.
+using PlainRow = std::pair<std::int32_t, std::string>;
+inline std::vector<PlainRow> MakePlainRows(std::size_t nRows) {
+  std::vector<PlainRow> rows;
+  rows.reserve(nRows);
+  MakeNamedRows(nRows, [&](const std::string& name, long long number) {
+    rows.emplace_back(static_cast<std::int32_t>(number), name);
+  });
+  return rows;
 }
 
 // Keeps the time per iteration of every run, so that the ratios can be printed: of a run

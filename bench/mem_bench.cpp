@@ -79,17 +79,11 @@ std::string Target() {
   return Rows()[kRows - 10][1].Text();
 }
 
-// The same rows as the floors hold them: the number and the name.
-using PlainRow = std::pair<std::int32_t, std::string>;
+using bench::PlainRow;
+
+// The same rows as the floors hold them.
 const std::vector<PlainRow>& PlainRows() {
-  static const std::vector<PlainRow> rows = [] {
-    std::vector<PlainRow> out;
-    out.reserve(kRows);
-    bench::MakeNamedRows(kRows, [&](const std::string& name, long long number) {
-      out.emplace_back(static_cast<std::int32_t>(number), name);
-    });
-    return out;
-  }();
+  static const std::vector<PlainRow> rows = bench::MakePlainRows(kRows);
   return rows;
 }
 
