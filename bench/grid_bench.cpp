@@ -36,7 +36,6 @@ namespace {
 using velmor::bench::FloorRows;
 using velmor::bench::Median;
 using velmor::bench::SecondsSince;
-using velmor::bench::Side;
 
 constexpr int kLines = 9;  // 100 pages of 9 lines stay inside the 1,000-row table
 
