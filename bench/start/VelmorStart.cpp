@@ -15,8 +15,8 @@
 #include "app/ProgramMain.h"
 #include "app/Startup.h"
 #include "core/Platform.h"
-#include "ui/DBBrowse.h"
 #include "ui/FrmVelmor.h"
+#include "ui/grid/DBBrowse.h"
 
 namespace {
 
