@@ -24,10 +24,6 @@ void TAppData::AddData(const std::string& cName, const Value& xValue) {
   }
 }
 
-bool TAppData::Has(const std::string& cName) const {
-  return values_.count(Key(cName)) != 0;
-}
-
 const Value& TAppData::Get(const std::string& cName) const {
   static const Value nil;
   const auto it = values_.find(Key(cName));

@@ -18,7 +18,6 @@ class TAppData : public TObject {
   // Adds cName with the initial value xValue (no value when omitted). Adding a name that
   // exists only sets its value.
   void AddData(const std::string& cName, const Value& xValue = Value());
-  bool Has(const std::string& cName) const;
   // The value of cName; no value for a name never added.
   const Value& Get(const std::string& cName) const;
   // Writes cName; false (and nothing written) for a name never added.

@@ -83,10 +83,6 @@ ConfigPlaces ConfigurationPlaces() {
   return places;
 }
 
-std::string ConfigurationPath() {
-  return LocateConfiguration(ConfigurationPlaces()).cPath;
-}
-
 void INISYSTEM() {
   Application().lUseReturn = true;
   ApplyRunWideSettings();

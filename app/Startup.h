@@ -26,10 +26,8 @@ StartupSteps& Startup();
 void ApplyRunWideSettings();
 // The nine lines shown at every start, joined by CR LF (Windows-1252).
 std::string StartupNotice();
-// The configuration file of this run: title + ".INI" beside the program, or in the user's
-// configuration folder when the program's folder cannot hold it (app/ConfigLocation.h).
-std::string ConfigurationPath();
-// What that choice looks at: the program's folder and title, $XDG_CONFIG_HOME and $HOME.
+// What the choice of the configuration file (app/ConfigLocation.h) looks at: the
+// program's folder and title, $XDG_CONFIG_HOME and $HOME.
 ConfigPlaces ConfigurationPlaces();
 
 // Settings, shared values, the notice, the configuration or the first-run set-up, then

@@ -9,6 +9,7 @@
 #include <random>
 #include <utility>
 
+#include "app/ContactTable.h"
 #include "core/Cp1252.h"
 #include "core/FirstRunDefaults.h"
 #include "data/dataset/SqlText.h"
@@ -66,10 +67,7 @@ bool ConnectBenchServer(TMariaDBDataSource& ds) {
 bool CreateContactTable(TMariaDBDataSource& ds, const std::string& cDatabase,
                         const std::vector<std::string>& aNames) {
   if (!ds.Execute("CREATE DATABASE " + cDatabase + " CHARACTER SET latin1") ||
-      !ds.SetDatabase(cDatabase) ||
-      !ds.Execute("CREATE TABLE `contatos` (`CODIGO` INT(10) NOT NULL AUTO_INCREMENT, `NOME` "
-                  "CHAR(50) NULL, PRIMARY KEY (`CODIGO`), INDEX `NOME` (`NOME`)) "
-                  "COLLATE='latin1_swedish_ci' ENGINE=InnoDB")) {
+      !ds.SetDatabase(cDatabase) || !ds.Execute(kCreateContactTable)) {
     return false;
   }
   const std::size_t nRows = aNames.size();

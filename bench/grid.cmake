@@ -3,5 +3,5 @@
 # table model holding the same million rows in memory.
 add_executable(bench_grid ${CMAKE_CURRENT_SOURCE_DIR}/grid_bench.cpp
                           ${CMAKE_CURRENT_SOURCE_DIR}/ContactTable.cpp)
-target_link_libraries(bench_grid PRIVATE velmor_ui PkgConfig::MARIADB Qt6::Sql Qt6::Widgets
+target_link_libraries(bench_grid PRIVATE velmor_ui velmor_mariadb PkgConfig::MARIADB Qt6::Sql Qt6::Widgets
                                          benchmark::benchmark)

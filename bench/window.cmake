@@ -2,5 +2,5 @@
 # opening that table alone.
 add_executable(bench_window ${CMAKE_CURRENT_SOURCE_DIR}/window_bench.cpp
                             ${CMAKE_CURRENT_SOURCE_DIR}/ContactTable.cpp)
-target_link_libraries(bench_window PRIVATE velmor_ui PkgConfig::MARIADB Qt6::Sql Qt6::Widgets
+target_link_libraries(bench_window PRIVATE velmor_ui velmor_mariadb PkgConfig::MARIADB Qt6::Sql Qt6::Widgets
                                            benchmark::benchmark)

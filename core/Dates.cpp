@@ -38,14 +38,8 @@ YearMonthDay CalendarDate(std::int32_t nDayNumber) {
 }
 
 namespace {
-std::tm LocalNow(long* millis) {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t t = std::chrono::system_clock::to_time_t(now);
-  if (millis != nullptr) {
-    *millis = static_cast<long>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
-        1000);
-  }
+std::tm LocalNow() {
+  const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   std::tm tm{};
   localtime_r(&t, &tm);
   return tm;
@@ -59,15 +53,8 @@ std::string TwoDigits(int n) {
 }  // namespace
 
 std::int32_t Today() {
-  const std::tm tm = LocalNow(nullptr);
+  const std::tm tm = LocalNow();
   return DayNumber(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
-}
-
-std::int64_t Now() {
-  long ms = 0;
-  const std::tm tm = LocalNow(&ms);
-  const std::int64_t day = DayNumber(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
-  return day * 86400000 + ((tm.tm_hour * 60 + tm.tm_min) * 60 + tm.tm_sec) * 1000LL + ms;
 }
 
 std::string DToC(std::int32_t nDayNumber) {

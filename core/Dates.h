@@ -20,8 +20,6 @@ std::int32_t DayNumber(int nYear, int nMonth, int nDay);
 YearMonthDay CalendarDate(std::int32_t nDayNumber);
 // Today in local time.
 std::int32_t Today();
-// Milliseconds since day 0 for the current local time.
-std::int64_t Now();
 
 // The date as text in the date format in force ("dd/mm/yyyy" after start-up); the empty
 // date gives the format with blanks in place of the digits.

@@ -90,7 +90,6 @@ class Value {
   bool IsDate() const { return kind_ == ValueKind::Date; }
   bool IsDateTime() const { return kind_ == ValueKind::DateTime; }
   bool IsArray() const { return kind_ == ValueKind::Array; }
-  bool IsCallback() const { return kind_ == ValueKind::Callback; }
   bool IsObject() const { return kind_ == ValueKind::Object; }
 
   // The one-letter type code: "C" text, "N" number, "D" date, "T" date-time, "L" logical,

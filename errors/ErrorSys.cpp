@@ -68,10 +68,6 @@ ErrorAnswer RaiseError(TError& oError, int nLevel, const RaiseSite&) {
   return handler(oError, nLevel);
 }
 
-const ErrorHandler& CurrentErrorHandler() {
-  return HandlerSlot();
-}
-
 ErrorHandler SetErrorHandler(ErrorHandler hHandler) {
   ErrorHandler previous = std::move(HandlerSlot());
   HandlerSlot() = std::move(hHandler);

@@ -68,8 +68,6 @@ class RaiseSite {
 [[nodiscard, gnu::noinline]] ErrorAnswer RaiseError(TError& oError, int nLevel = 0,
                                                     const RaiseSite& = RaiseSite());
 
-// The handler RaiseError calls; empty until ErrorSys runs.
-const ErrorHandler& CurrentErrorHandler();
 // Installs hHandler as the current handler and answers the one it replaces.
 ErrorHandler SetErrorHandler(ErrorHandler hHandler);
 

@@ -38,6 +38,12 @@ class OwnedDialog {
   Dialog* get() const { return dialog_.data(); }
   Dialog* operator->() const { return dialog_.data(); }
   explicit operator bool() const { return !dialog_.isNull(); }
+  // Gives the dialog up to Qt: a modeless window that deletes itself when it closes.
+  Dialog* release() {
+    Dialog* dialog = dialog_.data();
+    dialog_.clear();
+    return dialog;
+  }
 
  private:
   QPointer<Dialog> dialog_;

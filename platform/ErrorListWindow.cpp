@@ -1,13 +1,12 @@
 #include "platform/ErrorListWindow.h"
 
 #include <QDialog>
-#include <QGuiApplication>
 #include <QHeaderView>
-#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "core/Cp1252.h"
+#include "platform/Centre.h"
 #include "platform/DesktopServices.h"
 
 namespace velmor {
@@ -43,15 +42,8 @@ void ShowErrorListWindow(const ErrorListRequest& request) {
   layout->addWidget(grid);
 
   dialog->resize(request.nWidth, request.nHeight);
-  const QRect area = owner != nullptr ? owner->frameGeometry()
-                     : QGuiApplication::primaryScreen() != nullptr
-                         ? QGuiApplication::primaryScreen()->availableGeometry()
-                         : QRect();
-  if (area.isValid()) {
-    QRect frame(QPoint(0, 0), QSize(request.nWidth, request.nHeight));
-    frame.moveCenter(area.center());
-    dialog->move(frame.topLeft());
-  }
+  CentreIn(dialog.get(), owner != nullptr ? owner->frameGeometry() : ScreenArea(),
+           QSize(request.nWidth, request.nHeight));
   dialog->exec();
 }
 

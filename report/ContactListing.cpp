@@ -15,22 +15,6 @@ namespace velmor {
 
 namespace {
 
-// Puts the dataset back on its remembered record when the listing ends, also when the run
-// is left by a run-time error, so the grid never stays silenced on another record.
-class RestoreStateScope {
- public:
-  explicit RestoreStateScope(TDataSet& oDT) : dataset_(oDT), saved_(oDT.SaveState(true)) {}
-  ~RestoreStateScope() {
-    if (saved_) dataset_.RestoreState(true);
-  }
-  RestoreStateScope(const RestoreStateScope&) = delete;
-  RestoreStateScope& operator=(const RestoreStateScope&) = delete;
-
- private:
-  TDataSet& dataset_;
-  bool saved_;
-};
-
 std::unique_ptr<TRptLine> MakeLine(TReport& oReport, std::vector<TRptLine::TextFn> aTexts,
                                    const char* cKind) {
   auto line = std::make_unique<TRptLine>();
@@ -57,9 +41,7 @@ void ListContacts(TDataSet* oDT) {
   oReport.cJobName = "Lista de Contatos";
   oReport.Create();
 
-  RestoreStateScope state(*oDT);
-  oDT->GoTop();
-
+  // The run saves the dataset's state, starts at the top and puts it back.
   // The cells read the fields by position on the dataset captured here.
   TRptColumn* code = oReport.AddColumn();
   code->aTitle = {[](TRptColumn*) { return Value(Utf8ToCp1252("Código")); }};

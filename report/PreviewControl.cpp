@@ -291,12 +291,13 @@ void TPreviewControl::Print(std::optional<int> nMode) {
     return;
   }
   BusyScope busy;
-  if (!cPdfFile.empty()) {
-    (void)printer.PrintPagesToPdf(*oPreviewDC, nFrom, nTo, cPdfFile);
-  } else {
-    // Failures of the printer are the printing service's to report.
-    (void)printer.PrintPages(*oPreviewDC, nFrom, nTo, cPrinter);
-  }
+  // A file chosen in the print dialog goes to the PDF printer. Failures of the printer are
+  // the printing service's to report.
+  const bool toFile = !cPdfFile.empty();
+  (void)printer.Print(*oPreviewDC, {.nFrom = nFrom,
+                                    .nTo = nTo,
+                                    .cPrinterName = toFile ? kPdfPrinterName : cPrinter,
+                                    .cPdfFile = cPdfFile});
 }
 
 void InstallPreviewControl() {

@@ -1,15 +1,14 @@
 #include "report/PreviewRange.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QSpinBox>
 #include <algorithm>
 
 #include "core/AppTitle.h"
 #include "core/Cp1252.h"
 #include "core/Messages.h"
+#include "platform/Centre.h"
 #include "platform/DesktopServices.h"
 
 namespace velmor {
@@ -60,9 +59,7 @@ TPreviewRange::TPreviewRange(int nPages, QWidget* parent) : QDialog(parent) {
 std::optional<std::pair<int, int>> TPreviewRange::Ask(int nPages, QWidget* parent) {
   OwnedDialog<TPreviewRange> dialog(new TPreviewRange(nPages, parent));
   // Centred on the screen, as the program's small dialogs are.
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    dialog->move(screen->availableGeometry().center() - dialog->rect().center());
-  }
+  CentreOnScreen(dialog.get());
   const int result = dialog->exec();
   if (!dialog || result != 1) return std::nullopt;
   return std::make_pair(dialog->oFirst->value(), dialog->oLast->value());

@@ -3,13 +3,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cctype>
@@ -19,6 +17,8 @@
 #include "core/Cp1252.h"
 #include "core/Quit.h"
 #include "platform/Application.h"
+#include "platform/Centre.h"
+#include "platform/DesktopServices.h"
 
 namespace velmor {
 
@@ -429,6 +429,11 @@ VELMOR_SETTING(bool, lCollate, SetCollate, lCollate)
 // --- Documents -----------------------------------------------------------------------------------
 
 bool TPrinter::StartDoc(const std::string& cTitle, QWidget* oOwner) {
+  return OpenDoc(cTitle, oOwner, lPreview, {});
+}
+
+bool TPrinter::OpenDoc(const std::string& cTitle, QWidget* oOwner, bool lToPreview,
+                       const std::string& cPdfFile) {
   oWndOwner = oOwner != nullptr ? oOwner : QApplication::activeWindow();
   if (!cTitle.empty()) cJobTitle = cTitle;
   if (cJobTitle.empty()) cJobTitle = AppTitle();
@@ -436,15 +441,14 @@ bool TPrinter::StartDoc(const std::string& cTitle, QWidget* oOwner) {
   lAborted = false;
   nPageNumber = 0;
   if (printerIndex_ < 1) return false;
-  docPreview_ = lPreview;
-  if (lPreview) {
+  docPreview_ = lToPreview;
+  if (lToPreview) {
     previewDC_ = std::make_unique<TPreviewDC>(this, printerIndex_);
     docOpen_ = true;
     return true;
   }
   if (IsPdf(printerIndex_)) {
-    std::string file = std::move(pdfFile_);
-    pdfFile_.clear();
+    std::string file = cPdfFile;
     if (file.empty()) file = AskPdfFileName(cJobTitle + ".pdf");
     if (file.empty()) {
       lAborted = true;
@@ -582,7 +586,8 @@ bool TPrinter::Preview(int nShowMode, std::optional<bool> lModal, QWidget* oPare
   if (nShowMode == 0) nShowMode = nPreviewShowMode;
   if (oParent == nullptr) oParent = Application().oMainForm();
 
-  auto* form = new QDialog(oParent);
+  OwnedDialog<QDialog> owned(new QDialog(oParent));
+  QDialog* form = owned.get();
   form->setWindowTitle(ToUnicode(cJobTitle));
   form->resize(800, 600);
   form->setSizeGripEnabled(true);
@@ -601,10 +606,7 @@ bool TPrinter::Preview(int nShowMode, std::optional<bool> lModal, QWidget* oPare
     if (bOnClose) bOnClose();
     dc->Destroy();
   };
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->availableGeometry();
-    form->move(area.center() - QPoint(form->width() / 2, form->height() / 2));
-  }
+  CentreOnScreen(form);
   const Qt::WindowStates state = nShowMode == smMAXIMIZE   ? Qt::WindowMaximized
                                  : nShowMode == smMINIMIZE ? Qt::WindowMinimized
                                                            : Qt::WindowNoState;
@@ -612,24 +614,33 @@ bool TPrinter::Preview(int nShowMode, std::optional<bool> lModal, QWidget* oPare
   if (modal) {
     form->exec();
     finish();
-    delete form;
   } else {
     form->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(form, &QDialog::finished, form, finish);
     QObject::connect(form, &QObject::destroyed, form, finish);
-    form->show();
+    owned.release()->show();
   }
   return true;
 }
 
 // --- Printing recorded pages ---------------------------------------------------------------------
 
-bool TPrinter::PrintRange(TPreviewDC& oDC, int nFrom, int nTo) {
-  const bool wasPreview = lPreview;
-  lPreview = false;
-  bool ok = StartDoc();
+bool TPrinter::Print(TPreviewDC& oDC, const TPrintJob& job) {
+  if (job.nFrom < 1 || job.nTo > oDC.PageCount() || job.nFrom > job.nTo) {
+    QApplication::beep();
+    return false;
+  }
+  const int before = printerIndex_;
+  if (!job.cPrinterName.empty()) {
+    const auto it = std::find(aPrinterNames.begin(), aPrinterNames.end(), job.cPrinterName);
+    if (it == aPrinterNames.end()) return false;
+    SetPrinterIndex(static_cast<int>(it - aPrinterNames.begin()) + 1);
+  }
+  // Each page sets the orientation of its image; the printer keeps the one it had.
+  const int orientation = nOrientation();
+  bool ok = OpenDoc({}, nullptr, /*lToPreview=*/false, job.cPdfFile);
   int printed = 0;
-  for (int n = nFrom; ok && n <= nTo; ++n) {
+  for (int n = job.nFrom; ok && n <= job.nTo; ++n) {
     const TEnhMetaFile& emf = *oDC.aEmf[n - 1];
     SetOrientation(emf.nMmsWidth > emf.nMmsHeight ? poLANDSCAPE : poPORTRAIT);
     if (!StartPage()) break;
@@ -653,35 +664,19 @@ bool TPrinter::PrintRange(TPreviewDC& oDC, int nFrom, int nTo) {
     ++printed;
   }
   const bool done = EndDoc();
-  lPreview = wasPreview;
+  SetOrientation(orientation);
+  if (before > 0) SetPrinterIndex(before);
   return ok && done && printed > 0;
 }
 
 bool TPrinter::PrintPages(TPreviewDC& oDC, int nFrom, int nTo, const std::string& cName) {
-  if (nFrom < 1 || nTo > oDC.PageCount() || nFrom > nTo) {
-    QApplication::beep();
-    return false;
-  }
-  const int before = printerIndex_;
-  if (!cName.empty()) {
-    const auto it = std::find(aPrinterNames.begin(), aPrinterNames.end(), cName);
-    if (it == aPrinterNames.end()) return false;
-    SetPrinterIndex(static_cast<int>(it - aPrinterNames.begin()) + 1);
-  }
-  // Each page sets the orientation of its image; the printer keeps the one it had.
-  const int orientation = nOrientation();
-  const bool ok = PrintRange(oDC, nFrom, nTo);
-  SetOrientation(orientation);
-  if (before > 0) SetPrinterIndex(before);
-  return ok;
+  return Print(oDC, TPrintJob{nFrom, nTo, cName, {}});
 }
 
 bool TPrinter::PrintPagesToPdf(TPreviewDC& oDC, int nFrom, int nTo, const std::string& cFile) {
   if (cFile.empty()) return false;
-  pdfFile_ = cFile;
-  const bool ok = PrintPages(oDC, nFrom, nTo, kPdfPrinterName);
-  pdfFile_.clear();
-  return ok;
+  return Print(oDC,
+               {.nFrom = nFrom, .nTo = nTo, .cPrinterName = kPdfPrinterName, .cPdfFile = cFile});
 }
 
 }  // namespace velmor

@@ -139,7 +139,6 @@ class TPreviewDC {
 
   // The recording surface of the open page; nullptr when no page is open.
   QPainter* hDC() const;
-  const TDeviceGeometry& Reference() const { return reference_; }
   int PageCount() const { return static_cast<int>(aEmf.size()); }
 
   TPrinter* oPrinter{nullptr};
@@ -165,6 +164,14 @@ struct TPrinterSettings {
   int nPrintQuality{0};  // dots per inch when positive; 0 = the device's
   int nYResolution{0};   // dots per inch when positive
   bool lCollate{false};
+};
+
+// One print of recorded pages: which, on which printer, into which file.
+struct TPrintJob {
+  int nFrom{1};  // 1-based, inclusive
+  int nTo{1};
+  std::string cPrinterName;  // "" the current printer
+  std::string cPdfFile;      // the output on "Arquivo PDF"; "" asks for one
 };
 
 class TPrinter {
@@ -271,12 +278,15 @@ class TPrinter {
   PreviewEvent OnPreview;
 
   // --- Printing recorded pages -----------------------------------------------------------------
-  // Pages nFrom..nTo (1-based, inclusive) of oDC on a printer: cPrinterName "" is the
-  // current one; another name is current for this print only. Each page is printed with
-  // the orientation of its image and fitted to the sheet. "Arquivo PDF" asks for a file
-  // name first (nothing is printed when the answer is ""). False when nothing was printed.
+  // The pages of job on a printer: cPrinterName "" is the current one; another name is
+  // current for this print only. Each page is printed with the orientation of its image and
+  // fitted to the sheet. "Arquivo PDF" writes job.cPdfFile, or asks for a file name first
+  // when that is "" (nothing is printed when the answer is ""). False when nothing was
+  // printed.
+  bool Print(TPreviewDC& oDC, const TPrintJob& job);
+  // Pages nFrom..nTo of oDC on cPrinterName, as Print.
   bool PrintPages(TPreviewDC& oDC, int nFrom, int nTo, const std::string& cPrinterName = "");
-  // The same on "Arquivo PDF" into cFile, without asking.
+  // The same on "Arquivo PDF" into cFile, without asking; false for an empty cFile.
   bool PrintPagesToPdf(TPreviewDC& oDC, int nFrom, int nTo, const std::string& cFile);
 
   // The settings record of printer n (1-based), read on first need; nullptr outside.
@@ -290,7 +300,10 @@ class TPrinter {
   void ConfigureQPrinter(QPrinter& oPrinter, int n, bool lLayoutOnly = false) const;
   template <class Fn>
   void ChangeSetting(Fn&& fn);
-  bool PrintRange(TPreviewDC& oDC, int nFrom, int nTo);
+  // StartDoc's work: a document on the preview recorder (lToPreview) or on the current
+  // printer; cPdfFile is the output on "Arquivo PDF" ("" asks for one).
+  bool OpenDoc(const std::string& cTitle, QWidget* oOwner, bool lToPreview,
+               const std::string& cPdfFile);
 
   int printerIndex_{0};
   mutable std::vector<std::unique_ptr<TPrinterSettings>> settings_;
@@ -299,7 +312,6 @@ class TPrinter {
 
   bool docOpen_{false};
   bool onPage_{false};
-  std::string pdfFile_;  // output of the next print document on "Arquivo PDF"
   std::unique_ptr<TPreviewDC> previewDC_;
   std::unique_ptr<QPrinter> jobPrinter_;
   std::unique_ptr<QPainter> jobPainter_;

@@ -3,12 +3,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -24,6 +22,7 @@
 #include "core/ToString.h"
 #include "data/dataset/DataSet.h"
 #include "platform/Application.h"
+#include "platform/Centre.h"
 #include "platform/Fonts.h"
 #include "report/Printer.h"
 
@@ -53,6 +52,24 @@ class ReentryGuard {
  private:
   bool& flag_;
   bool entered_;
+};
+
+// Puts the dataset back on its remembered record and filter when the pages are made, also
+// when the run is left by a run-time error, so the grid never stays silenced on another
+// record. Nothing else saves the dataset's state for a report.
+class SavedDataSetState {
+ public:
+  explicit SavedDataSetState(TDataSet& oDataSet)
+      : dataset_(oDataSet), saved_(oDataSet.SaveState(true)) {}
+  ~SavedDataSetState() {
+    if (saved_) dataset_.RestoreState(true);
+  }
+  SavedDataSetState(const SavedDataSetState&) = delete;
+  SavedDataSetState& operator=(const SavedDataSetState&) = delete;
+
+ private:
+  TDataSet& dataset_;
+  bool saved_;
 };
 
 QColor ColorOf(int nColor) {
@@ -739,10 +756,7 @@ void TReport::BuildProgressWindow() {
   job->setGeometry(150, 20, 176, 14);
   oLblPage = new QLabel(QString::number(nGenPage), group);
   oLblPage->setGeometry(150, 36, 176, 14);
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->availableGeometry();
-    form->move(area.center() - QPoint(form->width() / 2, form->height() / 2));
-  }
+  CentreOnScreen(form);
   oForm = form;
   oBtnStop = button;
 }
@@ -770,8 +784,9 @@ bool TReport::Run() {
   oDevice->cJobTitle = cJobName;
   oDevice->StartDoc();
   PrepareFonts();
+  std::optional<SavedDataSetState> state;
   if (dataset_ != nullptr) {
-    dataset_->SaveState(true);
+    state.emplace(*dataset_);
     dataset_->GoTop();
   }
   for (auto& c : aColumns)
@@ -817,7 +832,7 @@ bool TReport::Run() {
   }
   EndPage();
   oDevice->EndDoc();
-  if (dataset_ != nullptr) dataset_->RestoreState(true);
+  state.reset();
   CloseProgressWindow();
   ProcessPendingMessages();
 

@@ -1,34 +1,26 @@
 #include "ui/FrmVelmor.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
-#include <QScreen>
 
 #include "core/Cp1252.h"
 #include "core/Dates.h"
 #include "core/MessageBox.h"
 #include "core/Quit.h"
 #include "core/Shell.h"
-#include "data/mariadb/MariaDBDataSource.h"
+#include "data/dataset/DataSource.h"
 #include "data/mem/MemDataSet.h"
 #include "platform/Application.h"
+#include "platform/Centre.h"
 #include "platform/Fonts.h"
 #include "ui/grid/DBBrowse.h"
 
 namespace velmor {
 
 namespace {
-// The toolbar's buttons: caption (UTF-8 here), picture.
-struct ButtonSpec {
-  const char* cCaption;
-  const char* cImage;
-};
-constexpr ButtonSpec kButtons[] = {
-    {"Novo", "GroupAdd"},        {"Editar", "GroupEdit2"},
-    {"Apagar", "GroupDelete"},   {"Pesquisar", "Search"},
-    {"Imprimir", "Printer"},     {"Calculadora", "Calculator"},
-    {"Ca&lendário", "Calendar"}, {"Informações", "SymbolInformation2"},
-    {"Fechar", "SymbolDelete2"},
+// The toolbar's button captions (UTF-8 here), in the order of kToolbarImages.
+constexpr const char* kButtonCaptions[] = {
+    "Novo",        "Editar",      "Apagar",      "Pesquisar", "Imprimir",
+    "Calculadora", "Ca&lendário", "Informações", "Fechar",
 };
 
 // The Control Panel menu: caption (UTF-8 here), the applet file it opens.
@@ -66,7 +58,7 @@ constexpr int kStatusHeight = 23;
 constexpr int kReBarHeight = 118;
 }  // namespace
 
-frmVelmor::frmVelmor(TMariaDBDataSource& oDataSource)
+frmVelmor::frmVelmor(TDataSource& oDataSource)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint),
       oDB(&oDataSource) {
@@ -94,13 +86,7 @@ frmVelmor* frmVelmor::New() {
 }
 
 void frmVelmor::Show() {
-  if (lCentered) {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-      const QRect area = screen->availableGeometry();
-      const QSize frame = frameGeometry().size().expandedTo(size());
-      move(area.center() - QPoint(frame.width() / 2, frame.height() / 2));
-    }
-  }
+  if (lCentered) CentreIn(this, ScreenArea(), frameGeometry().size().expandedTo(size()));
   show();
 }
 
@@ -154,8 +140,8 @@ frmVelmor* frmVelmor::CreateForm(bool lCreate) {
       [this](QObject* o) { SobreClick(o); },
       [this](QObject*) { close(); },
   };
-  for (int i = 0; i < static_cast<int>(std::size(kButtons)); ++i)
-    oToolBar1->AddButton(Utf8ToCp1252(kButtons[i].cCaption), i + 1, handlers[i]);
+  for (int i = 0; i < static_cast<int>(std::size(kButtonCaptions)); ++i)
+    oToolBar1->AddButton(Utf8ToCp1252(kButtonCaptions[i]), i + 1, handlers[i]);
 
   oSplitButton1 = new TSplitButton(oReBar1);
   oSplitButton1->setGeometry(11, 72, 95, 44);

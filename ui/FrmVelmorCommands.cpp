@@ -8,8 +8,8 @@
 #include "core/ToString.h"
 #include "data/dataset/DataField.h"
 #include "data/dataset/DataSet.h"
+#include "data/dataset/DataSource.h"
 #include "data/dataset/SqlText.h"
-#include "data/mariadb/MariaDBDataSource.h"
 #include "data/mem/MemDataSet.h"
 #include "platform/Application.h"
 #include "report/ContactListing.h"
@@ -22,15 +22,10 @@
 namespace velmor {
 
 std::string SearchCondition(std::string_view cSeek) {
-  const std::string trimmed = AllTrim(cSeek);
-  std::string pattern;
-  pattern.reserve(trimmed.size());
-  for (char c : trimmed) {
-    // LIKE reads a backslash as its escape character; doubled, it stands for itself.
-    if (c == '\\') pattern.push_back('\\');
-    pattern.push_back(c);
-  }
-  return "NOME LIKE '" + STRMYSQL(std::string_view(pattern)) + "%'";
+  LikeOptions beginning;
+  beginning.lAnyAfter = true;
+  beginning.lBackslashAsText = true;
+  return "NOME LIKE " + LikeLiteral(AllTrim(cSeek), beginning);
 }
 
 void frmVelmor::oBtNovoClick(QObject*) {

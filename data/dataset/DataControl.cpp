@@ -1,25 +1,11 @@
 #include "data/dataset/DataControl.h"
 
 #include "core/Log.h"
+#include "core/ScopedValue.h"
 #include "data/dataset/DataField.h"
 #include "data/dataset/DataSet.h"
 
 namespace velmor {
-
-namespace {
-// True for the life of the object; the flag's old value comes back afterwards.
-class ShowingScope {
- public:
-  explicit ShowingScope(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
-  ~ShowingScope() { flag_ = was_; }
-  ShowingScope(const ShowingScope&) = delete;
-  ShowingScope& operator=(const ShowingScope&) = delete;
-
- private:
-  bool& flag_;
-  bool was_;
-};
-}  // namespace
 
 TDataControl::~TDataControl() {
   if (dataSet_ != nullptr) dataSet_->DelLinkedControl(this);
@@ -110,12 +96,12 @@ void TDataControl::Refresh(const Notification* /*oNotice*/) {
 
 bool TDataControl::ShowFieldValue() {
   if (field_ == nullptr || dataSet_ == nullptr || dataSet_->lOnEdit()) return true;
-  ShowingScope showing(showing_);
+  ScopedValue showing(showing_, true);
   return ShowValue(field_->GetValue());
 }
 
 void TDataControl::SetValue(const Value& xValue) {
-  ShowingScope showing(showing_);
+  ScopedValue showing(showing_, true);
   static_cast<void>(ShowValue(xValue));
 }
 

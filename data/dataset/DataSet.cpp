@@ -7,14 +7,15 @@
 #include "core/MessageBox.h"
 #include "core/Messages.h"
 #include "core/Platform.h"
+#include "core/ScopedValue.h"
 #include "core/TextHelpers.h"
 #include "data/dataset/DataBrowse.h"
 #include "data/dataset/DataControl.h"
 #include "data/dataset/DataErrors.h"
 #include "data/dataset/DataField.h"
+#include "data/dataset/DataSetMembers.h"
 #include "data/dataset/DataSource.h"
 #include "data/dataset/FieldNameTable.h"
-#include "data/dataset/FlagScope.h"
 #include "data/dataset/Notify.h"
 #include "data/dataset/Records.h"
 
@@ -33,149 +34,6 @@ bool Allowed(const TDataSet::GuardEvent& event, TDataSet* ds) {
   if (!event) return true;
   const Value answer = event(ds);
   return !(answer.IsLogical() && !answer.AsLogical());
-}
-
-// The names a dataset answers as its own members; a field of such a name is still reached
-// by Get/Put, but old code that addressed it as a member would have hit the member.
-bool IsMemberName(std::string_view cName) {
-  static constexpr std::string_view kMembers[] = {"ADDCALCFIELD",
-                                                  "ADDFIELD",
-                                                  "ADDLINKEDCONTROL",
-                                                  "ADDNEW",
-                                                  "ADDUSERVAR",
-                                                  "AFIELDS",
-                                                  "ALINKEDCONTROLS",
-                                                  "ARECORD",
-                                                  "ASQLPARAMS",
-                                                  "ASTATE",
-                                                  "AUSERFIELDS",
-                                                  "BLANK",
-                                                  "BOF",
-                                                  "BUILDSQLST",
-                                                  "CALIAS",
-                                                  "CANBROWSE",
-                                                  "CANCEL",
-                                                  "CANCELUPDATE",
-                                                  "CANEDIT",
-                                                  "CHANGEPOS",
-                                                  "CLASTERROR",
-                                                  "CLEARFILTER",
-                                                  "CLONE",
-                                                  "CLOSE",
-                                                  "CNAME",
-                                                  "COMMIT",
-                                                  "CPROCESS",
-                                                  "CREATE",
-                                                  "DELERROR",
-                                                  "DELETE",
-                                                  "DELETED",
-                                                  "DELLINKEDCONTROL",
-                                                  "DELTEMPCONTROLS",
-                                                  "DESTROY",
-                                                  "EDIT",
-                                                  "END",
-                                                  "EOF",
-                                                  "FASTADDNEW",
-                                                  "FASTCANCEL",
-                                                  "FASTDELETE",
-                                                  "FASTEDIT",
-                                                  "FASTUPDATE",
-                                                  "FCOUNT",
-                                                  "FIELDCOUNT",
-                                                  "FIELDDEC",
-                                                  "FIELDDISPLAYNAME",
-                                                  "FIELDEXIST",
-                                                  "FIELDGET",
-                                                  "FIELDGETBYNAME",
-                                                  "FIELDLEN",
-                                                  "FIELDNAME",
-                                                  "FIELDNAMES",
-                                                  "FIELDPOS",
-                                                  "FIELDPUT",
-                                                  "FIELDSQLTYPE",
-                                                  "FIELDTYPE",
-                                                  "FILTER",
-                                                  "GETFILTEREXP",
-                                                  "GETRECORD",
-                                                  "GETROW",
-                                                  "GETROWS",
-                                                  "GOBOTTOM",
-                                                  "GOTO",
-                                                  "GOTOP",
-                                                  "INITFROM",
-                                                  "ISREADONLY",
-                                                  "KEYCOUNT",
-                                                  "KEYGOTO",
-                                                  "KEYNO",
-                                                  "LABORTONERRORS",
-                                                  "LDISPLAYERRORS",
-                                                  "LFAST",
-                                                  "LISTABLE",
-                                                  "LOAD",
-                                                  "LOCATE",
-                                                  "LONAPPEND",
-                                                  "LONEDIT",
-                                                  "LONUPDATE",
-                                                  "LOPEN",
-                                                  "LREADONLY",
-                                                  "LUPDLINKED",
-                                                  "MODIFIED",
-                                                  "NCURSORLOCATION",
-                                                  "NCURSORTYPE",
-                                                  "NEDITRECORD",
-                                                  "NEW",
-                                                  "NEWERROR",
-                                                  "NLASTERROR",
-                                                  "NLOCKTYPE",
-                                                  "NMAXRECORDS",
-                                                  "NSKIP",
-                                                  "ODATASOURCE",
-                                                  "ODBBROWSE",
-                                                  "OFIELDBYNAME",
-                                                  "ONADDNEW",
-                                                  "ONCANCEL",
-                                                  "ONCLOSE",
-                                                  "ONCREATE",
-                                                  "ONEDIT",
-                                                  "ONOPEN",
-                                                  "ONPOSTAPPEND",
-                                                  "ONPOSTCHANGE",
-                                                  "ONPOSTCLOSE",
-                                                  "ONPOSTDELETE",
-                                                  "ONPOSTOPEN",
-                                                  "ONPOSTSAVE",
-                                                  "ONPREAPPEND",
-                                                  "ONPRECHANGE",
-                                                  "ONPREDELETE",
-                                                  "ONPRESAVE",
-                                                  "ONUPDATE",
-                                                  "OPEN",
-                                                  "ORECORDS",
-                                                  "RECCOUNT",
-                                                  "RECLOCK",
-                                                  "RECNO",
-                                                  "RECORDCOUNT",
-                                                  "RECUNLOCK",
-                                                  "REFRESH",
-                                                  "REFRESHCURRENT",
-                                                  "RELEASESTATE",
-                                                  "RESTORESTATE",
-                                                  "SAVE",
-                                                  "SAVEFROM",
-                                                  "SAVESTATE",
-                                                  "SETDATASOURCE",
-                                                  "SETFILTER",
-                                                  "SETNAME",
-                                                  "SETUSERFIELDS",
-                                                  "SKIP",
-                                                  "SORT",
-                                                  "UPDATE",
-                                                  "UPDATECONTROLS",
-                                                  "UPDDATACONTROLVALUE",
-                                                  "VARGET",
-                                                  "VARPUT"};
-  const std::string upper = UpperAscii(cName);
-  return std::find(std::begin(kMembers), std::end(kMembers), upper) != std::end(kMembers);
 }
 
 }  // namespace
@@ -480,7 +338,7 @@ bool TDataSet::Edit(bool lFast) {
 
 bool TDataSet::Update(bool lFast) {
   if (!lOnEdit()) return false;
-  FlagScope updating(onUpdate_);
+  ScopedValue updating(onUpdate_, true);
   const long long nRec = Recno();
   const bool appending = lOnAppend();
   if (!appending && editRecord_ != nRec) {
@@ -708,16 +566,16 @@ bool TDataSet::SaveState(std::optional<bool> lNoUpdLinked) {
 bool TDataSet::RestoreState(std::optional<bool> lUpdLinkedAfter) {
   if (states_.empty() || nCursorType == 0) return false;
   const SavedState top = states_.back();
-  const bool wasLinked = lUpdLinked;
-  lUpdLinked = false;
-  Filter(top.cFilter, false, false, true);
-  if (top.nRecno >= 1 && top.nRecno <= RecCount()) {
-    GoTo(top.nRecno);
-  } else {
-    GoTop();
+  {
+    ScopedValue silent(lUpdLinked, false);
+    Filter(top.cFilter, false, false, true);
+    if (top.nRecno >= 1 && top.nRecno <= RecCount()) {
+      GoTo(top.nRecno);
+    } else {
+      GoTop();
+    }
+    states_.pop_back();
   }
-  states_.pop_back();
-  lUpdLinked = wasLinked;
   if (lUpdLinkedAfter.has_value()) lUpdLinked = *lUpdLinkedAfter;
   return true;
 }
@@ -821,7 +679,7 @@ int TDataSet::FieldDec(int n) const {
 }
 
 void TDataSet::WarnMemberConflict(std::string_view cKind, std::string_view cName) const {
-  if (IsMemberName(cName)) {
+  if (IsDataSetMemberName(cName)) {
     LOGDEBUG("QUINTOR: Warning! TDataset:" + std::string(cKind) + " value: " + std::string(cName) +
              " conflicts with a TDataset member.");
   }

@@ -26,6 +26,35 @@ std::string STRMYSQL(const Value& cInput) {
   return cInput.IsText() ? STRMYSQL(cInput.AsText()) : std::string();
 }
 
+std::string LikeLiteral(std::string_view cText, const LikeOptions& options) {
+  // The text ends at a NUL byte, as in STRMYSQL; the closing wildcard stays.
+  cText = cText.substr(0, cText.find('\0'));
+  std::string pattern;
+  pattern.reserve(cText.size() + 4);
+  if (options.lAnyBefore) pattern += '%';
+  for (std::size_t i = 0; i < cText.size(); ++i) {
+    const char c = cText[i];
+    if (c == '*' && options.lStarAsAny) {
+      pattern += '%';
+      continue;
+    }
+    pattern += c;
+    if (c != '\\') continue;
+    if (options.lBackslashAsText) {
+      pattern += '\\';
+    } else if (i + 1 == cText.size()) {
+      // The last backslash: alone it would escape what follows it.
+      pattern += '\\';
+    } else {
+      // LIKE's escape pair: the next character is taken as it is.
+      const char next = cText[++i];
+      pattern += next == '*' && options.lStarAsAny ? '%' : next;
+    }
+  }
+  if (options.lAnyAfter) pattern += '%';
+  return SqlTextLiteral(pattern);
+}
+
 namespace {
 // open + body + close, built by appending.
 // NOTE: not "'" + text + "'": GCC 12 warns falsely (-Wrestrict) about inserting in front of

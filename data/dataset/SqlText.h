@@ -24,6 +24,25 @@ std::string STRMYSQL(std::string_view cInput);
 // The text as a quoted SQL literal: "'" + STRMYSQL(cText) + "'".
 std::string SqlTextLiteral(std::string_view cText);
 
+// How a text becomes a LIKE pattern. The text's "%" and "_" stay wildcards; each option is
+// one deliberate difference between the places that search by a pattern.
+struct LikeOptions {
+  // A "%" before the text, so it may stand anywhere up to the end of the value.
+  bool lAnyBefore{false};
+  // A "%" after the text, so the value may go on after it.
+  bool lAnyAfter{false};
+  // Every backslash stands for itself. Otherwise a backslash keeps LIKE's escape meaning
+  // ("\%" finds a percent sign), except one at the very end, which stands for itself: it
+  // must not take the closing wildcard away.
+  bool lBackslashAsText{false};
+  // Every "*" stands for "%" (the wildcard of a file-name pattern).
+  bool lStarAsAny{false};
+};
+
+// The text as a quoted LIKE pattern literal, escaped like STRMYSQL after the pattern's own
+// escapes, so nothing in the text can end the literal. The text ends at its first NUL byte.
+std::string LikeLiteral(std::string_view cText, const LikeOptions& options);
+
 // True when a ";" stands outside single-quoted text. Each "'" toggles the quoted state,
 // so a doubled quote inside a literal toggles twice; double quotes play no part.
 bool CHECKSQLINJECTION(std::string_view cSql);

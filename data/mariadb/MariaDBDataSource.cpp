@@ -698,9 +698,9 @@ Value TMariaDBDataSource::GetCatalogs() {
 Value TMariaDBDataSource::GetTables(std::optional<std::string_view> cLike, bool lViews) {
   std::string sql = "SHOW FULL TABLES";
   if (cLike) {
-    std::string pattern(*cLike);
-    std::replace(pattern.begin(), pattern.end(), '*', '%');
-    sql += " LIKE " + SqlTextLiteral(pattern);
+    LikeOptions names;
+    names.lStarAsAny = true;
+    sql += " LIKE " + LikeLiteral(*cLike, names);
   }
   Value names = Value::NewArray();
   Value rows;

@@ -8,11 +8,11 @@
 
 #include "core/Dates.h"
 #include "core/Platform.h"
+#include "core/ScopedValue.h"
 #include "core/TextHelpers.h"
 #include "data/dataset/DataBrowse.h"
 #include "data/dataset/DataField.h"
 #include "data/dataset/DataSet.h"
-#include "data/dataset/FlagScope.h"
 #include "data/dataset/SqlText.h"
 #include "data/mariadb/MariaDBDataSource.h"
 #include "data/mariadb/SqlTable.h"
@@ -113,10 +113,11 @@ std::string FilterCondition(const BrowseFilter& column) {
     std::string core = f;
     if (starts) core.erase(0, 1);
     if (ends) core.pop_back();
-    const std::string e = STRMYSQL(std::string_view(core));
-    if (starts && !ends) return name + " LIKE '%" + e + "'";
-    if (ends && !starts) return name + " LIKE '" + e + "%'";
-    return name + " LIKE '%" + e + "%'";
+    // A "%" typed at one end says the text stands there; without one it may stand anywhere.
+    LikeOptions where;
+    where.lAnyBefore = starts || !ends;
+    where.lAnyAfter = ends || !starts;
+    return name + " LIKE " + LikeLiteral(core, where);
   }
   if (type == "N") {
     // NOTE: the number is sent as a quoted literal, which the server compares as a number:
@@ -221,7 +222,7 @@ TMariaDBRecords::ReadResult TMariaDBRecords::Read(bool lForce) {
   const bool ready = parts.lReady();
   if (ds->lAllowProcessMessages) ProcessPendingMessages();
   if (!oDataSet->lOpen() && !lForce) return ReadResult::Skipped;
-  FlagScope reading(reading_);
+  ScopedValue reading(reading_, true);
   const unsigned closes = closes_;
   const long long recno = Recno();
 

@@ -27,13 +27,8 @@ cleanup() {
 trap cleanup EXIT
 
 # A display of this script's own, so that screenshots show only this program.
-exec 5>"$work/display"
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -auth /dev/null >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 5>&-
-for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/display.sh"
+start_display "$work" || exit 1
 openbox >"$work/wm.log" 2>&1 &
 wm_pid=$!
 sleep 0.5

@@ -90,16 +90,8 @@ mount -o remount,bind,ro "$bin"
 if touch "$bin/probe" 2>/dev/null; then fail "bin/ is still writable"; fi
 
 # --- an X display with a window manager of the test's own -----------------------------
-exec 5>"$work/display"
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -auth /dev/null >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 5>&-
-for _ in $(seq 1 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
+source "$(dirname "$0")/../../scripts/display.sh"
+start_display "$work" || exit 1
 HOME=$work/wm openbox --sm-disable >"$work/openbox.log" 2>&1 &
 wm_pid=$!
 for _ in $(seq 1 100); do

@@ -5,10 +5,9 @@ set -uo pipefail
 root=${1:?source root}
 format=${2:-clang-format}
 cd "$root" || exit 2
+# NUL-separated all the way, so a file name with blanks or wildcards stays one name.
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-  files=$(git ls-files -co --exclude-standard -- '*.cpp' '*.h')
+  git ls-files -z -co --exclude-standard -- '*.cpp' '*.h' | grep -zv '^build/'
 else
-  files=$(find core platform errors data report ui app tests bench \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null)
-fi
-# shellcheck disable=SC2086
-printf '%s\n' $files | grep -v '^build/' | xargs -r "$format" --dry-run --Werror
+  find core platform errors data report ui app tests bench \( -name '*.cpp' -o -name '*.h' \) -print0 2>/dev/null
+fi | xargs -0 -r "$format" --dry-run --Werror

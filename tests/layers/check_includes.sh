@@ -20,13 +20,15 @@ declare -A may=(
   [data/mariadb]="core errors data/dataset data/mariadb"
   [report]="core platform errors data/dataset report"
   [ui/grid]="core errors data/dataset ui/grid"
-  [ui]="core platform errors data/dataset data/expr data/mem data/mariadb report ui/grid ui"
+  [ui]="core platform errors data/dataset data/expr data/mem report ui/grid ui"
   [app]="core platform errors errors/dialog data/dataset data/expr data/mem data/mariadb report ui/grid ui app"
 )
 # Folders that must build without Qt Widgets.
 no_widgets="core errors data/dataset data/expr data/mem data/mariadb"
 
+# Both spellings count: <QWidget> and <QtWidgets/QWidget>.
 is_widget_header() {
+  case $1 in QtWidgets/* | QtPrintSupport/*) return 0 ;; esac
   [ -e "$qt/QtWidgets/$1" ] || [ -e "$qt/QtPrintSupport/$1" ]
 }
 

@@ -294,5 +294,31 @@ TEST_F(SearchTest, TheFilterBarsConditionRunsOnTheServerWithTypedTextAsValues) {
   }
 }
 
+// A backslash typed last stands for itself: it never turns the closing "%" into a percent
+// sign, which would find the names holding "BR%" instead.
+TEST_F(SearchTest, AFilterBarTextEndingInABackslashFindsTheBackslash) {
+  Fill({"BR%", "BR\\X", "ZE\\"});  // codes 6, 7, 8
+  TSqlTable& t = Open();
+  FakeBrowse grid;
+  struct Case {
+    const char* typed;
+    std::vector<long long> codes;
+  };
+  // The last one: an escape pair inside the text keeps its meaning.
+  const std::vector<Case> cases = {
+      {"BR\\", {7}}, {"BR\\%", {7}}, {"%E\\", {8}}, {"\\%", {}}, {"BR\\%%", {6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    grid.columns = {BrowseFilter{t.oFieldByName("NOME"), c.typed, ""}};
+    t.Filter(t.GetFilterExp(&grid));
+    std::vector<long long> codes;
+    for (const Contact& row : Held())
+      codes.push_back(row.first);
+    std::sort(codes.begin(), codes.end());
+    EXPECT_EQ(codes, c.codes) << Store().cFilter;
+  }
+}
+
 }  // namespace
 }  // namespace velmor

@@ -199,7 +199,7 @@ TEST(SqlStatement, FilterBarConditionsKeepTypedTextInsideLiterals) {
       {nome.get(), "%SILVA", "", "NOME LIKE '%SILVA'"},
       {nome.get(), "MAR%", "", "NOME LIKE 'MAR%'"},
       {nome.get(), "%AN%", "", "NOME LIKE '%AN%'"},
-      {nome.get(), "O'BR\\", "", "NOME LIKE '%O''BR\\\\%'"},
+      {nome.get(), "O'BR\\", "", R"(NOME LIKE '%O''BR\\\\%')"},
       {codigo.get(), "5", "", "CODIGO = '5'"},
       {codigo.get(), ">=3", "", "CODIGO >= '3'"},
       {codigo.get(), "<> 7", "", "CODIGO <> '7'"},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,45 @@ TEST(SqlText, EscapingDoublesQuotesAndBackslashesAndStopsAtNul) {
     EXPECT_EQ(TDataSource::StrSql(c.input), c.escaped);
   }
   EXPECT_EQ(SqlTextLiteral("it's"), "'it''s'");
+}
+
+constexpr auto kBefore = &LikeOptions::lAnyBefore;
+constexpr auto kAfter = &LikeOptions::lAnyAfter;
+constexpr auto kBackslashAsText = &LikeOptions::lBackslashAsText;
+constexpr auto kStar = &LikeOptions::lStarAsAny;
+
+// The options named in the list switched on.
+LikeOptions On(std::initializer_list<bool LikeOptions::*> options) {
+  LikeOptions on;
+  for (bool LikeOptions::*option : options)
+    on.*option = true;
+  return on;
+}
+
+TEST(SqlText, LikePatternsKeepWildcardsAndTheirOptionsDiffer) {
+  struct Case {
+    const char* name;
+    std::string_view text;
+    LikeOptions options;
+    std::string literal;
+  };
+  const std::vector<Case> cases = {
+      {"as typed", "A%B_", On({}), "'A%B_'"},
+      {"anywhere", "AN", On({kBefore, kAfter}), "'%AN%'"},
+      {"quote", "O'B", On({kAfter}), "'O''B%'"},
+      {"escape pair kept", R"(A\_B)", On({}), R"('A\\_B')"},
+      {"escaped backslash kept", R"(A\\)", On({kAfter}), R"('A\\\\%')"},
+      // A last backslash alone would make the closing "%" a percent sign.
+      {"last backslash", R"(BR\)", On({kBefore, kAfter}), R"('%BR\\\\%')"},
+      {"backslash as text", R"(A\_\)", On({kAfter, kBackslashAsText}), R"('A\\\\_\\\\%')"},
+      {"star", "con*s", On({kStar}), "'con%s'"},
+      {"star after a backslash", R"(a\*)", On({kStar}), R"('a\\%')"},
+      {"star without the option", "a*", On({}), "'a*'"},
+      {"NUL ends the text", std::string_view("A\0' OR 1", 8), On({kAfter}), "'A%'"},
+      {"empty", "", On({kAfter}), "'%'"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(LikeLiteral(c.text, c.options), c.literal) << c.name;
 }
 
 TEST(SqlText, InjectionGuardLooksForASemicolonOutsideQuotes) {

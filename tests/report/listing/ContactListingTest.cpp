@@ -250,6 +250,9 @@ TEST_F(ContactListingTest, StoppingALongListingPreviewsThePagesMadeSoFar) {
   ListContacts(&ds);
   EXPECT_TRUE(pressed);
   EXPECT_GE(nWaited, 0);
+  // The press is heard within a batch or two, not after the million rows: a generous
+  // bound that a loaded machine still meets, far below the whole listing's time.
+  EXPECT_LT(nWaited, 30000);
   EXPECT_EQ(ds.Recno(), 1);
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "app/ContactTable.h"
 #include "core/Platform.h"
 #include "data/mariadb/SqlTable.h"
 #include "platform/Application.h"
@@ -23,18 +24,12 @@
 
 namespace velmor::testing {
 
-// The statement of the first run, index on NOME included.
-inline constexpr const char* kContactTable =
-    "CREATE TABLE `contatos` (`CODIGO` INT(10) NOT NULL AUTO_INCREMENT, `NOME` CHAR(50) NULL, "
-    "PRIMARY KEY (`CODIGO`), INDEX `NOME` (`NOME`)) COLLATE='latin1_swedish_ci' ENGINE=InnoDB "
-    "AUTO_INCREMENT=1;";
-
 class DialogTest : public ServerTest {
  protected:
   void SetUp() override {
     ServerTest::SetUp();
     if (HasFatalFailure()) return;
-    Admin({kContactTable});
+    Admin({kCreateContactTable});
     // As start-up sets it: Enter moves to the next control.
     Application().lUseReturn = true;
   }
