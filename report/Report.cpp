@@ -770,6 +770,38 @@ void TReport::CloseProgressWindow() {
   if (oParent != nullptr) oParent->setEnabled(parentWasEnabled_);
 }
 
+// Prints the records from the current one on, nLines lines of nRowHeight each, while the
+// report's conditions hold and the stop button was not pressed.
+void TReport::PrintRecords(int nLines, double nRowHeight) {
+  while (!lCancel && bWhile && bWhile(this)) {
+    // This is how the stop button and repainting are served: at the first record of each
+    // page, so the page label shows every page, and otherwise on a time basis, since
+    // letting messages through costs more than printing a record.
+    const std::uint32_t now = TickCount();
+    if (messagesDue_ || now - lastMessages_ >= kMessageInterval) {
+      ProcessPendingMessages();
+      messagesDue_ = false;
+      lastMessages_ = TickCount();
+    }
+    if (bFor && !bFor(this)) {
+      Skip(1);
+      continue;
+    }
+    if (OnPreChange) OnPreChange(this);
+    for (int line = 1; line <= nLines; ++line) {
+      StartLine(nRowHeight);
+      for (auto& c : aColumns)
+        c->PrintData(nRow, line);
+      EndLine(nRowHeight);
+    }
+    if (OnChange) OnChange(this);
+    if (nGridStyle > rgVERTICAL && !lFirstRow) PrintHorzLine(rlSINGLE, true);
+    Skip(1);
+    ++nCounter;
+    if (OnChanged) OnChanged(this);
+  }
+}
+
 bool TReport::Run() {
   if (running_) return false;
   if (oParent == nullptr) oParent = QApplication::activeWindow();
@@ -803,33 +835,7 @@ bool TReport::Run() {
   const double rowHeight = MaxDataHeight();
   StartPage();
   if (OnInit) OnInit(this);
-  while (!lCancel && bWhile && bWhile(this)) {
-    // This is how the stop button and repainting are served: at the first record of each
-    // page, so the page label shows every page, and otherwise on a time basis, since
-    // letting messages through costs more than printing a record.
-    const std::uint32_t now = TickCount();
-    if (messagesDue_ || now - lastMessages_ >= kMessageInterval) {
-      ProcessPendingMessages();
-      messagesDue_ = false;
-      lastMessages_ = TickCount();
-    }
-    if (bFor && !bFor(this)) {
-      Skip(1);
-      continue;
-    }
-    if (OnPreChange) OnPreChange(this);
-    for (int line = 1; line <= lines; ++line) {
-      StartLine(rowHeight);
-      for (auto& c : aColumns)
-        c->PrintData(nRow, line);
-      EndLine(rowHeight);
-    }
-    if (OnChange) OnChange(this);
-    if (nGridStyle > rgVERTICAL && !lFirstRow) PrintHorzLine(rlSINGLE, true);
-    Skip(1);
-    ++nCounter;
-    if (OnChanged) OnChanged(this);
-  }
+  PrintRecords(lines, rowHeight);
   EndPage();
   oDevice->EndDoc();
   state.reset();

@@ -301,6 +301,7 @@ class TReport {
   const QString& Unicode(std::string_view cText);
   void PrepareFonts();
   void BuildProgressWindow();
+  void PrintRecords(int nLines, double nRowHeight);
   void CloseProgressWindow();
   QPainter* Canvas();
   void UsePen(int nKind, int nColor);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/Cp1252.h"
+#include "core/ScopedValue.h"
 #include "data/dataset/DataSet.h"
 
 namespace velmor {
@@ -30,20 +31,6 @@ class BrowseHeaderModel : public QAbstractTableModel {
 
  private:
   TDBBrowse* grid_;
-};
-
-// Switches the dataset's announcements off for the grid's own walks and puts back what
-// they were.
-class SilentScope {
- public:
-  explicit SilentScope(TDataSet* ds) : ds_(ds), saved_(ds->lUpdLinked) { ds_->lUpdLinked = false; }
-  ~SilentScope() { ds_->lUpdLinked = saved_; }
-  SilentScope(const SilentScope&) = delete;
-  SilentScope& operator=(const SilentScope&) = delete;
-
- private:
-  TDataSet* ds_;
-  bool saved_;
 };
 
 // A column's nAlignment as Qt draws it.

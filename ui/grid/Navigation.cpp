@@ -124,7 +124,7 @@ void TDBBrowse::GoTo(long long nTarget, bool lEvents) {
   if (nLen < 1 || dataSet_ == nullptr || !dataSet_->lOpen()) return;
   TDataSet* ds = dataSet_;
   {
-    SilentScope silent(ds);
+    ScopedValue silent(ds->lUpdLinked, false);  // the grid's own walk is not announced
     if (lEvents && ds->OnPreChange) ds->OnPreChange(ds, notify::kGoTo, Value(nTarget));
     KeyNo(nTarget);
     const long long now = ds->KeyNo();

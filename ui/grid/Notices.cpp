@@ -203,7 +203,7 @@ void TDBBrowse::FollowAppended() {
 void TDBBrowse::FollowDeleted() {
   TDataSet* ds = dataSet_;
   {
-    SilentScope silent(ds);
+    ScopedValue silent(ds->lUpdLinked, false);  // the grid's own walk is not announced
     while (ds->Deleted() && Settings().lDeleted && !ds->Eof())
       ds->Skip(1, false);
     if (ds->Eof()) ds->GoBottom(false);

@@ -140,7 +140,7 @@ QString TDBBrowse::CellText(int nLine, int nCol) {
   }
   TDBBrwColumn& col = aCols[static_cast<std::size_t>(nCol)];
   if (nLine == nRowSel) return ToUnicode(col.DisplayText());
-  SilentScope silent(dataSet_);
+  ScopedValue silent(dataSet_->lUpdLinked, false);  // the grid's own walk is not announced
   const long long mark = BookMark();
   QString text;
   if (Skip(nLine - nRowSel) == nLine - nRowSel) text = ToUnicode(col.DisplayText());
@@ -166,7 +166,7 @@ void TDBBrowse::paintEvent(QPaintEvent* event) {
 
   // Walk from the current row over the visible lines only, silently, and come back.
   const int lines = nRowCount();
-  SilentScope silent(ds);
+  ScopedValue silent(ds->lUpdLinked, false);  // the grid's own walk is not announced
   const long long mark = BookMark();
   int current = std::clamp(nRowSel, 1, lines);
   if (atEnd) {
