@@ -1,10 +1,10 @@
 #pragma once
-// How values are written into SQL text: escaping, the guard against a second statement,
-// parameter substitution and date texts.
+// How values are written into SQL text: escaping, LIKE patterns, the guard against a second
+// statement, parameter substitution and date texts.
 //
 // NOTE: outside text reaches a statement only through STRMYSQL (or SqlTextLiteral, which
-// quotes its answer), and every value through SqlValueText. Nothing else in the program
-// builds a literal from text it was given.
+// quotes its answer, or LikeLiteral for a pattern), and every value through SqlValueText.
+// Nothing else in the program builds a literal from text it was given.
 
 #include <cstdint>
 #include <functional>
