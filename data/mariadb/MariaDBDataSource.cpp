@@ -17,6 +17,7 @@
 #include "data/dataset/Records.h"
 #include "data/dataset/SqlDataSetMakers.h"
 #include "data/dataset/SqlText.h"
+#include "data/mariadb/ServerList.h"
 
 namespace velmor {
 
@@ -300,14 +301,38 @@ bool TMariaDBDataSource::Connect(const ConnectArgs& args) {
   if (args.cUser) cUser = *args.cUser;
   if (args.cPassword) cPassword = *args.cPassword;
   if (args.cDatabase) database_ = *args.cDatabase;
-  if (cHost.empty()) return false;
+  const std::vector<ServerAddress> servers = ParseServers(cHost, nPort);
+  if (servers.empty()) return false;
 
+  // NOTE: the servers are tried in the order written, each within the connect time limit,
+  // and the first that answers is used; only when none does is a failure reported (the
+  // last one's), so a cluster with one node down connects without a word.
+  ConnectionPtr connection(nullptr, &mysql_close);
+  for (const ServerAddress& server : servers) {
+    connection = OpenConnection(server);
+    if (connection || nLastError == -1) break;
+  }
+  if (!connection) {
+    CheckError("Connect");
+    return false;
+  }
+  handle_ = std::move(connection);
+  nLastError = 0;
+  cLastError.clear();
+  lost_ = false;
+  SetConnectedState(true);
+  Fire(OnConnected);
+  ApplyPingRule();
+  return true;
+}
+
+TMariaDBDataSource::ConnectionPtr TMariaDBDataSource::OpenConnection(
+    const ServerAddress& server) {
   ConnectionPtr connection(mysql_init(nullptr), &mysql_close);
   if (!connection) {
     nLastError = -1;
     cLastError = "Out of memory";
-    CheckError("Connect");
-    return false;
+    return connection;
   }
   // NOTE: TCP keeps "localhost" off the Unix socket; latin1 keeps names as the
   // Windows-1252 bytes the program holds (the library's default is UTF-8).
@@ -324,22 +349,14 @@ bool TMariaDBDataSource::Connect(const ConnectArgs& args) {
   mysql_options(connection.get(), MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
   mysql_options(connection.get(), MYSQL_OPT_READ_TIMEOUT, &readTimeout);
   mysql_options(connection.get(), MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout);
-  if (mysql_real_connect(connection.get(), cHost.c_str(), cUser.c_str(), cPassword.c_str(),
-                         database_.empty() ? nullptr : database_.c_str(),
-                         static_cast<unsigned>(nPort), nullptr, 0) == nullptr) {
+  if (mysql_real_connect(connection.get(), server.cHost.c_str(), cUser.c_str(),
+                         cPassword.c_str(), database_.empty() ? nullptr : database_.c_str(),
+                         static_cast<unsigned>(server.nPort), nullptr, 0) == nullptr) {
     nLastError = mysql_errno(connection.get());
     cLastError = mysql_error(connection.get());
-    CheckError("Connect");
-    return false;
+    connection.reset();
   }
-  handle_ = std::move(connection);
-  nLastError = 0;
-  cLastError.clear();
-  lost_ = false;
-  SetConnectedState(true);
-  Fire(OnConnected);
-  ApplyPingRule();
-  return true;
+  return connection;
 }
 
 void TMariaDBDataSource::Disconnect() {

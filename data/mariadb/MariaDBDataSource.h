@@ -10,7 +10,8 @@
 //
 // A lost connection (client errors 2006 and 2013) is reported like any failure; the source
 // then counts as disconnected, and the next statement connects again with the current
-// settings first. NOTE: the statement that failed is never sent again, so a change can
+// settings first (to the first of the servers that answers, so a cluster's next node takes
+// over). NOTE: the statement that failed is never sent again, so a change can
 // never be applied twice; and a transaction open at the loss is gone with it.
 
 #include <cstdint>
@@ -25,6 +26,10 @@
 
 struct st_mysql;
 struct st_mysql_res;
+
+namespace velmor {
+struct ServerAddress;
+}
 
 namespace velmor {
 
@@ -53,8 +58,10 @@ class TMariaDBDataSource : public TDataSource {
   std::string ClassName() const override { return "TMARIADBDATASOURCE"; }
 
   // --- Settings ---------------------------------------------------------------------
-  std::string cHost;  // while empty, Connect fails without a report
-  int nPort{3306};
+  // One server, or several separated by commas (the nodes of a cluster), each `host` or
+  // `host:port` (see ServerList.h); while it names none, Connect fails without a report.
+  std::string cHost;
+  int nPort{3306};  // for the servers cHost names without a port
   std::string cUser;
   std::string cPassword;
   const std::string& cDatabase() const { return database_; }
@@ -79,7 +86,8 @@ class TMariaDBDataSource : public TDataSource {
 
   // --- Connection -------------------------------------------------------------------
   // Closes an open connection first (OnDisconnect, OnDisconnected), fires OnConnect,
-  // applies the given settings and connects. A refused connection is reported as
+  // applies the given settings and connects to the first of cHost's servers that accepts,
+  // trying them in order. When none does, the last refusal is reported as
   // "MariaDB:Connect".
   [[nodiscard]] bool Connect() override { return Connect(ConnectArgs{}); }
   [[nodiscard]] bool Connect(const ConnectArgs& args);
@@ -154,6 +162,9 @@ class TMariaDBDataSource : public TDataSource {
   using ConnectionPtr = std::unique_ptr<st_mysql, void (*)(st_mysql*)>;
   using ResultPtr = std::unique_ptr<st_mysql_res, void (*)(st_mysql_res*)>;
 
+  // A connection to one server with the program's options; nullptr (the error in
+  // nLastError and cLastError, -1 when out of memory) when it is refused.
+  ConnectionPtr OpenConnection(const ServerAddress& server);
   // Connects again after a lost connection; false (the failure reported by Connect) when
   // that does not work.
   [[nodiscard]] bool Reconnect();
