@@ -43,14 +43,16 @@ as_root_flag() {
   if [ "$(id -u)" -eq 0 ]; then echo "--user=root"; fi
 }
 
-# Makes a fresh data directory DATADIR. Extra arguments are a command that runs the
-# server's programs as an ordinary user (who then needs no flag to be root).
+# Makes a fresh data directory DATADIR, with temporary files in TMPDIR ("": the system's).
+# Extra arguments are a command that runs the server's programs as an ordinary user (who
+# then needs no flag to be root).
 initialise_datadir() {
-  local datadir=$1 user_flag=""
-  shift
-  [ $# -eq 0 ] && user_flag=$(as_root_flag)
+  local datadir=$1 tmpdir=$2 flags=()
+  shift 2
+  [ $# -eq 0 ] && flags+=($(as_root_flag))
+  [ -n "$tmpdir" ] && flags+=(--tmpdir="$tmpdir")
   echo "Creating the MariaDB data directory $datadir" >&2
-  "$@" mariadb-install-db --no-defaults --datadir="$datadir" $user_flag \
+  "$@" mariadb-install-db --no-defaults --datadir="$datadir" "${flags[@]}" \
     --auth-root-authentication-method=normal --skip-test-db >"$datadir/install.log" 2>&1 || {
       cat "$datadir/install.log" >&2
       return 1
@@ -68,16 +70,16 @@ set_root_password() {
   printf '%s\nFLUSH PRIVILEGES;\n' "$sql" | mariadb --no-defaults --socket="$socket" -uroot
 }
 
-# Waits until the server of PIDFILE answers on SOCKET and PORT, as long as it runs, at most
-# SECONDS; says what its LOG says when it does not.
+# Waits until the server of process PID answers on SOCKET and PORT, as long as it runs, at
+# most SECONDS; says what its LOG says when it does not, and then ends it.
 wait_for_server() {
-  local pidfile=$1 socket=$2 port=$3 log=$4 seconds=$5 i
+  local pid=$1 socket=$2 port=$3 log=$4 seconds=$5 i
   for i in $(seq 1 $((seconds * 10))); do
     if [ -S "$socket" ] && answers "$port"; then return 0; fi
-    # Until the server writes its pid file there is nothing to watch but the clock.
-    if [ -f "$pidfile" ] && ! pid_running "$pidfile"; then break; fi
+    kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
+  kill "$pid" 2>/dev/null || true
   echo "MariaDB on port $port did not start; its log says:" >&2
   tail -n 20 "$log" >&2 || true
   return 1
