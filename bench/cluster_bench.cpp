@@ -5,10 +5,12 @@
 // 127.0.0.1:3310, all with the same InnoDB settings. Each side runs twice, alternating;
 // the best of each counts.
 //
-// A commit on the cluster costs a round trip of the group (certification, on loopback
-// here) on top of what the single server's commit costs, and a read waits for the node to
-// have applied what came before it; the ratio is bounded by those per-commit costs over
-// the single server's.
+// What bounds the ratio: each contact is an INSERT and the read-back of its row. On the
+// cluster the INSERT's commit adds a round trip of the group (certification) and the read
+// another (it waits until the node has applied what came before it); on loopback both are
+// small. The larger cost here is that all three nodes run on this one machine and each
+// writes every commit to its own log on the same disk, so the work per contact is at most
+// about three times the single server's: the goal.
 
 #include <unistd.h>
 

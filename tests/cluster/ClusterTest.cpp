@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -75,11 +76,20 @@ class Cluster : public ContatosTest {
 
 TEST_F(Cluster, TheFirstRunMakesTheDatabaseAndTableOnceForEveryNode) {
   const std::string fresh = UniqueName("velmor_first_");
-  TMariaDBDataSource oDS;
-  AppData().AddData("oDS", Value::Object(&oDS));
   const std::string dir = ::testing::TempDir() + UniqueName("velmor_ini_");
   std::filesystem::create_directories(dir);
   SetAppTitle("velmor");
+  TMariaDBDataSource oDS;
+  AppData().AddData("oDS", Value::Object(&oDS));
+  // Whatever fails below, the shared data source does not outlive this test.
+  struct Guard {
+    std::function<void()> undo;
+    ~Guard() { undo(); }
+  } restore{[&] {
+    AppData().Set("oDS", Value());
+    std::filesystem::remove_all(dir);
+    Admin({"DROP DATABASE IF EXISTS " + fresh});
+  }};
 
   ASSERT_TRUE(VERIFICABANCO(Value(kAllNodes), Value(), Value(), Value(fresh), Value(),
                             dir + "/velmor.INI"));
@@ -101,11 +111,6 @@ TEST_F(Cluster, TheFirstRunMakesTheDatabaseAndTableOnceForEveryNode) {
   std::ifstream ini(dir + "/velmor.INI", std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("cServidor=" + otherOrder + "\r\n"), std::string::npos) << text;
-
-  oDS.Disconnect();
-  AppData().Set("oDS", Value());
-  std::filesystem::remove_all(dir);
-  Admin({"DROP DATABASE " + fresh});
 }
 
 TEST_F(Cluster, AContactAddedThroughOneNodeIsSeenThroughAnotherAfterARead) {
