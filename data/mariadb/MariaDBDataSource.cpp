@@ -326,8 +326,7 @@ bool TMariaDBDataSource::Connect(const ConnectArgs& args) {
   return true;
 }
 
-TMariaDBDataSource::ConnectionPtr TMariaDBDataSource::OpenConnection(
-    const ServerAddress& server) {
+TMariaDBDataSource::ConnectionPtr TMariaDBDataSource::OpenConnection(const ServerAddress& server) {
   ConnectionPtr connection(mysql_init(nullptr), &mysql_close);
   if (!connection) {
     nLastError = -1;
@@ -349,8 +348,8 @@ TMariaDBDataSource::ConnectionPtr TMariaDBDataSource::OpenConnection(
   mysql_options(connection.get(), MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
   mysql_options(connection.get(), MYSQL_OPT_READ_TIMEOUT, &readTimeout);
   mysql_options(connection.get(), MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout);
-  if (mysql_real_connect(connection.get(), server.cHost.c_str(), cUser.c_str(),
-                         cPassword.c_str(), database_.empty() ? nullptr : database_.c_str(),
+  if (mysql_real_connect(connection.get(), server.cHost.c_str(), cUser.c_str(), cPassword.c_str(),
+                         database_.empty() ? nullptr : database_.c_str(),
                          static_cast<unsigned>(server.nPort), nullptr, 0) == nullptr) {
     nLastError = mysql_errno(connection.get());
     cLastError = mysql_error(connection.get());

@@ -8,8 +8,10 @@ namespace {
 
 std::string_view TrimBlanks(std::string_view s) {
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  while (!s.empty() && blank(s.front()))
+    s.remove_prefix(1);
+  while (!s.empty() && blank(s.back()))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -33,7 +35,8 @@ ServerAddress AddressOf(std::string_view name, int nDefaultPort) {
       return {std::string(name.substr(1, close - 1)), nDefaultPort};
     }
   } else if (const std::size_t colon = name.find(':');
-             colon != std::string_view::npos && name.find(':', colon + 1) == std::string_view::npos) {
+             colon != std::string_view::npos &&
+             name.find(':', colon + 1) == std::string_view::npos) {
     host = name.substr(0, colon);
     port = name.substr(colon + 1);
   }

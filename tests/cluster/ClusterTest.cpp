@@ -95,7 +95,8 @@ TEST_F(Cluster, TheFirstRunMakesTheDatabaseAndTableOnceForEveryNode) {
                             dir + "/velmor.INI"));
   for (TMariaDBDataSource* node : {&admin, &node2, &node3}) {
     EXPECT_EQ(node->QueryValue("SELECT COUNT(*) FROM information_schema.TABLES WHERE "
-                               "TABLE_SCHEMA = '" + fresh + "' AND TABLE_NAME = 'contatos'")
+                               "TABLE_SCHEMA = '" +
+                               fresh + "' AND TABLE_NAME = 'contatos'")
                   .AsInteger(),
               1)
         << "node on port " << PortOf(*node);
@@ -149,7 +150,8 @@ TEST_F(Cluster, CodesStayUniqueWhicheverNodeAddsTheContact) {
   EXPECT_EQ(codes.size(), 9u);
   const std::vector<Contact> rows = OnNode(node3);
   ASSERT_EQ(rows.size(), 9u);
-  for (const Contact& row : rows) EXPECT_EQ(codes.count(row.first), 1u) << row.first;
+  for (const Contact& row : rows)
+    EXPECT_EQ(codes.count(row.first), 1u) << row.first;
 }
 
 TEST_F(Cluster, ACertificationFailureIsReportedAndNotSentAgain) {
@@ -189,7 +191,8 @@ class ClusterNodeLoss : public Cluster {
     ASSERT_TRUE(in >> pid);
     ASSERT_EQ(::kill(pid, SIGKILL), 0);
     // The signal lands a moment later; its port closes when it has.
-    while (Answers(3306)) ::usleep(10000);
+    while (Answers(3306))
+      ::usleep(10000);
   }
   static bool Answers(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
