@@ -12,6 +12,7 @@
 #include "platform/Application.h"
 #include "platform/Centre.h"
 #include "platform/Fonts.h"
+#include "ui/ContactExchange.h"
 #include "ui/grid/DBBrowse.h"
 
 namespace velmor {
@@ -169,6 +170,7 @@ void frmVelmor::CreateGrids() {
   oDBVelmor->OnDblClick = [this](TDBBrowse* oSender, int nKeys, int nCol, int nRow) {
     DBVelmorDblClick(oSender, nKeys, nCol, nRow);
   };
+  InstallContactMenu(*this);
 
   oDBLetra = new TDBBrowse(this);
   oDBLetra->setGeometry(416, 116, 122, 326);

@@ -18,13 +18,14 @@ declare -A may=(
   [data/expr]="core data/expr"
   [data/mem]="core errors data/dataset data/expr data/mem"
   [data/mariadb]="core errors data/dataset data/mariadb"
+  [exchange]="core errors data/dataset exchange"
   [report]="core platform errors data/dataset report"
   [ui/grid]="core errors data/dataset ui/grid"
-  [ui]="core platform errors data/dataset data/expr data/mem report ui/grid ui"
-  [app]="core platform errors errors/dialog data/dataset data/expr data/mem data/mariadb report ui/grid ui app"
+  [ui]="core platform errors data/dataset data/expr data/mem exchange report ui/grid ui"
+  [app]="core platform errors errors/dialog data/dataset data/expr data/mem data/mariadb exchange report ui/grid ui app"
 )
 # Folders that must build without Qt Widgets.
-no_widgets="core errors data/dataset data/expr data/mem data/mariadb"
+no_widgets="core errors data/dataset data/expr data/mem data/mariadb exchange"
 
 # Both spellings count: <QWidget> and <QtWidgets/QWidget>.
 is_widget_header() {
@@ -73,5 +74,5 @@ while IFS= read -r file; do
       fi
     fi
   done < <(grep -n '#[[:space:]]*include' "$file")
-done < <(find core platform errors data report ui app -name '*.h' -o -name '*.cpp' 2>/dev/null | sort)
+done < <(find core platform errors data exchange report ui app -name '*.h' -o -name '*.cpp' 2>/dev/null | sort)
 exit $status

@@ -1,0 +1,164 @@
+#include "exchange/ContactExport.h"
+
+#include <QSaveFile>
+
+#include "core/Cp1252.h"
+#include "core/Messages.h"
+#include "core/Value.h"
+#include "data/dataset/DataSet.h"
+#include "data/dataset/DataSource.h"
+#include "exchange/CsvFormat.h"
+#include "exchange/ExchangeMessages.h"
+#include "exchange/VCardFormat.h"
+
+namespace velmor {
+
+namespace {
+constexpr std::size_t kFlushBytes = 1 << 20;
+constexpr int kRowsAtOnce = 4096;
+
+std::string CannotWrite(const std::string& cPath, const QString& why) {
+  return MsgText(msg::kCannotWrite, {Utf8ToCp1252(cPath), FromUnicode(why)});
+}
+}  // namespace
+
+ContactFileWriter::ContactFileWriter(ContactFormat format, std::string cDatabase)
+    : format_(format), database_(std::move(cDatabase)) {}
+
+ContactFileWriter::~ContactFileWriter() {
+  Discard();
+}
+
+bool ContactFileWriter::Open(const std::string& cPath, std::string* cError) {
+  path_ = cPath;
+  file_ = std::make_unique<QSaveFile>(QString::fromStdString(cPath));
+  if (!file_->open(QIODevice::WriteOnly)) {
+    *cError = CannotWrite(cPath, file_->errorString());
+    file_.reset();
+    return false;
+  }
+  buffer_.reserve(kFlushBytes + 4096);
+  if (format_ == ContactFormat::kCsv) buffer_ = CsvHead();
+  return true;
+}
+
+bool ContactFileWriter::Add(std::int64_t nCode, std::string_view cName) {
+  if (format_ == ContactFormat::kCsv) {
+    AppendCsvContact(buffer_, nCode, cName);
+  } else {
+    AppendVCardContact(buffer_, database_, nCode, cName);
+  }
+  return buffer_.size() < kFlushBytes || Flush();
+}
+
+bool ContactFileWriter::Flush() {
+  if (!file_) return false;
+  const auto size = static_cast<qint64>(buffer_.size());
+  const bool ok = file_->write(buffer_.data(), size) == size;
+  buffer_.clear();
+  return ok;
+}
+
+bool ContactFileWriter::Commit(std::string* cError) {
+  if (!file_) return false;
+  if (!Flush() || !file_->commit()) {
+    *cError = CannotWrite(path_, file_->errorString());
+    file_.reset();
+    return false;
+  }
+  file_.reset();
+  return true;
+}
+
+void ContactFileWriter::Discard() {
+  if (file_) file_->cancelWriting();
+  file_.reset();
+}
+
+namespace {
+// Opens the writer, feeds it through bWalk (which answers false when the walk failed and
+// sets cError or lCanceled), commits.
+ExportResult Export(const std::string& cPath, ContactFormat format, const std::string& cDatabase,
+                    const std::function<bool(ContactFileWriter&, ExportResult&)>& bWalk) {
+  ExportResult result;
+  ContactFileWriter writer(format, cDatabase);
+  if (!writer.Open(cPath, &result.cError)) return result;
+  if (!bWalk(writer, result)) {
+    writer.Discard();
+    return result;
+  }
+  result.lOk = writer.Commit(&result.cError);
+  return result;
+}
+
+bool Write(ContactFileWriter& writer, ExportResult& result, const std::string& cPath,
+           const Value& code, const Value& name) {
+  if (writer.Add(code.AsInteger(), name.IsText() ? name.AsText() : std::string_view())) {
+    ++result.nWritten;
+    return true;
+  }
+  result.cError = CannotWrite(cPath, QStringLiteral("write failed"));
+  return false;
+}
+
+bool Proceed(const ExportProgress& bProgress, ExportResult& result) {
+  if (!bProgress || bProgress(result.nWritten)) return true;
+  result.lCanceled = true;
+  return false;
+}
+}  // namespace
+
+ExportResult ExportTable(TDataSource& oDS, const std::string& cPath, ContactFormat format,
+                         const std::string& cDatabase, const ExportProgress& bProgress) {
+  return Export(cPath, format, cDatabase, [&](ContactFileWriter& writer, ExportResult& result) {
+    const ResultHandle h = oDS.SQLPrepare("SELECT CODIGO, NOME FROM contatos ORDER BY CODIGO");
+    if (h == 0) {
+      result.cError = MsgText(msg::kServerFailed, {oDS.LastError()});
+      return false;
+    }
+    Value rows = Value::NewArray();
+    while (true) {
+      rows.Resize(0);
+      const int status = oDS.SQLGetRows(h, rows, kRowsAtOnce);
+      for (const Value& row : rows.Elements()) {
+        if (!Write(writer, result, cPath, row[1], row[2])) {
+          oDS.SQLFinalize(h);
+          return false;
+        }
+      }
+      if (status == -1) break;
+      if (status != 0) {
+        result.cError = MsgText(msg::kServerFailed, {oDS.LastError()});
+        oDS.SQLFinalize(h);
+        return false;
+      }
+      if (!Proceed(bProgress, result)) {
+        oDS.SQLFinalize(h);
+        return false;
+      }
+    }
+    oDS.SQLFinalize(h);
+    return true;
+  });
+}
+
+ExportResult ExportDataSet(TDataSet& oDT, const std::string& cPath, ContactFormat format,
+                           const std::string& cDatabase, const ExportProgress& bProgress) {
+  return Export(cPath, format, cDatabase, [&](ContactFileWriter& writer, ExportResult& result) {
+    const int codeField = oDT.FieldPos("CODIGO");
+    const int nameField = oDT.FieldPos("NOME");
+    const bool saved = oDT.SaveState(true);
+    bool ok = true;
+    oDT.GoTop(false);
+    while (ok && !oDT.Eof()) {
+      ok = Write(writer, result, cPath, oDT.FieldGet(codeField, true),
+                 oDT.FieldGet(nameField, true));
+      if (ok && result.nWritten % kRowsAtOnce == 0) ok = Proceed(bProgress, result);
+      oDT.Skip(1, false);
+    }
+    if (saved) oDT.RestoreState(true);
+    return ok;
+  });
+}
+
+}  // namespace velmor

@@ -1,0 +1,65 @@
+#pragma once
+// Writing contacts to a CSV or vCard file. The file appears whole or not at all: it is
+// written beside its place under another name and put in place at the end.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "exchange/ContactFile.h"
+
+class QSaveFile;
+
+namespace velmor {
+
+class TDataSet;
+class TDataSource;
+
+class ContactFileWriter {
+ public:
+  // cDatabase goes into each vCard's UID.
+  ContactFileWriter(ContactFormat format, std::string cDatabase);
+  ~ContactFileWriter();
+  ContactFileWriter(const ContactFileWriter&) = delete;
+  ContactFileWriter& operator=(const ContactFileWriter&) = delete;
+
+  // False with the reason (Windows-1252) when the file cannot be made.
+  [[nodiscard]] bool Open(const std::string& cPath, std::string* cError);
+  // The name in Windows-1252.
+  [[nodiscard]] bool Add(std::int64_t nCode, std::string_view cName);
+  // Puts the file in place; false (nothing changed at cPath) when it cannot.
+  [[nodiscard]] bool Commit(std::string* cError);
+  // Leaves cPath as it was.
+  void Discard();
+
+ private:
+  [[nodiscard]] bool Flush();
+
+  ContactFormat format_;
+  std::string database_;
+  std::string path_;
+  std::string buffer_;
+  std::unique_ptr<QSaveFile> file_;
+};
+
+struct ExportResult {
+  bool lOk{false};
+  bool lCanceled{false};
+  std::int64_t nWritten{0};
+  std::string cError;  // Windows-1252
+};
+
+// Called every few thousand contacts with those written; false cancels (no file is made).
+using ExportProgress = std::function<bool(std::int64_t nDone)>;
+
+// Every contact of the table, by code, read from the server as it is written.
+ExportResult ExportTable(TDataSource& oDS, const std::string& cPath, ContactFormat format,
+                         const std::string& cDatabase, const ExportProgress& bProgress = {});
+// The contacts of the dataset in its current order and filter; it is back on its record
+// afterwards and announces nothing meanwhile.
+ExportResult ExportDataSet(TDataSet& oDT, const std::string& cPath, ContactFormat format,
+                           const std::string& cDatabase, const ExportProgress& bProgress = {});
+
+}  // namespace velmor

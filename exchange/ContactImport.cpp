@@ -1,0 +1,170 @@
+#include "exchange/ContactImport.h"
+
+#include <string_view>
+#include <unordered_set>
+
+#include "core/Messages.h"
+#include "core/Value.h"
+#include "data/dataset/DataSource.h"
+#include "data/dataset/SqlText.h"
+#include "exchange/ExchangeMessages.h"
+
+namespace velmor {
+
+namespace {
+
+// Statements stay well below the server's smallest usual packet limit (1 MiB on old
+// servers, 16 MiB today) while carrying thousands of rows each.
+constexpr std::size_t kStatementBytes = 768 * 1024;
+// Names asked for at a time when looking for the stored ones.
+constexpr std::size_t kLookupBatch = 1000;
+
+std::string ServerReason(TDataSource& oDS) {
+  std::string reason = oDS.LastError();
+  return MsgText(msg::kServerFailed, {reason});
+}
+
+// The codes of aCodes that are stored.
+bool StoredCodes(TDataSource& oDS, const std::vector<std::int64_t>& aCodes,
+                 std::unordered_set<std::int64_t>* stored, std::string* cError) {
+  for (std::size_t from = 0; from < aCodes.size(); from += kLookupBatch) {
+    std::string sql = "SELECT CODIGO FROM contatos WHERE CODIGO IN (";
+    const std::size_t to = std::min(aCodes.size(), from + kLookupBatch);
+    for (std::size_t i = from; i < to; ++i) {
+      if (i > from) sql += ',';
+      sql += std::to_string(aCodes[i]);
+    }
+    sql += ')';
+    Value rows;
+    if (!oDS.Execute(sql, {}, &rows)) {
+      *cError = ServerReason(oDS);
+      return false;
+    }
+    for (const Value& row : rows.Elements())
+      stored->insert(row[1].AsInteger());
+  }
+  return true;
+}
+
+void Rollback(TDataSource& oDS) {
+  static_cast<void>(oDS.Execute("ROLLBACK"));
+}
+
+}  // namespace
+
+bool FindExistingNames(TDataSource& oDS, const std::vector<FileContact>& aContacts,
+                       std::vector<bool>* aExists, std::string* cError) {
+  aExists->assign(aContacts.size(), false);
+  // NOTE: the server compares names without regard to case and accents and ignores
+  // trailing blanks; it only narrows the candidates, and the bytes decide.
+  std::unordered_set<std::string> stored;
+  for (std::size_t from = 0; from < aContacts.size(); from += kLookupBatch) {
+    const std::size_t to = std::min(aContacts.size(), from + kLookupBatch);
+    std::string sql = "SELECT NOME FROM contatos WHERE NOME IN (";
+    for (std::size_t i = from; i < to; ++i) {
+      if (i > from) sql += ',';
+      sql += SqlTextLiteral(aContacts[i].cName);
+    }
+    sql += ')';
+    Value rows;
+    if (!oDS.Execute(sql, {}, &rows)) {
+      *cError = ServerReason(oDS);
+      return false;
+    }
+    for (const Value& row : rows.Elements())
+      if (row[1].IsText()) stored.insert(row[1].Text());
+  }
+  for (std::size_t i = 0; i < aContacts.size(); ++i)
+    (*aExists)[i] = stored.count(aContacts[i].cName) > 0;
+  return true;
+}
+
+ImportResult ImportContacts(TDataSource& oDS, const std::vector<FileContact>& aContacts,
+                            const std::vector<bool>& aExists, const ImportOptions& options) {
+  ImportResult result;
+  std::vector<const FileContact*> inserts;
+  std::vector<const FileContact*> updates;
+  std::unordered_set<std::int64_t> storedCodes;
+  if (options.lUpdateByCode) {
+    std::vector<std::int64_t> codes;
+    for (const FileContact& c : aContacts)
+      if (c.nCode > 0) codes.push_back(c.nCode);
+    if (!StoredCodes(oDS, codes, &storedCodes, &result.cError)) return result;
+  }
+  for (std::size_t i = 0; i < aContacts.size(); ++i) {
+    const FileContact& c = aContacts[i];
+    if (options.lUpdateByCode && c.nCode > 0 && storedCodes.count(c.nCode) > 0) {
+      updates.push_back(&c);
+    } else if (options.lSkipExisting && i < aExists.size() && aExists[i]) {
+      ++result.nSkipped;
+    } else {
+      inserts.push_back(&c);
+    }
+  }
+  const std::int64_t total = static_cast<std::int64_t>(inserts.size() + updates.size());
+  std::int64_t done = 0;
+  auto proceed = [&] { return !options.bProgress || options.bProgress(done, total); };
+  if (!proceed()) {
+    result.nStatus = ImportResult::kCanceled;
+    return result;
+  }
+  if (!oDS.Execute("START TRANSACTION")) {
+    result.cError = ServerReason(oDS);
+    return result;
+  }
+  // NOTE: the first failure ends the import: a statement after a lost connection would
+  // run on a new connection outside the transaction.
+  auto run = [&](const std::vector<const FileContact*>& rows, bool lUpdate) -> bool {
+    const std::string head = lUpdate ? "INSERT INTO contatos (CODIGO, NOME) VALUES "
+                                     : "INSERT INTO contatos (NOME) VALUES ";
+    const std::string tail = lUpdate ? " ON DUPLICATE KEY UPDATE NOME = VALUES(NOME)" : "";
+    std::string sql;
+    std::size_t i = 0;
+    while (i < rows.size()) {
+      sql = head;
+      const std::size_t first = i;
+      while (i < rows.size() && (i == first || sql.size() < kStatementBytes)) {
+        if (i > first) sql += ',';
+        sql += '(';
+        if (lUpdate) {
+          sql += std::to_string(rows[i]->nCode);
+          sql += ',';
+        }
+        sql += SqlTextLiteral(rows[i]->cName);
+        sql += ')';
+        ++i;
+      }
+      sql += tail;
+      if (!oDS.Execute(sql,
+                       lUpdate ? "INSERT ... ON DUPLICATE KEY UPDATE" : "INSERT INTO contatos")) {
+        result.cError = ServerReason(oDS);
+        Rollback(oDS);
+        return false;
+      }
+      if (!lUpdate && first == 0) result.nFirstCode = oDS.LastInsertId();
+      done += static_cast<std::int64_t>(i - first);
+      if (!proceed()) {
+        Rollback(oDS);
+        result.nStatus = ImportResult::kCanceled;
+        return false;
+      }
+    }
+    return true;
+  };
+  if (!run(inserts, false) || !run(updates, true)) {
+    result.nFirstCode = 0;
+    return result;
+  }
+  if (!oDS.Execute("COMMIT")) {
+    result.cError = ServerReason(oDS);
+    Rollback(oDS);
+    result.nFirstCode = 0;
+    return result;
+  }
+  result.nStatus = ImportResult::kDone;
+  result.nInserted = static_cast<std::int64_t>(inserts.size());
+  result.nUpdated = static_cast<std::int64_t>(updates.size());
+  return result;
+}
+
+}  // namespace velmor

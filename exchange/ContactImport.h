@@ -1,0 +1,48 @@
+#pragma once
+// Writing the contacts read from a file into the contact table: all of them in one
+// transaction, in multi-row INSERTs, or none (a server error or a cancel rolls back).
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "exchange/ContactFile.h"
+
+namespace velmor {
+
+class TDataSource;
+
+// For each contact, whether a contact of exactly that name (byte for byte) is stored.
+// False with the server's reason in *cError when it could not be asked.
+[[nodiscard]] bool FindExistingNames(TDataSource& oDS, const std::vector<FileContact>& aContacts,
+                                     std::vector<bool>* aExists, std::string* cError);
+
+struct ImportOptions {
+  // Leaves out the contacts whose name is stored already (by default both are kept, as
+  // adding one by hand does).
+  bool lSkipExisting{false};
+  // A contact whose code is stored already replaces that contact's name instead of
+  // becoming a new one; without it the server gives every contact a new code.
+  bool lUpdateByCode{false};
+  // Called before the first statement and after each one with the contacts written and
+  // their total; false cancels (everything rolls back).
+  std::function<bool(std::int64_t nDone, std::int64_t nTotal)> bProgress;
+};
+
+struct ImportResult {
+  enum Status { kDone, kCanceled, kFailed };
+  Status nStatus{kFailed};
+  std::int64_t nInserted{0};
+  std::int64_t nUpdated{0};
+  std::int64_t nSkipped{0};    // existing names left out
+  std::int64_t nFirstCode{0};  // the code of the first contact added; 0 when none
+  std::string cError;          // kFailed: the server's reason (Windows-1252)
+};
+
+// aExists as FindExistingNames answered it (empty when lSkipExisting is off). Nothing is
+// kept unless the answer is kDone.
+ImportResult ImportContacts(TDataSource& oDS, const std::vector<FileContact>& aContacts,
+                            const std::vector<bool>& aExists, const ImportOptions& options);
+
+}  // namespace velmor

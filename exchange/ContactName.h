@@ -1,0 +1,28 @@
+#pragma once
+// A name read from a file becomes the name the contact editor would have stored: letters
+// in capitals, blanks trimmed at both ends, every character one Windows-1252 byte. A name
+// that cannot be stored as it is gets a reason instead; it is never cut or changed.
+
+#include <QString>
+#include <string>
+
+namespace velmor {
+
+// The most characters a name holds (the NOME column).
+inline constexpr int kNameLength = 50;
+
+// The reason a name is refused, with what the reason names.
+struct NameProblem {
+  enum Kind { kNone, kEmpty, kTooLong, kNotCp1252, kControl };
+  Kind nKind{kNone};
+  char32_t nChar{0};  // kNotCp1252, kControl: the character
+  int nLength{0};     // kTooLong: the characters after trimming
+};
+
+// The stored form of the name in *cName (Windows-1252); false with the reason in *problem.
+[[nodiscard]] bool NormaliseName(const QString& text, std::string* cName, NameProblem* problem);
+
+// The reason in the user's language (Windows-1252).
+std::string NameProblemText(const NameProblem& problem);
+
+}  // namespace velmor

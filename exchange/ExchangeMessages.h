@@ -1,0 +1,53 @@
+#pragma once
+// The numbers of the message table's texts about contact files.
+
+namespace velmor::msg {
+
+inline constexpr int kImportMenu = 33100;
+inline constexpr int kExportMenu = 33101;
+inline constexpr int kNameTooLong = 33102;
+inline constexpr int kNotCp1252 = 33103;
+inline constexpr int kEmptyName = 33104;
+inline constexpr int kControlChar = 33105;
+inline constexpr int kUnclosedQuote = 33106;
+inline constexpr int kTextAfterQuote = 33107;
+inline constexpr int kNoNameColumn = 33108;
+inline constexpr int kCardNotEnded = 33109;
+inline constexpr int kLineWithoutColon = 33110;
+inline constexpr int kLineOutsideCard = 33111;
+inline constexpr int kBadCodeColumn = 33112;
+inline constexpr int kCannotOpen = 33120;
+inline constexpr int kFileTooLarge = 33121;
+inline constexpr int kUnknownFormat = 33122;
+inline constexpr int kCannotWrite = 33123;
+inline constexpr int kLineProblem = 33124;
+inline constexpr int kFileSummary = 33125;
+inline constexpr int kExistingNames = 33126;
+inline constexpr int kImported = 33127;
+inline constexpr int kExported = 33128;
+inline constexpr int kCanceled = 33129;
+inline constexpr int kServerFailed = 33130;
+inline constexpr int kNothingImported = 33131;
+inline constexpr int kImportTitle = 33140;
+inline constexpr int kExportTitle = 33141;
+inline constexpr int kImportButton = 33142;
+inline constexpr int kImportRestButton = 33143;
+inline constexpr int kSkipExistingBox = 33144;
+inline constexpr int kProblemsHeading = 33145;
+inline constexpr int kImporting = 33146;
+inline constexpr int kExporting = 33147;
+inline constexpr int kCancelButton = 33148;
+inline constexpr int kCsvFilter = 33149;
+inline constexpr int kVCardFilter = 33150;
+inline constexpr int kAllContactFilter = 33151;
+inline constexpr int kNothingToImport = 33152;
+inline constexpr int kCliHelp = 33160;
+inline constexpr int kCliBadUse = 33161;
+inline constexpr int kCliUnknownOption = 33162;
+inline constexpr int kCliMissingFile = 33163;
+inline constexpr int kCliOneCommand = 33164;
+inline constexpr int kCliNoConfiguration = 33165;
+inline constexpr int kCliCannotConnect = 33166;
+inline constexpr int kCliWithoutImport = 33167;
+
+}  // namespace velmor::msg

@@ -1,0 +1,240 @@
+#include "ui/ContactExchange.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/Cp1252.h"
+#include "core/MessageBox.h"
+#include "core/Messages.h"
+#include "data/dataset/DataSet.h"
+#include "exchange/ContactExport.h"
+#include "exchange/ContactFile.h"
+#include "exchange/ContactImport.h"
+#include "exchange/ExchangeMessages.h"
+#include "ui/grid/DBBrowse.h"
+#include "ui/FrmVelmor.h"
+
+namespace velmor {
+
+namespace {
+
+QString Msg(int nNumber, std::initializer_list<std::string_view> aArgs = {}) {
+  return ToUnicode(MsgText(nNumber, aArgs));
+}
+
+QString Filters() {
+  return Msg(msg::kAllContactFilter) + ";;" + Msg(msg::kCsvFilter) + ";;" + Msg(msg::kVCardFilter);
+}
+
+// The format by the file's extension, else by the filter chosen, else by its first bytes.
+ContactFormat FormatOf(const QString& cPath, const QString& cFilter = {}) {
+  if (auto f = FormatFromFileName(cPath.toStdString())) return *f;
+  if (cFilter == Msg(msg::kVCardFilter)) return ContactFormat::kVCard;
+  if (cFilter == Msg(msg::kCsvFilter)) return ContactFormat::kCsv;
+  QFile file(cPath);
+  if (file.open(QIODevice::ReadOnly) && file.read(64).toUpper().contains("BEGIN:VCARD"))
+    return ContactFormat::kVCard;
+  return ContactFormat::kCsv;
+}
+
+// What the user is asked before anything is written: how many contacts, in which
+// encoding, the lines that cannot be taken, the names that exist already.
+class ImportChoice : public QDialog {
+ public:
+  ImportChoice(QWidget* oParent, const QString& cPath, const ContactFileContents& contents,
+               long long nExisting)
+      : QDialog(oParent) {
+    setWindowTitle(Msg(msg::kImportTitle));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(
+        Msg(msg::kFileSummary,
+            {FromUnicode(cPath), std::to_string(contents.aContacts.size()), contents.cEncoding}),
+        this));
+    if (!contents.aProblems.empty()) {
+      layout->addWidget(new QLabel(
+          Msg(msg::kProblemsHeading, {std::to_string(contents.aProblems.size())}), this));
+      auto* list = new QPlainTextEdit(this);
+      list->setReadOnly(true);
+      list->setObjectName("problems");
+      QStringList lines;
+      for (const FileProblem& p : contents.aProblems)
+        lines << Msg(msg::kLineProblem, {std::to_string(p.nLine), p.cReason});
+      list->setPlainText(lines.join(u'\n'));
+      layout->addWidget(list);
+    }
+    if (nExisting > 0) {
+      layout->addWidget(new QLabel(Msg(msg::kExistingNames, {std::to_string(nExisting)}), this));
+      skipExisting_ = new QCheckBox(Msg(msg::kSkipExistingBox), this);
+      layout->addWidget(skipExisting_);
+    }
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* ok = buttons->addButton(
+        Msg(contents.aProblems.empty() ? msg::kImportButton : msg::kImportRestButton),
+        QDialogButtonBox::AcceptRole);
+    buttons->addButton(Msg(msg::kCancelButton), QDialogButtonBox::RejectRole);
+    ok->setEnabled(!contents.aContacts.empty());
+    ok->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+  }
+
+  bool lSkipExisting() const { return skipExisting_ != nullptr && skipExisting_->isChecked(); }
+
+ private:
+  QCheckBox* skipExisting_{nullptr};
+};
+
+// A progress window with a cancel button; its answer goes on (true) or cancels.
+class Progress {
+ public:
+  Progress(QWidget* oParent, int nLabel)
+      : dialog_(Msg(nLabel), Msg(msg::kCancelButton), 0, 0, oParent) {
+    dialog_.setWindowTitle(Msg(nLabel == msg::kImporting ? msg::kImportTitle : msg::kExportTitle));
+    dialog_.setWindowModality(Qt::WindowModal);
+    dialog_.setMinimumDuration(0);
+    dialog_.setAutoReset(false);
+    dialog_.setAutoClose(false);
+  }
+  bool Step(long long nDone, long long nTotal) {
+    if (nTotal > 0) {
+      dialog_.setMaximum(static_cast<int>(std::min<long long>(nTotal, INT32_MAX)));
+      dialog_.setValue(static_cast<int>(std::min<long long>(nDone, INT32_MAX)));
+    }
+    QApplication::processEvents();
+    return !dialog_.wasCanceled();
+  }
+
+ private:
+  QProgressDialog dialog_;
+};
+
+// Opens the menu at a point of the screen.
+class ContactMenu : public QObject {
+ public:
+  explicit ContactMenu(frmVelmor& oForm) : QObject(oForm.oDBVelmor), form_(oForm) {}
+
+  bool eventFilter(QObject* oWatched, QEvent* oEvent) override {
+    if (oEvent->type() == QEvent::ContextMenu) {
+      Show(static_cast<QContextMenuEvent*>(oEvent)->globalPos());
+      return true;
+    }
+    if (oEvent->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(oEvent)->key() == Qt::Key_Menu) {
+      const QWidget* grid = form_.oDBVelmor;
+      Show(grid->mapToGlobal(QPoint(grid->width() / 3, grid->height() / 4)));
+      return true;
+    }
+    return QObject::eventFilter(oWatched, oEvent);
+  }
+
+ private:
+  void Show(const QPoint& at) {
+    QMenu menu(form_.oDBVelmor);
+    QAction* import = menu.addAction(Msg(msg::kImportMenu));
+    QAction* exportAll = menu.addAction(Msg(msg::kExportMenu));
+    QAction* chosen = menu.exec(at);
+    QString filter;
+    if (chosen == import) {
+      const QString path = QFileDialog::getOpenFileName(&form_, Msg(msg::kImportTitle), QString(),
+                                                        Filters(), &filter);
+      if (!path.isEmpty()) ImportContactFile(form_, path);
+    } else if (chosen == exportAll) {
+      const QString path = QFileDialog::getSaveFileName(
+          &form_, Msg(msg::kExportTitle), QString(),
+          Msg(msg::kCsvFilter) + ";;" + Msg(msg::kVCardFilter), &filter);
+      if (path.isEmpty()) return;
+      // A name typed without an extension takes the one of the filter chosen.
+      QString file = path;
+      if (!FormatFromFileName(file.toStdString()))
+        file += filter == Msg(msg::kVCardFilter) ? QStringLiteral(".vcf") : QStringLiteral(".csv");
+      ExportContactFile(form_, file);
+    }
+  }
+
+  frmVelmor& form_;
+};
+
+}  // namespace
+
+void InstallContactMenu(frmVelmor& oForm) {
+  auto* menu = new ContactMenu(oForm);
+  oForm.oDBVelmor->installEventFilter(menu);
+  oForm.oDBVelmor->viewport()->installEventFilter(menu);
+}
+
+void ImportContactFile(frmVelmor& oForm, const QString& cPath) {
+  ContactFileContents contents;
+  std::string error;
+  if (!ReadContactFile(cPath.toStdString(), FormatOf(cPath), &contents, &error)) {
+    MSGSTOP(Value(error), Value(MsgText(msg::kImportTitle)));
+    return;
+  }
+  std::vector<bool> exists;
+  if (!contents.aContacts.empty() &&
+      !FindExistingNames(*oForm.oDB, contents.aContacts, &exists, &error)) {
+    MSGSTOP(Value(error), Value(MsgText(msg::kImportTitle)));
+    return;
+  }
+  ImportChoice choice(&oForm, cPath, contents, std::count(exists.begin(), exists.end(), true));
+  if (choice.exec() != QDialog::Accepted) return;
+
+  ImportOptions options;
+  options.lSkipExisting = choice.lSkipExisting();
+  Progress progress(&oForm, msg::kImporting);
+  options.bProgress = [&](std::int64_t nDone, std::int64_t nTotal) {
+    return progress.Step(nDone, nTotal);
+  };
+  const ImportResult result = ImportContacts(*oForm.oDB, contents.aContacts, exists, options);
+  if (result.nStatus == ImportResult::kCanceled) {
+    MSGALERT(Value(MsgText(msg::kCanceled)), Value(MsgText(msg::kImportTitle)));
+    return;
+  }
+  if (result.nStatus == ImportResult::kFailed) {
+    MSGSTOP(Value(result.cError), Value(MsgText(msg::kImportTitle)));
+    return;
+  }
+  if (TDataSet* oDT = oForm.oDT; oDT != nullptr && oDT->lOpen()) {
+    oDT->Refresh(true);
+    if (result.nFirstCode > 0)
+      static_cast<void>(oDT->Locate("CODIGO = " + std::to_string(result.nFirstCode)));
+  }
+  MSGINFO(Value(MsgText(msg::kImported,
+                        {std::to_string(result.nInserted), std::to_string(result.nUpdated),
+                         std::to_string(result.nSkipped)})),
+          Value(MsgText(msg::kImportTitle)));
+}
+
+void ExportContactFile(frmVelmor& oForm, const QString& cPath) {
+  if (oForm.oDT == nullptr || !oForm.oDT->lOpen()) return;
+  Progress progress(&oForm, msg::kExporting);
+  const long long total = oForm.oDT->KeyCount();
+  const ExportResult result =
+      ExportDataSet(*oForm.oDT, cPath.toStdString(), FormatOf(cPath), oForm.oDB->cDatabase(),
+                    [&](std::int64_t nDone) { return progress.Step(nDone, total); });
+  if (result.lOk) {
+    MSGINFO(Value(MsgText(msg::kExported, {std::to_string(result.nWritten), FromUnicode(cPath)})),
+            Value(MsgText(msg::kExportTitle)));
+  } else if (result.lCanceled) {
+    MSGALERT(Value(MsgText(msg::kCanceled)), Value(MsgText(msg::kExportTitle)));
+  } else {
+    MSGSTOP(Value(result.cError), Value(MsgText(msg::kExportTitle)));
+  }
+}
+
+}  // namespace velmor
