@@ -126,8 +126,7 @@ ExportResult ExportTable(TDataSource& oDS, const std::string& cPath, ContactForm
           return false;
         }
       }
-      if (status == -1) break;
-      if (status != 0) {
+      if (status != 0 && status != -1) {
         result.cError = MsgText(msg::kServerFailed, {oDS.LastError()});
         oDS.SQLFinalize(h);
         return false;
@@ -136,6 +135,7 @@ ExportResult ExportTable(TDataSource& oDS, const std::string& cPath, ContactForm
         oDS.SQLFinalize(h);
         return false;
       }
+      if (status == -1) break;
     }
     oDS.SQLFinalize(h);
     return true;
@@ -156,6 +156,7 @@ ExportResult ExportDataSet(TDataSet& oDT, const std::string& cPath, ContactForma
       if (ok && result.nWritten % kRowsAtOnce == 0) ok = Proceed(bProgress, result);
       oDT.Skip(1, false);
     }
+    if (ok) ok = Proceed(bProgress, result);
     if (saved) oDT.RestoreState(true);
     return ok;
   });
