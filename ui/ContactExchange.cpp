@@ -182,13 +182,13 @@ void ImportContactFile(frmVelmor& oForm, const QString& cPath) {
   ContactFileContents contents;
   std::string error;
   if (!ReadContactFile(cPath.toStdString(), FormatOf(cPath), &contents, &error)) {
-    MSGSTOP(Value(error), Value(MsgText(msg::kImportTitle)));
+    MSGSTOP(Value(error));
     return;
   }
   std::vector<bool> exists;
   if (!contents.aContacts.empty() &&
       !FindExistingNames(*oForm.oDB, contents.aContacts, &exists, &error)) {
-    MSGSTOP(Value(error), Value(MsgText(msg::kImportTitle)));
+    MSGSTOP(Value(error));
     return;
   }
   ImportChoice choice(&oForm, cPath, contents, std::count(exists.begin(), exists.end(), true));
@@ -202,11 +202,11 @@ void ImportContactFile(frmVelmor& oForm, const QString& cPath) {
   };
   const ImportResult result = ImportContacts(*oForm.oDB, contents.aContacts, exists, options);
   if (result.nStatus == ImportResult::kCanceled) {
-    MSGALERT(Value(MsgText(msg::kCanceled)), Value(MsgText(msg::kImportTitle)));
+    MSGALERT(Value(MsgText(msg::kCanceled)));
     return;
   }
   if (result.nStatus == ImportResult::kFailed) {
-    MSGSTOP(Value(result.cError), Value(MsgText(msg::kImportTitle)));
+    MSGSTOP(Value(result.cError));
     return;
   }
   if (TDataSet* oDT = oForm.oDT; oDT != nullptr && oDT->lOpen()) {
@@ -214,10 +214,9 @@ void ImportContactFile(frmVelmor& oForm, const QString& cPath) {
     if (result.nFirstCode > 0)
       static_cast<void>(oDT->Locate("CODIGO = " + std::to_string(result.nFirstCode)));
   }
-  MSGINFO(Value(MsgText(msg::kImported,
-                        {std::to_string(result.nInserted), std::to_string(result.nUpdated),
-                         std::to_string(result.nSkipped)})),
-          Value(MsgText(msg::kImportTitle)));
+  MSGINFO(Value(
+      MsgText(msg::kImported, {std::to_string(result.nInserted), std::to_string(result.nUpdated),
+                               std::to_string(result.nSkipped)})));
 }
 
 void ExportContactFile(frmVelmor& oForm, const QString& cPath) {
@@ -228,12 +227,11 @@ void ExportContactFile(frmVelmor& oForm, const QString& cPath) {
       ExportDataSet(*oForm.oDT, cPath.toStdString(), FormatOf(cPath), oForm.oDB->cDatabase(),
                     [&](std::int64_t nDone) { return progress.Step(nDone, total); });
   if (result.lOk) {
-    MSGINFO(Value(MsgText(msg::kExported, {std::to_string(result.nWritten), FromUnicode(cPath)})),
-            Value(MsgText(msg::kExportTitle)));
+    MSGINFO(Value(MsgText(msg::kExported, {std::to_string(result.nWritten), FromUnicode(cPath)})));
   } else if (result.lCanceled) {
-    MSGALERT(Value(MsgText(msg::kCanceled)), Value(MsgText(msg::kExportTitle)));
+    MSGALERT(Value(MsgText(msg::kCanceled)));
   } else {
-    MSGSTOP(Value(result.cError), Value(MsgText(msg::kExportTitle)));
+    MSGSTOP(Value(result.cError));
   }
 }
 
