@@ -9,9 +9,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -50,8 +50,8 @@ MYSQL* ConnectPeer(const std::string& database) {
   mysql_options(m, MYSQL_OPT_LOCAL_INFILE, &localInfile);
   mysql_options(m, MYSQL_SET_CHARSET_NAME, "latin1");
   if (mysql_real_connect(m, velmor::firstrun::kHost, velmor::firstrun::kUser,
-                         velmor::firstrun::kPassword, database.c_str(), 3306, nullptr, 0) ==
-      nullptr) {
+                         velmor::firstrun::kPassword, database.c_str(), 3306, nullptr,
+                         0) == nullptr) {
     std::fprintf(stderr, "peer: %s\n", mysql_error(m));
     mysql_close(m);
     return nullptr;
@@ -115,9 +115,9 @@ Side LoopOnce(MYSQL* m, const std::string& out, long long want) {
   long long rows = 0;
   while (MYSQL_ROW row = mysql_fetch_row(res)) {
     const unsigned long* len = mysql_fetch_lengths(res);
-    velmor::AppendCsvContact(buffer, std::atoll(row[0]),
-                             row[1] != nullptr ? std::string_view(row[1], len[1])
-                                               : std::string_view());
+    velmor::AppendCsvContact(
+        buffer, std::atoll(row[0]),
+        row[1] != nullptr ? std::string_view(row[1], len[1]) : std::string_view());
     if (buffer.size() >= (1u << 20)) {
       std::fwrite(buffer.data(), 1, buffer.size(), f);
       buffer.clear();

@@ -99,7 +99,7 @@ std::string QuotedPrintable(std::string_view value) {
   std::string out;
   out.reserve(value.size());
   for (std::size_t i = 0; i < value.size(); ++i) {
-    if (value[i] == '=' && i + 2 < value.size() + 0 && HexDigit(value[i + 1]) >= 0 &&
+    if (value[i] == '=' && i + 2 < value.size() && HexDigit(value[i + 1]) >= 0 &&
         HexDigit(value[i + 2]) >= 0) {
       out += static_cast<char>(HexDigit(value[i + 1]) * 16 + HexDigit(value[i + 2]));
       i += 2;

@@ -22,6 +22,7 @@
 #include "core/MessageBox.h"
 #include "core/Messages.h"
 #include "data/dataset/DataSet.h"
+#include "data/dataset/DataSource.h"
 #include "exchange/ContactExport.h"
 #include "exchange/ContactFile.h"
 #include "exchange/ContactImport.h"
@@ -170,6 +171,12 @@ class ContactMenu : public QObject {
   frmVelmor& form_;
 };
 
+// The database the vCards name in their UID: the one the connection works in.
+std::string DatabaseName(TDataSource& oDS) {
+  const Value name = oDS.QueryValue("SELECT DATABASE()");
+  return name.IsText() ? name.Text() : std::string();
+}
+
 }  // namespace
 
 void InstallContactMenu(frmVelmor& oForm) {
@@ -224,7 +231,7 @@ void ExportContactFile(frmVelmor& oForm, const QString& cPath) {
   Progress progress(&oForm, msg::kExporting);
   const long long total = oForm.oDT->KeyCount();
   const ExportResult result =
-      ExportDataSet(*oForm.oDT, cPath.toStdString(), FormatOf(cPath), oForm.oDB->cDatabase(),
+      ExportDataSet(*oForm.oDT, cPath.toStdString(), FormatOf(cPath), DatabaseName(*oForm.oDB),
                     [&](std::int64_t nDone) { return progress.Step(nDone, total); });
   if (result.lOk) {
     MSGINFO(Value(MsgText(msg::kExported, {std::to_string(result.nWritten), FromUnicode(cPath)})));
