@@ -23,6 +23,7 @@
 #include "core/Messages.h"
 #include "data/dataset/DataSet.h"
 #include "data/dataset/DataSource.h"
+#include "data/mariadb/MariaDBDataSource.h"
 #include "exchange/ContactExport.h"
 #include "exchange/ContactFile.h"
 #include "exchange/ContactImport.h"
