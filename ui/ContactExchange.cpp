@@ -28,8 +28,8 @@
 #include "exchange/ContactFile.h"
 #include "exchange/ContactImport.h"
 #include "exchange/ExchangeMessages.h"
-#include "ui/grid/DBBrowse.h"
 #include "ui/FrmVelmor.h"
+#include "ui/grid/DBBrowse.h"
 
 namespace velmor {
 
