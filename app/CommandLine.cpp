@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/ConfigLocation.h"
 #include "app/Startup.h"
 #include "app/TIni.h"
 #include "core/Cp1252.h"
@@ -142,7 +143,7 @@ std::optional<ContactFormat> FormatOf(const Command& c, const std::string& cPath
 
 // The data source configured from velmor.INI and connected; false after saying why.
 bool ConnectAsTheWindowDoes(TMariaDBDataSource& ds) {
-  const std::string cIni = ConfigurationPath();
+  const std::string cIni = LocateConfiguration(ConfigurationPlaces()).cPath;
   std::error_code ec;
   if (!std::filesystem::exists(cIni, ec)) {
     Out(stderr, MsgText(msg::kCliNoConfiguration, {Utf8ToCp1252(cIni)}));

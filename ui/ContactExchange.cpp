@@ -23,7 +23,6 @@
 #include "core/Messages.h"
 #include "data/dataset/DataSet.h"
 #include "data/dataset/DataSource.h"
-#include "data/mariadb/MariaDBDataSource.h"
 #include "exchange/ContactExport.h"
 #include "exchange/ContactFile.h"
 #include "exchange/ContactImport.h"
