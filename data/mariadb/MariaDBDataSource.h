@@ -8,6 +8,9 @@
 // limits for connecting (10 s) and for each read and write (30 s), so a server that
 // accepts but never answers ends in the usual cannot-connect or lost-connection error.
 //
+// A statement that waits for the server longer than half a second fires OnWait (true, and
+// false when it ends), so the window can show that it waits.
+//
 // A lost connection (client errors 2006 and 2013) is reported like any failure; the source
 // then counts as disconnected, and the next statement connects again with the current
 // settings first. NOTE: the statement that failed is never sent again, so a change can
@@ -113,6 +116,7 @@ class TMariaDBDataSource : public TDataSource {
   int SQLFinalize(ResultHandle hResult) override;
   // The AUTO_INCREMENT value of the last INSERT on the connection; 0 without one.
   std::int64_t LastInsertId() override;
+  bool lReading() const override { return reading_ != nullptr || !results_.empty(); }
 
   // The server's databases ("SHOW databases").
   Value GetCatalogs();
@@ -154,6 +158,9 @@ class TMariaDBDataSource : public TDataSource {
   using ConnectionPtr = std::unique_ptr<st_mysql, void (*)(st_mysql*)>;
   using ResultPtr = std::unique_ptr<st_mysql_res, void (*)(st_mysql_res*)>;
 
+  // mysql_real_query without blocking: waits for the server, firing OnWait once the wait
+  // passed kWaitNoticeMs and again when it ends. Answers mysql_real_query's result.
+  int SendQuery(std::string_view cSql);
   // Connects again after a lost connection; false (the failure reported by Connect) when
   // that does not work.
   [[nodiscard]] bool Reconnect();
@@ -169,6 +176,8 @@ class TMariaDBDataSource : public TDataSource {
   void TakeError();
   void TakeError(long long nNumber, std::string cText);
   void DropConnection(bool lLost);
+  // Drops (as lost) a connection the server has closed, before a statement is sent on it.
+  void DropIfClosed();
   void FreeResults();
   st_mysql_res* FindResult(ResultHandle hResult) const;
 
