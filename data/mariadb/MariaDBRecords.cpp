@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/Dates.h"
+#include "core/Log.h"
 #include "core/Platform.h"
 #include "core/ScopedValue.h"
 #include "core/TextHelpers.h"
@@ -743,7 +744,7 @@ bool TMariaDBRecords::Replace() {
     case RowRead::Failed:
       return false;
     case RowRead::NoRow:
-      oDataSet->NewError(kRowDeleted, rowerror::kGone);
+      RowFinding(kRowDeleted, rowerror::kGone);
       return false;
     case RowRead::Found:
       break;
@@ -763,8 +764,18 @@ bool TMariaDBRecords::Replace() {
   for (std::size_t i = 1; i <= std::min(buffer.Len(), fresh.Len()); ++i)
     buffer[i] = fresh[i];
   aData_[recno] = fresh;
-  oDataSet->NewError(kRowChanged, rowerror::kChanged);
+  RowFinding(kRowChanged, rowerror::kChanged);
   return false;
+}
+
+// NOTE: the dataset's own display flag is not consulted here: a row gone or changed by
+// another desktop is an answer the caller is given (false and the number) and tells the
+// user in its own words; a second, generic box would only repeat it.
+void TMariaDBRecords::RowFinding(const char* cMessage, long long nCode) {
+  TMariaDBDataSource* ds = Source();
+  const bool shown = ds->lDisplayErrors;
+  ds->NewError(cMessage, nCode, oDataSet, {}, /*lQuiet=*/!shown);
+  if (!shown) LOGDEBUG(oDataSet->cName + ": " + cMessage);
 }
 
 void TMariaDBRecords::CheckStored(const std::vector<std::pair<int, Value>>& aWritten,
@@ -797,10 +808,10 @@ bool TMariaDBRecords::Delete() {
         return false;
       case RowRead::Found:
         aData_[static_cast<std::size_t>(pos_.Recno())] = fresh;
-        oDataSet->NewError(kDeleteChanged, rowerror::kChanged);
+        RowFinding(kDeleteChanged, rowerror::kChanged);
         return false;
       case RowRead::NoRow:
-        oDataSet->NewError(kDeleteGone, rowerror::kGone);
+        RowFinding(kDeleteGone, rowerror::kGone);
         break;
     }
   }

@@ -170,6 +170,9 @@ class TMariaDBRecords : public TPositionedRecords {
   // After a statement that wrote values: reports the editable fields whose stored values
   // differ from those written (the server cut or converted them).
   void CheckStored(const std::vector<std::pair<int, Value>>& aWritten, const Value& aStored);
+  // Records a finding about the current row (rowerror) for the dataset; shown only when
+  // the data source shows its errors, else logged.
+  void RowFinding(const char* cMessage, long long nCode);
   bool HasRow() const {
     return pos_.HasRow() && static_cast<std::size_t>(pos_.Recno()) <= aData_.Len();
   }

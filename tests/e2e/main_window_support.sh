@@ -154,11 +154,12 @@ letters_cell() {
 }
 
 # What a window shows, read by OCR (enlarged, for the small font), on one line; $2 crops
-# it first (a geometry such as 319x23+220+447).
+# it first (a geometry such as 319x23+220+447), $3 gives more options to convert (-negate
+# for light text on a dark highlight).
 ocr() {
   import -window "$1" "$work/ocr.png"
   [ -n "${2:-}" ] && convert "$work/ocr.png" -crop "$2" +repage "$work/ocr.png"
-  convert "$work/ocr.png" -resize 400% -colorspace Gray "$work/ocr-big.png"
+  convert "$work/ocr.png" ${3:-} -resize 400% -colorspace Gray "$work/ocr-big.png"
   tesseract "$work/ocr-big.png" - 2>/dev/null | tr '\n' ' '
 }
 

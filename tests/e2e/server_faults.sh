@@ -82,6 +82,13 @@ names() { sql -e "SELECT NOME FROM $db.contatos ORDER BY CODIGO" | tr '\n' ' '; 
 expect_names() {
   [ "$(names)" = "$1" ] || fail "the table holds '$(names)' instead of '$1'"
 }
+# The grid's order follows the server's, which may change with each read: the contact
+# changed is told by its name. $1 rows in all, $2 among them exactly once.
+expect_once() {
+  local got
+  got=$(sql -e "SELECT COUNT(*), SUM(NOME = '$2') FROM $db.contatos" | tr '\t' ' ')
+  [ "$got" = "$1 1" ] || fail "the table holds '$(names)', not $1 rows with $2 once"
+}
 
 general_log_on
 start_velmor
@@ -126,7 +133,7 @@ expect_box "Sucesso" "" faults-insert-table-back.png
 expect_names "ANA NEGADO SEMTABELA "
 
 step="the server killed"
-click_contact 2
+click_contact 1
 kill -KILL "$(server_pid)"
 for _ in $(seq 1 100); do kill -0 "$(server_pid)" 2>/dev/null || break; sleep 0.1; done
 open_editor Editar morto
@@ -139,7 +146,7 @@ server start || fail "the server did not start: $(cat "$work/db-start.log")"
 gravar
 expect_box "Sucesso" "" faults-update-server-back.png
 expect_status "Conex.o OK"
-expect_names "ANA MORTO SEMTABELA "
+expect_once 3 MORTO
 
 step="Apagar with the server killed"
 click_contact 1
@@ -149,7 +156,7 @@ toolbar Apagar
 answer_box velmor alt+y faults-delete-ask.png
 expect_box "2002" "" faults-delete-server-killed.png
 server start || fail "the server did not start: $(cat "$work/db-start.log")"
-expect_names "ANA MORTO SEMTABELA "
+expect_once 3 MORTO
 
 step="the server stopped during Gravar"
 general_log_on
@@ -165,8 +172,8 @@ wait_seconds=60 expect_box "2013" "Sucesso" faults-answer-lost.png
 kill -CONT "$(server_pid)"
 no_window Contatos || fail "the editor stayed open after a save that may have been stored"
 # The list is read again before the next command: the contact the server stored shows.
-for _ in $(seq 1 100); do [ "$(names)" = "ANA MORTO SEMTABELA PARADO " ] && break; sleep 0.2; done
-expect_names "ANA MORTO SEMTABELA PARADO "
+for _ in $(seq 1 100); do [ "$(names | wc -w)" = 4 ] && break; sleep 0.2; done
+expect_once 4 PARADO
 toolbar Pesquisar
 search=$(wait_window Pesquisar) || fail "no search dialog"
 xdotool windowactivate --sync "$search" 2>/dev/null || true

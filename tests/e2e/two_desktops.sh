@@ -29,6 +29,8 @@ start_velmor
 first=$main
 
 step="the second desktop opens XAVIER"
+xdotool windowactivate --sync "$second" 2>/dev/null || true
+sleep 0.5
 pid=$other main=$second click_contact 1
 pid=$other main=$second toolbar Editar
 editor2=$(pid=$other wait_window Contatos) || fail "no editor on the second desktop"
@@ -66,12 +68,14 @@ pid=$other answer_box velmor Return two-second-saved.png
 
 step="the first desktop sees BRAVO"
 xdotool windowactivate --sync "$first" 2>/dev/null || true
+# The current contact's name cell, in the highlight: read negated.
+shown() { ocr "$first" 78x16+118+134 -negate; }
 for _ in $(seq 1 50); do
-  grep -q "BRAVO" <<<"$(ocr "$first" 260x17+20+134)" && break
+  grep -q "BRAVO" <<<"$(shown)" && break
   sleep 0.2
 done
 import -window root "$artifacts/two-first-reread.png"
-grep -q "BRAVO" <<<"$(ocr "$first" 260x17+20+134)" || fail "the first desktop still shows '$(ocr "$first" 260x17+20+134)'"
+grep -q "BRAVO" <<<"$(shown)" || fail "the first desktop still shows '$(shown)'"
 
 kill "$pid" "$other"
 wait "$pid" "$other" 2>/dev/null || true
