@@ -490,18 +490,24 @@ int TMariaDBDataSource::SendQuery(std::string_view cSql) {
   return result;
 }
 
-void TMariaDBDataSource::DropIfClosed() {
-  if (!handle_ || lReading()) return;
+bool TMariaDBDataSource::ClosedByServer(std::string_view cShown) {
+  if (!handle_ || lReading()) return false;
   // NOTE: an idle connection has nothing to read; something to read (the end of the
-  // stream, above all) means the server closed it. Sending on it would lose the answer and
-  // leave in doubt whether the statement ran, when it never reached a server at all.
+  // stream, above all) means the server closed it. Sent on it, the statement's answer
+  // would be lost and leave in doubt whether it ran, when it never reached a server. It
+  // fails unsent instead, as after any lost connection (a transaction open then is gone,
+  // which the caller must learn), and the next statement connects again.
   pollfd p{static_cast<int>(mysql_get_socket(handle_.get())), POLLIN, 0};
-  if (poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR)) != 0) DropConnection(true);
+  if (poll(&p, 1, 0) <= 0 || (p.revents & (POLLIN | POLLHUP | POLLERR)) == 0) return false;
+  DropConnection(true);
+  TakeError(CR_SERVER_GONE_ERROR, "Server has gone away");
+  CheckError(cShown);
+  return true;
 }
 
 bool TMariaDBDataSource::BeginStatement(std::string_view cShown) {
   gStopReading = false;
-  DropIfClosed();
+  if (ClosedByServer(cShown)) return false;
   if (!handle_) {
     if (!lost_) return NotConnected(cShown);
     if (!Reconnect()) return false;
@@ -668,7 +674,7 @@ bool TMariaDBDataSource::Execute2(std::string_view cSql, const Value& aParams,
 
 ResultHandle TMariaDBDataSource::SQLPrepare(std::string_view cSql, std::string_view cErrorText) {
   gStopReading = false;
-  DropIfClosed();
+  if (ClosedByServer(cErrorText.empty() ? cSql : cErrorText)) return 0;
   if (!handle_ && !(lost_ && Reconnect())) return 0;
   ApplyPingRule();
   MYSQL* m = handle_.get();

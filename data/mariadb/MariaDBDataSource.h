@@ -176,8 +176,10 @@ class TMariaDBDataSource : public TDataSource {
   void TakeError();
   void TakeError(long long nNumber, std::string cText);
   void DropConnection(bool lLost);
-  // Drops (as lost) a connection the server has closed, before a statement is sent on it.
-  void DropIfClosed();
+  // A connection the server has closed is found before a statement is sent on it: it is
+  // dropped as lost and the statement (cShown) fails unsent with client error 2006. True
+  // then.
+  bool ClosedByServer(std::string_view cShown);
   void FreeResults();
   st_mysql_res* FindResult(ResultHandle hResult) const;
 

@@ -138,7 +138,12 @@ kill -KILL "$(server_pid)"
 for _ in $(seq 1 100); do kill -0 "$(server_pid)" 2>/dev/null || break; sleep 0.1; done
 open_editor Editar morto
 gravar
-expect_box "2002" "Sucesso" faults-update-server-killed.png
+# The connection the server closed is found before anything is sent (2006); the second
+# try finds no server (2002).
+expect_box "2006" "Sucesso" faults-update-server-killed.png
+editor_open || fail "the editor closed after the failed change"
+gravar
+expect_box "2002" "Sucesso" faults-update-no-server.png
 editor_open || fail "the editor closed after the failed change"
 import -window root "$artifacts/faults-no-connection.png"
 expect_status "Sem conex"
@@ -154,7 +159,7 @@ kill -KILL "$(server_pid)"
 for _ in $(seq 1 100); do kill -0 "$(server_pid)" 2>/dev/null || break; sleep 0.1; done
 toolbar Apagar
 answer_box velmor alt+y faults-delete-ask.png
-expect_box "2002" "" faults-delete-server-killed.png
+expect_box "200[26]" "" faults-delete-server-killed.png
 server start || fail "the server did not start: $(cat "$work/db-start.log")"
 expect_once 3 MORTO
 
