@@ -138,9 +138,9 @@ kill -KILL "$(server_pid)"
 for _ in $(seq 1 100); do kill -0 "$(server_pid)" 2>/dev/null || break; sleep 0.1; done
 open_editor Editar morto
 gravar
-# The connection the server closed is found before anything is sent (2006); the second
-# try finds no server (2002).
-expect_box "2006" "Sucesso" faults-update-server-killed.png
+# The connection the server closed is found before anything is sent (2006), or was found
+# so by the window's own check already and the save finds no server (2002).
+expect_box "200[26]" "Sucesso" faults-update-server-killed.png
 editor_open || fail "the editor closed after the failed change"
 gravar
 expect_box "2002" "Sucesso" faults-update-no-server.png
