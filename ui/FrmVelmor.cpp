@@ -71,6 +71,10 @@ frmVelmor::frmVelmor(TDataSource& oDataSource)
 }
 
 frmVelmor::~frmVelmor() {
+  // The data source outlives the window.
+  oDB->OnConnected = nullptr;
+  oDB->OnDisconnected = nullptr;
+  oDB->OnWait = nullptr;
   // The grids unbind before the letter index goes.
   delete oDBVelmor;
   delete oDBLetra;
@@ -193,12 +197,15 @@ void frmVelmor::FormInitialize(QObject*) {
   }
   // A table that cannot be opened was reported by the dataset; the window still opens,
   // with an empty grid.
+  stamp_ = TableStamp();
   if (oDT != nullptr) oDT->SetOpen(true);
   oDBVelmor->SetDataSet(oDT);
 
   oStatusBarMain->AddItem("Data: " + DToC(Today()), 120, 1);
   oStatusBarMain->AddItem("Hora: ", 100, 4, /*lClock=*/true);
   oStatusBarMain->AddItem(Utf8ToCp1252("Conexão OK"), 100, 2);
+  WatchServer();
+  ShowConnection();
 
   Value rows = Value::NewArray();
   for (char letter = 'A'; letter <= 'Z'; ++letter)

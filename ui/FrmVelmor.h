@@ -24,6 +24,7 @@ class TDBBrowse;
 class TDataSet;
 class TMemDataSet;
 class TDataSource;
+class TNovoContato;
 
 // The server condition that finds names beginning with cSeek: the text without its leading
 // and trailing blanks, every backslash doubled for LIKE (so a backslash matches itself) and
@@ -60,6 +61,14 @@ class frmVelmor : public QWidget {
   // Asks before the program ends; false keeps the window (Yes quits and never returns).
   bool FormClose(QObject* oSender, bool lClose);
 
+  // --- The server behind the window -----------------------------------------------------
+  // Reads the contacts again when the table on the server changed since they were read
+  // (another desktop's change), keeping the current contact; nothing while a command, a
+  // dialog or a read is under way. Runs when the window becomes active again and every
+  // kIdleCheckMs while it is idle.
+  void CheckForChanges();
+  static constexpr int kIdleCheckMs = 30000;
+
   // --- Class data ---------------------------------------------------------------------------
   TDataSource* oDB;
   // The contact table, owned by the data source.
@@ -88,10 +97,49 @@ class frmVelmor : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  // The newest report of the data source since it held nBefore entries.
+  struct Report {
+    bool lAny{false};
+    std::string cText;  // the description and its number: "... [2002]"
+    long long nCode{0};
+  };
+  Report ReportSince(std::size_t nBefore) const;
+  // The client's "lost connection during query": the statement went out and its answer
+  // did not come back, so the server may have run it.
+  static constexpr long long kAnswerLost = 2013;
+
   void CreateGrids();
   void PlaceAtEdges();
+  // Follows the data source: the connection panel, the wait for a slow server.
+  void WatchServer();
+  void ShowConnection();
+  void ShowWaiting(bool lWaiting);
+  // "Novo" (lEdita false) and "Editar": the editor, saved on "Gravar".
+  void EditContact(bool lEdita);
+  // "Gravar": true when the editor may close (saved, or nothing left to save).
+  bool SaveContact(TNovoContato& oDlg, bool lEdita, bool* lSaved);
+  // A write whose answer was lost may have been applied: the rows are read again before
+  // the next command. True when no such read is owed (any more); else the command must not
+  // run, and unless lQuiet a box says why.
+  bool ReadAgainIfOwed(bool lQuiet = false);
+  // Reads every contact again, keeping the current one; true when they were read.
+  bool ReadAgain();
+  // What tells whether the table changed since the rows were read; "" when unknown.
+  std::string TableStamp();
+  // The box for a write whose answer was lost (nWhat: the message number of what may
+  // have happened).
+  void ReportLostAnswer(int nWhat);
+  // The box for a contact another desktop changed: the text and the name now held.
+  void ReportChanged();
+
+  bool readOwed_{false};
+  bool waitingBusy_{false};
+  bool wasBusy_{false};
+  std::string stamp_;
+  QTimer* idleCheck_{nullptr};
 };
 
 }  // namespace velmor

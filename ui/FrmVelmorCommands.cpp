@@ -4,11 +4,13 @@
 #include "core/Cp1252.h"
 #include "core/Log.h"
 #include "core/MessageBox.h"
+#include "core/Messages.h"
 #include "core/Shell.h"
 #include "core/ToString.h"
 #include "data/dataset/DataField.h"
 #include "data/dataset/DataSet.h"
 #include "data/dataset/DataSource.h"
+#include "data/dataset/Records.h"
 #include "data/dataset/SqlText.h"
 #include "data/mem/MemDataSet.h"
 #include "platform/Application.h"
@@ -29,27 +31,11 @@ std::string SearchCondition(std::string_view cSeek) {
 }
 
 void frmVelmor::oBtNovoClick(QObject*) {
-  TNovoContato oDlg;
-  oDlg.oDataSet = oDT;
-  oDlg.New(Application());
-  oDlg.oGetCodigo->SetText(PEGACODIGO(oDB));
-  if (oDlg.ShowModal() == 1) {
-    if (oDT->Update()) MSGALERT("Registro Cadastrado com Sucesso!");
-  } else {
-    static_cast<void>(oDT->Cancel());
-  }
+  EditContact(false);
 }
 
 void frmVelmor::oBtEditarClick(QObject*) {
-  TNovoContato oDlg;
-  oDlg.oDataSet = oDT;
-  oDlg.lEdita = true;
-  oDlg.New(Application());
-  if (oDlg.ShowModal() == 1) {
-    if (oDT->Update()) MSGALERT("Registro Alterado com Sucesso!");
-  } else {
-    static_cast<void>(oDT->Cancel());
-  }
+  EditContact(true);
 }
 
 void frmVelmor::oBtApagarClick(QObject*) {
@@ -60,18 +46,45 @@ void frmVelmor::oBtApagarClick(QObject*) {
   // NOTE: after a search that found nothing the table stands at its end position: there is
   // no current contact, so there is nothing to ask about or delete.
   if (oDT->Eof()) return;
-  if (MSGNOYES("Deseja apagar o registro ativo?")) static_cast<void>(oDT->Delete());
+  if (!ReadAgainIfOwed()) return;
+  if (!MSGNOYES("Deseja apagar o registro ativo?")) return;
+  const std::size_t before = oDB->GetErrors().Len();
+  const bool deleted = oDT->Delete();
+  const Report report = ReportSince(before);
+  if (deleted) {
+    // Gone already: deleted by another desktop; the row left the grid all the same.
+    if (report.nCode == rowerror::kGone) MSGALERT(MsgText(33201));
+  } else if (report.nCode == kAnswerLost) {
+    ReportLostAnswer(33208);
+  } else if (report.nCode == rowerror::kChanged) {
+    ReportChanged();
+  } else {
+    MSGSTOP(MsgText(33205) + (report.lAny ? "\r\n" + report.cText : std::string()));
+  }
+  ShowConnection();
 }
 
 void frmVelmor::oBtPesquisarClick(QObject*) {
+  if (!ReadAgainIfOwed()) return;
   frmPesquisa oDlg;
   oDlg.oDataSet = oDT;
   oDlg.New();
   if (oDlg.ShowModal() != 1) return;
-  if (!oDT->Locate(SearchCondition(oDlg.cSeek))) MSGALERT(Utf8ToCp1252("Não localizado!"));
+  const std::size_t before = oDB->GetErrors().Len();
+  if (!oDT->Locate(SearchCondition(oDlg.cSeek))) {
+    // Only a search the server answered can have found nothing.
+    const Report report = ReportSince(before);
+    if (report.lAny) {
+      MSGSTOP(MsgText(33206) + "\r\n" + report.cText);
+    } else {
+      MSGALERT(Utf8ToCp1252("Não localizado!"));
+    }
+  }
+  ShowConnection();
 }
 
 void frmVelmor::oBtImprimirClick(QObject*) {
+  if (!ReadAgainIfOwed()) return;
   // The listing walks oDT in its current order and filter and puts it back where it was.
   ListContacts(oDT);
 }

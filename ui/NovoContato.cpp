@@ -30,6 +30,7 @@ QPushButton* MakeButton(QWidget* oParent, const QRect& bounds, const char* cCapt
   // Not a default button: Enter moves through the controls and clicks a focused button.
   button->setAutoDefault(false);
   QObject::connect(button, &QPushButton::clicked, oDialog, [oDialog, nResult] {
+    if (nResult == 1 && oDialog->OnGravar && !oDialog->OnGravar()) return;
     oDialog->nModalResult = nResult;
     oDialog->done(nResult);
   });

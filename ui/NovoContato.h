@@ -8,7 +8,9 @@
 //   oDlg.New(Application());        // builds it; the dataset appends (or edits)
 //   oDlg.oGetCodigo->SetText(PEGACODIGO(oDT->oDataSource()));   // add only
 //   if (oDlg.ShowModal() == 1) oDT->Update(); else oDT->Cancel();
+//   (or OnGravar saves, and the dialog stays open while that fails)
 
+#include <functional>
 #include <string>
 
 #include "ui/ProgramDialog.h"
@@ -46,6 +48,9 @@ class TNovoContato : public TProgramDialog {
   // Shows the dialog modally: 1 after "Gravar", 2 after "Cancelar", 0 after the close box.
   int ShowModal();
   int nModalResult{0};
+  // While set, "Gravar" runs it and the dialog closes (with 1) only when it answers true:
+  // a save that failed keeps the dialog open with what was typed.
+  std::function<bool()> OnGravar;
 
   // OnCreate of both edits: links the sender to oDataSet.
   void AtribuitDataSet(TDBEdit* oSender);

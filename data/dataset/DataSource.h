@@ -27,6 +27,9 @@ namespace velmor {
 class TDataSet;
 class TRecords;
 
+// How long a statement waits for the server before OnWait tells the user, in milliseconds.
+inline constexpr int kWaitNoticeMs = 500;
+
 // A result set being read in steps, as SQLPrepare hands it out; 0 is none.
 using ResultHandle = std::int64_t;
 
@@ -61,6 +64,9 @@ class TDataSource : public TComponent {
   // --- Events (the sender comes first) ------------------------------------------------
   using Event = std::function<void(TDataSource* oSender)>;
   Event OnCreate, OnConnect, OnConnected, OnDisconnect, OnDisconnected;
+  // Fired with true once a statement has waited half a second (kWaitNoticeMs) for the
+  // server, and with false when that statement ends. The handler must not run statements.
+  std::function<void(TDataSource* oSender, bool lWaiting)> OnWait;
   // Fired with the run-time error made while lAbortOnErrors is on; a logical false
   // answer keeps the error from the run-time error handler.
   std::function<Value(TDataSource* oSender, TError& oError, TDataSet* oDataSet)> OnError;
@@ -85,6 +91,9 @@ class TDataSource : public TComponent {
   virtual std::vector<ColumnInfo> GetColumns(ResultHandle hResult);
   virtual int SQLFinalize(ResultHandle hResult);
   virtual std::int64_t LastInsertId();
+  // A result is being read on the connection: no other statement may start until it ends
+  // (a handler run while rows are read must not send one).
+  virtual bool lReading() const { return false; }
 
   // Built on Execute.
   // First column of the first row when the statement succeeded, gave a row with a column

@@ -34,6 +34,15 @@ class TDataBrowse;
 class TDataSet;
 class TDataSource;
 
+// The numbers a store's reports about a row carry, so that a caller tells them apart from
+// the server's own errors (which are positive) and from this program's other reports.
+namespace rowerror {
+// The row was deleted by someone else since it was read.
+inline constexpr long long kGone = -2;
+// The row holds other values than those read: someone else changed it meanwhile.
+inline constexpr long long kChanged = -3;
+}  // namespace rowerror
+
 // The description of one column that the dataset builds a TDataField from. Item numbers
 // (Item, ToArray) follow the fixed order of the twelve members below.
 struct FieldDescription {

@@ -3,8 +3,12 @@
 #include <errmsg.h>
 #include <mysql.h>
 
+#include <poll.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 
 #include "core/Dates.h"
@@ -348,6 +352,9 @@ TMariaDBDataSource::ConnectionPtr TMariaDBDataSource::OpenConnection(const Serve
   mysql_options(connection.get(), MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
   mysql_options(connection.get(), MYSQL_OPT_READ_TIMEOUT, &readTimeout);
   mysql_options(connection.get(), MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout);
+  // NOTE: statements are sent without blocking (SendQuery), so that a slow server can be
+  // shown to the user while the program waits for it.
+  mysql_options(connection.get(), MYSQL_OPT_NONBLOCK, nullptr);
   if (mysql_real_connect(connection.get(), server.cHost.c_str(), cUser.c_str(), cPassword.c_str(),
                          database_.empty() ? nullptr : database_.c_str(),
                          static_cast<unsigned>(server.nPort), nullptr, 0) == nullptr) {
@@ -434,8 +441,89 @@ void TMariaDBDataSource::CheckError(std::string_view cInput) {
 
 // --- Statements ---------------------------------------------------------------------------
 
+namespace {
+
+// What the client library waits for, as poll events, and the other way round.
+short PollEvents(int nStatus) {
+  short events = 0;
+  if ((nStatus & MYSQL_WAIT_READ) != 0) events |= POLLIN;
+  if ((nStatus & MYSQL_WAIT_WRITE) != 0) events |= POLLOUT;
+  if ((nStatus & MYSQL_WAIT_EXCEPT) != 0) events |= POLLPRI;
+  return events;
+}
+
+int ReadyStatus(short nRevents, int nStatus) {
+  int ready = 0;
+  if ((nRevents & POLLIN) != 0) ready |= MYSQL_WAIT_READ;
+  if ((nRevents & POLLOUT) != 0) ready |= MYSQL_WAIT_WRITE;
+  if ((nRevents & POLLPRI) != 0) ready |= MYSQL_WAIT_EXCEPT;
+  // A closed or broken socket: the library finds out by reading or writing.
+  if (ready == 0) ready = nStatus & (MYSQL_WAIT_READ | MYSQL_WAIT_WRITE);
+  return ready;
+}
+
+}  // namespace
+
+int TMariaDBDataSource::SendQuery(std::string_view cSql) {
+  using Clock = std::chrono::steady_clock;
+  MYSQL* m = handle_.get();
+  int result = 0;
+  int status = mysql_real_query_start(&result, m, cSql.data(), cSql.size());
+  if (status == 0) return result;
+  const Clock::time_point noticeAt = Clock::now() + std::chrono::milliseconds(kWaitNoticeMs);
+  bool noticed = false;
+  while (status != 0) {
+    // The library's own limit for this wait: the connection's read or write time limit.
+    const bool limited = (status & MYSQL_WAIT_TIMEOUT) != 0;
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(limited ? mysql_get_timeout_value_ms(m) : 0);
+    int ready = 0;
+    while (ready == 0) {
+      const Clock::time_point now = Clock::now();
+      if (limited && now >= deadline) {
+        ready = MYSQL_WAIT_TIMEOUT;
+        break;
+      }
+      if (!noticed && now >= noticeAt) {
+        noticed = true;
+        if (OnWait) OnWait(this, true);
+        continue;
+      }
+      Clock::time_point until = noticed ? deadline : noticeAt;
+      if (limited && !noticed) until = std::min(until, deadline);
+      const long long slice =
+          !limited && noticed
+              ? -1
+              : std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1;
+      pollfd p{static_cast<int>(mysql_get_socket(m)), PollEvents(status), 0};
+      const int n = poll(&p, 1, static_cast<int>(slice));
+      if (n > 0) ready = ReadyStatus(p.revents, status);
+      if (n < 0 && errno != EINTR) ready = status & (MYSQL_WAIT_READ | MYSQL_WAIT_WRITE);
+    }
+    status = mysql_real_query_cont(&result, m, ready);
+  }
+  if (noticed && OnWait) OnWait(this, false);
+  return result;
+}
+
+bool TMariaDBDataSource::ClosedByServer(std::string_view cShown) {
+  if (!handle_ || lReading()) return false;
+  // NOTE: an idle connection has nothing to read; something to read (the end of the
+  // stream, above all) means the server closed it. Sent on it, the statement's answer
+  // would be lost and leave in doubt whether it ran, when it never reached a server. It
+  // fails unsent instead, as after any lost connection (a transaction open then is gone,
+  // which the caller must learn), and the next statement connects again.
+  pollfd p{static_cast<int>(mysql_get_socket(handle_.get())), POLLIN, 0};
+  if (poll(&p, 1, 0) <= 0 || (p.revents & (POLLIN | POLLHUP | POLLERR)) == 0) return false;
+  DropConnection(true);
+  TakeError(CR_SERVER_GONE_ERROR, "Server has gone away");
+  CheckError(cShown);
+  return true;
+}
+
 bool TMariaDBDataSource::BeginStatement(std::string_view cShown) {
   gStopReading = false;
+  if (ClosedByServer(cShown)) return false;
   if (!handle_) {
     if (!lost_) return NotConnected(cShown);
     if (!Reconnect()) return false;
@@ -466,7 +554,7 @@ bool TMariaDBDataSource::Execute(std::string_view cSql, std::string_view cErrorT
   bool interrupted = false;
   unsigned error = 0;
   std::string errorText;
-  if (mysql_real_query(m, cSql.data(), cSql.size()) == 0 && mysql_field_count(m) > 0) {
+  if (SendQuery(cSql) == 0 && mysql_field_count(m) > 0) {
     reading_.reset(mysql_use_result(m));
     if (reading_ && aRows == nullptr) {
       // NOTE: nobody wants these rows, but they must be read off the connection, or the
@@ -602,11 +690,12 @@ bool TMariaDBDataSource::Execute2(std::string_view cSql, const Value& aParams,
 
 ResultHandle TMariaDBDataSource::SQLPrepare(std::string_view cSql, std::string_view cErrorText) {
   gStopReading = false;
+  if (ClosedByServer(cErrorText.empty() ? cSql : cErrorText)) return 0;
   if (!handle_ && !(lost_ && Reconnect())) return 0;
   ApplyPingRule();
   MYSQL* m = handle_.get();
   ResultHandle h = 0;
-  if (mysql_real_query(m, cSql.data(), cSql.size()) == 0 && mysql_field_count(m) > 0) {
+  if (SendQuery(cSql) == 0 && mysql_field_count(m) > 0) {
     if (MYSQL_RES* res = mysql_use_result(m)) {
       h = ++lastHandle_;
       results_.emplace(h, ResultPtr(res, &mysql_free_result));

@@ -8,6 +8,9 @@
 // limits for connecting (10 s) and for each read and write (30 s), so a server that
 // accepts but never answers ends in the usual cannot-connect or lost-connection error.
 //
+// A statement that waits for the server longer than half a second fires OnWait (true, and
+// false when it ends), so the window can show that it waits.
+//
 // A lost connection (client errors 2006 and 2013) is reported like any failure; the source
 // then counts as disconnected, and the next statement connects again with the current
 // settings first (to the first of the servers that answers, so a cluster's next node takes
@@ -121,6 +124,7 @@ class TMariaDBDataSource : public TDataSource {
   int SQLFinalize(ResultHandle hResult) override;
   // The AUTO_INCREMENT value of the last INSERT on the connection; 0 without one.
   std::int64_t LastInsertId() override;
+  bool lReading() const override { return reading_ != nullptr || !results_.empty(); }
 
   // The server's databases ("SHOW databases").
   Value GetCatalogs();
@@ -165,6 +169,9 @@ class TMariaDBDataSource : public TDataSource {
   // A connection to one server with the program's options; nullptr (the error in
   // nLastError and cLastError, -1 when out of memory) when it is refused.
   ConnectionPtr OpenConnection(const ServerAddress& server);
+  // mysql_real_query without blocking: waits for the server, firing OnWait once the wait
+  // passed kWaitNoticeMs and again when it ends. Answers mysql_real_query's result.
+  int SendQuery(std::string_view cSql);
   // Connects again after a lost connection; false (the failure reported by Connect) when
   // that does not work.
   [[nodiscard]] bool Reconnect();
@@ -180,6 +187,10 @@ class TMariaDBDataSource : public TDataSource {
   void TakeError();
   void TakeError(long long nNumber, std::string cText);
   void DropConnection(bool lLost);
+  // A connection the server has closed is found before a statement is sent on it: it is
+  // dropped as lost and the statement (cShown) fails unsent with client error 2006. True
+  // then.
+  bool ClosedByServer(std::string_view cShown);
   void FreeResults();
   st_mysql_res* FindResult(ResultHandle hResult) const;
 

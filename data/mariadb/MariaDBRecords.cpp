@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/Dates.h"
+#include "core/Log.h"
 #include "core/Platform.h"
 #include "core/ScopedValue.h"
 #include "core/TextHelpers.h"
@@ -27,6 +28,11 @@ constexpr int kBatch = 1024;
 
 constexpr const char* kNoCurrentRow = "Could not retrieve current row values, 'Update' canceled";
 constexpr const char* kRowDeleted = "Row deleted after the 'Edit' operation, 'Update' canceled";
+constexpr const char* kRowChanged =
+    "Row changed by another user since it was read, 'Update' canceled";
+constexpr const char* kDeleteGone = "Row deleted by another user since it was read";
+constexpr const char* kDeleteChanged =
+    "Row changed by another user since it was read, 'Delete' canceled";
 
 // Column and table names compare as the server compares column names: without regard to
 // the case of the letters a-z.
@@ -57,6 +63,42 @@ std::string Trimmed(std::string_view t) {
   while (b < t.size() && t[b] == ' ')
     ++b;
   return RightTrimmed(t.substr(b));
+}
+
+// Whether a column's values can stand in a condition that must match the row exactly:
+// texts, whole numbers, dates and logicals. Floating numbers, date-times (written as NULL)
+// and long values cannot, and are left out of it.
+bool Comparable(const SqlColumn& c) {
+  switch (c.nType) {
+    case columntype::kTiny:
+    case columntype::kShort:
+    case columntype::kLong:
+    case columntype::kLongLong:
+    case columntype::kInt24:
+    case columntype::kYear:
+    case columntype::kDate:
+    case columntype::kNewDate:
+    case columntype::kString:
+    case columntype::kVarString:
+    case columntype::kVarChar:
+    case columntype::kEnum:
+    case columntype::kSet:
+      return c.cType != "B";
+    default:
+      return false;
+  }
+}
+
+// Whether the server holds exactly the value written: a text byte for byte (so a name
+// that differs only in case is another name, whatever the collation says), except the
+// trailing blanks that a CHAR column never keeps.
+bool HoldsAsWritten(const SqlColumn& c, const Value& written, const Value& stored) {
+  if (written.IsText() && stored.IsText()) {
+    if (c.nType == columntype::kString)
+      return RightTrimmed(written.AsText()) == RightTrimmed(stored.AsText());
+    return written.AsText() == stored.AsText();
+  }
+  return written.IsNil() == stored.IsNil() && (written.IsNil() || written == stored);
 }
 
 // Whether the server kept a value as it was written. Only kinds that the column holds as
@@ -442,6 +484,42 @@ std::string TMariaDBRecords::CurrentWhere(bool lUseTable) const {
   return KeyCondition(lUseTable, KeyRow());
 }
 
+// NOTE: a write carries, beside the key, the values this program read, so that it matches
+// no row once another desktop changed that row meanwhile; without it the later of two
+// edits would silently overwrite the earlier. Texts compare byte for byte (BINARY): under
+// the table's case-insensitive collation a change of case alone would match otherwise.
+std::string TMariaDBRecords::GuardCondition(const Value& oldRow) const {
+  std::string out;
+  const std::string table = BareTable(cTable);
+  for (std::size_t i = 1; i <= columns_.size(); ++i) {
+    const SqlColumn& c = columns_[i - 1];
+    if (std::find(pkFields_.begin(), pkFields_.end(), static_cast<int>(i)) != pkFields_.end())
+      continue;
+    if (table.empty() || !SameName(c.cOrgTable, table) || !Comparable(c)) continue;
+    const Value old = i <= oldRow.Len() ? oldRow[i] : Value();
+    const std::string column = (cTable.empty() ? std::string() : cTable + ".") + c.cName;
+    out.append(" AND ");
+    if (old.IsText()) {
+      // A CHAR column gives its values without the blanks it pads them with. A column of
+      // another character set than the connection's cannot be compared byte for byte with
+      // what was read (and a "?" read may stand for a letter Windows-1252 cannot hold): it
+      // is compared as its collation compares, and not at all when a "?" was read.
+      const std::string literal = SqlValueText(
+          Value(c.nType == columntype::kString ? RightTrimmed(old.AsText()) : old.Text()));
+      out.append("IF(CHARSET(").append(column).append(") IN ('latin1', 'binary'), BINARY ");
+      out.append(column).append(" <=> BINARY ").append(literal).append(", ");
+      if (old.AsText().find('?') == std::string_view::npos) {
+        out.append(column).append(" <=> ").append(literal).append(")");
+      } else {
+        out.append("TRUE)");
+      }
+    } else {
+      out.append(column).append(" <=> ").append(old.IsNil() ? "NULL" : SqlValueText(old));
+    }
+  }
+  return out;
+}
+
 bool TMariaDBRecords::QueryCurrent(Value* aFill) {
   return ReadCurrent(aFill, KeyRow()) == RowRead::Found;
 }
@@ -644,30 +722,60 @@ bool TMariaDBRecords::Replace() {
   }
   if (set.empty()) return true;
   if (!HasRow()) return false;
-  const std::string sql = "UPDATE " + cTable + " SET " + set + " WHERE " + CurrentWhere(true);
+  const Value oldRow = KeyRow();
+  const std::string sql = "UPDATE " + cTable + " SET " + set + " WHERE " +
+                          KeyCondition(true, oldRow) + GuardCondition(oldRow);
   if (CHECKSQLINJECTION(sql)) return false;
   if (!(params.Len() > 0 ? ds->Execute2(sql, params) : ds->Execute(sql))) return false;
 
-  // NOTE: read back by the row's values as they now stand on the server, so a changed key
-  // still finds its row. With no row affected the server either found the values already
-  // in place or found no row at all (deleted by someone else meanwhile); only the read
-  // tells which, and the second must not pass for a saved change.
-  const Value rowNow = aData_[static_cast<std::size_t>(pos_.Recno())];
-  const bool affected = ds->nAffectedRows() >= 1;
-  switch (ReadCurrent(nullptr, rowNow)) {
-    case RowRead::Found:
-      CheckStored(written, aData_[static_cast<std::size_t>(pos_.Recno())]);
-      break;
-    case RowRead::NoRow:
-      if (!affected) {
-        oDataSet->NewError(kRowDeleted);
-        return false;
-      }
-      break;
+  const auto recno = static_cast<std::size_t>(pos_.Recno());
+  if (ds->nAffectedRows() >= 1) {
+    // NOTE: read back by the row's values as they now stand on the server, so a changed
+    // key still finds its row.
+    const Value rowNow = aData_[recno];
+    if (ReadCurrent(nullptr, rowNow) == RowRead::Found) CheckStored(written, aData_[recno]);
+    return true;
+  }
+  // Nothing matched: the row is gone, or another desktop changed it, or it already held
+  // these very values (the server counts no change then). Only the row itself tells which,
+  // and only the last may pass for saved.
+  Value fresh;
+  switch (ReadCurrent(&fresh, oldRow)) {
     case RowRead::Failed:
+      return false;
+    case RowRead::NoRow:
+      RowFinding(kRowDeleted, rowerror::kGone);
+      return false;
+    case RowRead::Found:
       break;
   }
-  return true;
+  const bool asWritten =
+      params.Len() == 0 && std::all_of(written.begin(), written.end(), [&](const auto& w) {
+        return HoldsAsWritten(columns_[static_cast<std::size_t>(w.first) - 1], w.second,
+                              fresh[static_cast<std::size_t>(w.first)]);
+      });
+  if (asWritten) {
+    aData_[recno] = fresh;
+    return true;
+  }
+  // The edit buffer takes the server's values too: the dataset's Cancel then shows them in
+  // the row, and the next edit compares with them.
+  Value buffer = oDataSet->aRecord();
+  for (std::size_t i = 1; i <= std::min(buffer.Len(), fresh.Len()); ++i)
+    buffer[i] = fresh[i];
+  aData_[recno] = fresh;
+  RowFinding(kRowChanged, rowerror::kChanged);
+  return false;
+}
+
+// NOTE: the dataset's own display flag is not consulted here: a row gone or changed by
+// another desktop is an answer the caller is given (false and the number) and tells the
+// user in its own words; a second, generic box would only repeat it.
+void TMariaDBRecords::RowFinding(const char* cMessage, long long nCode) {
+  TMariaDBDataSource* ds = Source();
+  const bool shown = ds->lDisplayErrors;
+  ds->NewError(cMessage, nCode, oDataSet, {}, /*lQuiet=*/!shown);
+  if (!shown) LOGDEBUG(oDataSet->cName + ": " + cMessage);
 }
 
 void TMariaDBRecords::CheckStored(const std::vector<std::pair<int, Value>>& aWritten,
@@ -686,9 +794,27 @@ void TMariaDBRecords::CheckStored(const std::vector<std::pair<int, Value>>& aWri
 bool TMariaDBRecords::Delete() {
   TMariaDBDataSource* ds = Source();
   if (ds == nullptr || !HasRow() || cTable.empty() || pkFields_.empty()) return false;
-  const std::string sql = "DELETE FROM " + cTable + " WHERE " + CurrentWhere(true);
+  const Value oldRow = KeyRow();
+  const std::string sql =
+      "DELETE FROM " + cTable + " WHERE " + KeyCondition(true, oldRow) + GuardCondition(oldRow);
   if (CHECKSQLINJECTION(sql)) return false;
-  if (!ds->Execute(sql) || ds->nAffectedRows() != 1) return false;
+  if (!ds->Execute(sql)) return false;
+  if (ds->nAffectedRows() != 1) {
+    // Nothing matched: gone already (the row leaves the rows held as if deleted here), or
+    // changed by another desktop (the row held takes the server's values and stays).
+    Value fresh;
+    switch (ReadCurrent(&fresh, oldRow)) {
+      case RowRead::Failed:
+        return false;
+      case RowRead::Found:
+        aData_[static_cast<std::size_t>(pos_.Recno())] = fresh;
+        RowFinding(kDeleteChanged, rowerror::kChanged);
+        return false;
+      case RowRead::NoRow:
+        RowFinding(kDeleteGone, rowerror::kGone);
+        break;
+    }
+  }
   ValueArray& items = aData_.Items();
   items.erase(items.begin() + static_cast<std::ptrdiff_t>(pos_.Recno() - 1));
   pos_.RowRemoved();

@@ -90,12 +90,19 @@ class TMariaDBRecords : public TPositionedRecords {
 
   // Takes the dataset's edit buffer as the new row.
   void AddNew() override;
-  // INSERT of the new row (Append) or UPDATE of the edited one (Replace).
+  // INSERT of the new row (Append) or UPDATE of the edited one (Replace). An UPDATE carries
+  // the key and the values read (GuardCondition); when it matches no row, the row is read
+  // again: gone, reported as rowerror::kGone; holding what this edit writes, saved; else
+  // reported as rowerror::kChanged, with the server's values taken into the row and the
+  // edit buffer. Either report answers false.
   [[nodiscard]] bool Update() override;
   // Drops the new row, or writes the edit buffer back into the current row.
   void Cancel() override;
-  // DELETE of the current row by its key; the row leaves aData only when the server
-  // deleted exactly one row. False at the end position, nothing sent.
+  // DELETE of the current row by its key and the values read; the row leaves aData when
+  // the server deleted it, or when it was gone already (reported as rowerror::kGone,
+  // answered true). A row changed by someone else since the read is reported as
+  // rowerror::kChanged and takes the server's values. False at the end position, nothing
+  // sent.
   [[nodiscard]] bool Delete() override;
 
   // The server evaluates cExpr (an SQL condition) and answers the keys of the rows that
@@ -134,6 +141,10 @@ class TMariaDBRecords : public TPositionedRecords {
   // column. The key values are those of the edit buffer while it holds the current row
   // being edited, else those of the current row.
   std::string CurrentWhere(bool lUseTable) const;
+  // " AND column <=> value" for every column of cTable read that a condition can compare
+  // exactly (not the key), with the values of oldRow; texts of the connection's character
+  // set byte for byte. "" when none.
+  std::string GuardCondition(const Value& oldRow) const;
   // The columns of a result, from its metadata.
   std::vector<SqlColumn> DbStruct(ResultHandle hResult);
 
@@ -159,6 +170,9 @@ class TMariaDBRecords : public TPositionedRecords {
   // After a statement that wrote values: reports the editable fields whose stored values
   // differ from those written (the server cut or converted them).
   void CheckStored(const std::vector<std::pair<int, Value>>& aWritten, const Value& aStored);
+  // Records a finding about the current row (rowerror) for the dataset; shown only when
+  // the data source shows its errors, else logged.
+  void RowFinding(const char* cMessage, long long nCode);
   bool HasRow() const {
     return pos_.HasRow() && static_cast<std::size_t>(pos_.Recno()) <= aData_.Len();
   }

@@ -153,6 +153,16 @@ letters_cell() {
   convert "$work/shot.png" -crop 40x14+443+$((133 + top + 1)) +repage "$1"
 }
 
+# What a window shows, read by OCR (enlarged, for the small font), on one line; $2 crops
+# it first (a geometry such as 319x23+220+447), $3 gives more options to convert (-negate
+# for light text on a dark highlight).
+ocr() {
+  import -window "$1" "$work/ocr.png"
+  [ -n "${2:-}" ] && convert "$work/ocr.png" -crop "$2" +repage "$work/ocr.png"
+  convert "$work/ocr.png" ${3:-} -resize 400% -colorspace Gray "$work/ocr-big.png"
+  tesseract "$work/ocr-big.png" - 2>/dev/null | tr '\n' ' '
+}
+
 # True when the two pictures have the same pixels.
 same_picture() {
   local diff

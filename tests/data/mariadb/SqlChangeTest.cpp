@@ -132,17 +132,19 @@ TEST_F(ContatosTest, AnEditSendsOnlyTheFieldsItChangedAndNothingWhenNoneChanged)
   EXPECT_TRUE(t.Update());
   EXPECT_EQ(SessionStatus("Com_update"), updates);
 
-  // Someone else sets the city meanwhile; the rename must not write the city back.
+  // Someone else sets the city meanwhile: the rename is refused, and the row held takes
+  // the server's city; renamed again, the city is not written back.
   ASSERT_TRUE(t.Edit());
   t.Put("NOME", Value("BRUNA"));
   Admin({"UPDATE contatos SET CIDADE = 'RIO' WHERE CODIGO = 2"});
-  EXPECT_SQL(ds, t.Update());
-  EXPECT_EQ(SessionStatus("Com_update"), updates + 1);
+  EXPECT_FALSE(t.Update());
+  EXPECT_EQ(t.nLastError, rowerror::kChanged);
+  EXPECT_EQ(t.Get("CIDADE"), Value("RIO"));
+  EXPECT_SQL(ds, Rename("BRUNA"));
+  EXPECT_EQ(SessionStatus("Com_update"), updates + 2);
   const Value onServer = admin.QueryRow("SELECT NOME, CIDADE FROM contatos WHERE CODIGO = 2");
   EXPECT_EQ(onServer[1], Value("BRUNA"));
   EXPECT_EQ(onServer[2], Value("RIO"));
-  // The row read back holds the server's city.
-  EXPECT_EQ(t.Get("CIDADE"), Value("RIO"));
 }
 
 TEST_F(ContatosTest, TheOptimisticCheckRefusesARowChangedOrGoneSinceTheEdit) {
@@ -222,11 +224,12 @@ TEST_F(ContatosTest, DeleteRemovesTheCurrentRowByItsCode) {
   EXPECT_FALSE(t.Delete());  // at the end position there is nothing to delete
   EXPECT_EQ(SessionStatus("Com_delete"), deletes);
 
-  // A row that someone else deleted stays held.
+  // A row that someone else deleted leaves the rows held too, and that is reported.
   Admin({"DELETE FROM contatos"});
   t.GoTo(1);
-  EXPECT_FALSE(t.Delete());
-  EXPECT_EQ(Held(), (std::vector<Contact>{{1, "ANA"}}));
+  EXPECT_TRUE(t.Delete());
+  EXPECT_EQ(t.nLastError, rowerror::kGone);
+  EXPECT_EQ(Held(), (std::vector<Contact>{}));
 }
 
 TEST_F(ContatosTest, DeleteWhileEditingAnotherRowDeletesTheCurrentOne) {

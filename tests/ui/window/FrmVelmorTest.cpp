@@ -12,6 +12,7 @@
 
 #include "app/ContactTable.h"
 #include "core/Cp1252.h"
+#include "core/Messages.h"
 #include "core/Settings.h"
 #include "data/dataset/DataSet.h"
 #include "data/dataset/SqlText.h"
@@ -532,29 +533,65 @@ TEST_F(WindowTest, AddSavesOnGravarOnly) {
   EXPECT_FALSE(w.oDT->lOnEdit());
 }
 
-// A save the server refuses shows no success message.
-TEST_F(WindowTest, FailedSaveShowsNoSuccess) {
+// A save the server refuses says so with the server's reason and keeps the editor open
+// with what was typed; once the server takes it, "Gravar" again saves that text.
+TEST_F(WindowTest, FailedSaveSaysWhyAndKeepsTheEditorOpen) {
   Fill({"ANA"});
   frmVelmor& w = Build();
   SortByCode();
   w.oDT->GoTop();
-  Admin({"DROP TABLE contatos"});
-  for (bool lEdit : {false, true}) {
-    SCOPED_TRACE(lEdit ? "change" : "add");
+  struct Case {
+    bool lEdit;
+    const char* typed;
+    QString kept;
+  };
+  for (const Case& c : {Case{false, "xavier", QStringLiteral("XAVIER")},
+                        Case{true, "zeca", QStringLiteral("ZECA")}}) {
+    SCOPED_TRACE(c.typed);
     boxes.Clear();
-    WhenModalShows<TNovoContato>([](TNovoContato& d) {
-      QTest::keyClicks(d.oGetNome, QStringLiteral("x"));
+    Admin({"RENAME TABLE contatos TO guardados"});
+    std::vector<QString> typedAfterFailure;
+    WhenModalShows<TNovoContato>([&](TNovoContato& d) {
+      d.oGetNome->selectAll();
+      QTest::keyClicks(d.oGetNome, QString::fromUtf8(c.typed));
+      QTest::mouseClick(d.oButton1, Qt::LeftButton);
+      // Still open, with the name typed.
+      typedAfterFailure.push_back(d.isVisible() ? d.oGetNome->text() : QString());
+      Admin({"RENAME TABLE guardados TO contatos"});
       QTest::mouseClick(d.oButton1, Qt::LeftButton);
     });
-    if (lEdit) {
+    if (c.lEdit) {
       w.oBtEditarClick(nullptr);
     } else {
       w.oBtNovoClick(nullptr);
     }
-    for (const ShownMessageBox& b : boxes.Shown())
-      EXPECT_EQ(b.cText.find("Sucesso"), std::string::npos) << b.cText;
+    EXPECT_EQ(typedAfterFailure, std::vector<QString>{c.kept});
+    ASSERT_EQ(boxes.Shown().size(), 2u) << ::testing::PrintToString(Captions());
+    EXPECT_EQ(boxes.Shown()[0].icon, MessageBoxIcon::kStop);
+    EXPECT_EQ(boxes.Shown()[0].cText,
+              MsgText(33204) + "\r\nTable '" + database + ".contatos' doesn't exist [1146]");
+    EXPECT_NE(boxes.Shown()[1].cText.find("Sucesso"), std::string::npos);
     EXPECT_FALSE(w.oDT->lOnEdit());
   }
+  // The new contact, then renamed.
+  EXPECT_EQ(OnServer(), std::vector<std::string>({"ANA", "ZECA"}));
+}
+
+// "Pesquisar" says "Não localizado!" only when the server answered; a search that could not
+// be made says why.
+TEST_F(WindowTest, AFailedSearchIsNotNotFound) {
+  Fill({"ANA"});
+  frmVelmor& w = Build();
+  Admin({"RENAME TABLE contatos TO guardados"});
+  WhenModalShows<frmPesquisa>([](frmPesquisa& d) {
+    QTest::keyClicks(d.oEditBanner1, QStringLiteral("ana"));
+    QTest::keyClick(d.oEditBanner1, Qt::Key_Return);
+  });
+  w.oBtPesquisarClick(nullptr);
+  ASSERT_EQ(boxes.Shown().size(), 1u) << ::testing::PrintToString(Captions());
+  EXPECT_EQ(boxes.Shown()[0].icon, MessageBoxIcon::kStop);
+  EXPECT_EQ(boxes.Shown()[0].cText,
+            MsgText(33206) + "\r\nTable '" + database + ".contatos' doesn't exist [1146]");
 }
 
 TEST_F(WindowTest, ChangeByDoubleClickSavesThatRowOnly) {

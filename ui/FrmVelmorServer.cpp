@@ -1,0 +1,246 @@
+// The main window and the server behind it: what the user is told when the statement of a
+// command fails, the connection panel of the status bar, the sign that the server is slow,
+// and the reads that bring other desktops' changes into the grid.
+
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QTimer>
+
+#include "core/Cp1252.h"
+#include "core/MessageBox.h"
+#include "core/Messages.h"
+#include "core/Platform.h"
+#include "data/dataset/DataField.h"
+#include "data/dataset/DataSet.h"
+#include "data/dataset/DataSource.h"
+#include "data/dataset/Records.h"
+#include "platform/Application.h"
+#include "ui/DBEdit.h"
+#include "ui/FrmVelmor.h"
+#include "ui/NovoContato.h"
+#include "ui/StatusBar.h"
+
+namespace velmor {
+
+namespace {
+
+constexpr int kConnectionPanel = 3;
+constexpr int kConnectedImage = 2;     // "Network1Check"
+constexpr int kDisconnectedImage = 3;  // "Network1Error"
+
+constexpr const char* kCrLf = "\r\n";
+
+// NOTE: the server keeps the time of a table's last change (to the second, in memory): it
+// costs nothing to ask, unlike any sum over the rows. A change within the second the stamp
+// was taken could hide behind it, so such a stamp is marked unsure ("?") and the next check
+// reads again.
+constexpr const char* kStampQuery =
+    "SELECT CONCAT(IFNULL(UPDATE_TIME, 'none'), IF(UPDATE_TIME >= NOW() - INTERVAL 1 SECOND, "
+    "'?', '')) FROM information_schema.tables WHERE TABLE_NAME='contatos' and "
+    "TABLE_SCHEMA=DATABASE()";
+
+std::string Message(int nNumber, std::initializer_list<std::string_view> aArgs = {}) {
+  return MsgText(nNumber, aArgs);
+}
+
+}  // namespace
+
+frmVelmor::Report frmVelmor::ReportSince(std::size_t nBefore) const {
+  Report r;
+  const Value& errors = oDB->GetErrors();
+  if (errors.Len() <= nBefore) return r;
+  const Value& entry = errors[errors.Len()];
+  r.lAny = true;
+  r.nCode = entry[3].AsInteger();
+  r.cText = entry[2].Text() + " [" + std::to_string(r.nCode) + "]";
+  return r;
+}
+
+// --- Connection panel and waiting --------------------------------------------------------
+
+void frmVelmor::WatchServer() {
+  oDB->OnConnected = [this](TDataSource*) { ShowConnection(); };
+  oDB->OnDisconnected = [this](TDataSource*) { ShowConnection(); };
+  oDB->OnWait = [this](TDataSource*, bool lWaiting) { ShowWaiting(lWaiting); };
+  if (idleCheck_ == nullptr) {
+    idleCheck_ = new QTimer(this);
+    idleCheck_->setInterval(kIdleCheckMs);
+    QObject::connect(idleCheck_, &QTimer::timeout, this, [this] { CheckForChanges(); });
+  }
+  idleCheck_->start();
+}
+
+void frmVelmor::ShowConnection() {
+  if (oStatusBarMain == nullptr || waitingBusy_) return;
+  if (oDB->lConnected()) {
+    oStatusBarMain->SetItem(kConnectionPanel, Utf8ToCp1252("Conexão OK"), kConnectedImage);
+  } else {
+    oStatusBarMain->SetItem(kConnectionPanel, Utf8ToCp1252("Sem conexão"), kDisconnectedImage);
+  }
+}
+
+void frmVelmor::ShowWaiting(bool lWaiting) {
+  if (lWaiting == waitingBusy_ || oStatusBarMain == nullptr) return;
+  if (lWaiting) {
+    wasBusy_ = Platform().isBusy && Platform().isBusy();
+    if (Platform().setBusy) Platform().setBusy(true);
+    const int image = oStatusBarMain->aItems().size() >= kConnectionPanel
+                          ? oStatusBarMain->aItems()[kConnectionPanel - 1].nImage
+                          : kConnectedImage;
+    oStatusBarMain->SetItem(kConnectionPanel, Utf8ToCp1252("Aguardando o servidor…"), image);
+    waitingBusy_ = true;
+  } else {
+    if (Platform().setBusy) Platform().setBusy(wasBusy_);
+    waitingBusy_ = false;
+    ShowConnection();
+  }
+  // NOTE: the event loop does not run while the statement waits; the cursor and the panel
+  // must reach the display now.
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
+    QGuiApplication::sync();
+}
+
+// --- Saving from the editor ----------------------------------------------------------------
+
+void frmVelmor::EditContact(bool lEdita) {
+  if (!ReadAgainIfOwed()) return;
+  TNovoContato oDlg;
+  oDlg.oDataSet = oDT;
+  oDlg.lEdita = lEdita;
+  oDlg.New(Application());
+  if (!lEdita) oDlg.oGetCodigo->SetText(PEGACODIGO(oDB));
+  bool saved = false;
+  oDlg.OnGravar = [&] { return SaveContact(oDlg, lEdita, &saved); };
+  oDlg.ShowModal();
+  if (saved) {
+    MSGALERT(lEdita ? "Registro Alterado com Sucesso!" : "Registro Cadastrado com Sucesso!");
+  } else if (oDT->lOnEdit()) {
+    static_cast<void>(oDT->Cancel());
+  }
+  ShowConnection();
+}
+
+bool frmVelmor::SaveContact(TNovoContato& oDlg, bool lEdita, bool* lSaved) {
+  if (!oDT->lOnEdit()) return true;
+  const Value typed = oDlg.oGetNome->ControlValue();
+  const std::size_t before = oDB->GetErrors().Len();
+  if (oDT->Update()) {
+    *lSaved = true;
+    return true;
+  }
+  // The dataset cancelled the edit; the row held is as the server last gave it.
+  const Report report = ReportSince(before);
+  if (report.nCode == kAnswerLost) {
+    // NOTE: the statement is never sent again: it may have been applied. The rows are read
+    // again so that the user sees whether it was, before anything else is written.
+    ReportLostAnswer(33207);
+    return true;
+  }
+  if (report.nCode == rowerror::kGone) {
+    MSGSTOP(Message(33201));
+    static_cast<void>(ReadAgain());
+    return true;
+  }
+  if (report.nCode == rowerror::kChanged) {
+    ReportChanged();
+  } else {
+    MSGSTOP(Message(33204) + (report.lAny ? kCrLf + report.cText : std::string()));
+  }
+  // Editing again, with what was typed: "Gravar" may be pressed again (a changed row is
+  // then compared with what the server holds now), or "Cancelar".
+  oDlg.FormInitialize(&oDlg);
+  if (!lEdita) oDlg.oGetCodigo->SetText(PEGACODIGO(oDB));
+  if (oDT->lOnEdit()) {
+    if (TDataField* name = oDT->oFieldByName("nome")) static_cast<void>(name->SetValue(typed));
+  }
+  ShowConnection();
+  return !oDT->lOnEdit();
+}
+
+void frmVelmor::ReportChanged() {
+  Value now;
+  if (TDataField* name = oDT->oFieldByName("nome")) now = name->GetValue();
+  const std::string shown = now.IsText() && !now.AsText().empty() ? now.Text() : Message(33203);
+  MSGALERT(Message(33200) + kCrLf + Message(33202, {shown}));
+}
+
+void frmVelmor::ReportLostAnswer(int nWhat) {
+  const Report report = ReportSince(0);
+  const bool read = ReadAgain();
+  readOwed_ = !read;
+  MSGSTOP(Message(nWhat) + kCrLf + report.cText + kCrLf + Message(read ? 33209 : 33210));
+}
+
+// --- Reading again -------------------------------------------------------------------------
+
+bool frmVelmor::ReadAgainIfOwed(bool lQuiet) {
+  if (!readOwed_) return true;
+  const std::size_t before = oDB->GetErrors().Len();
+  if (ReadAgain()) {
+    readOwed_ = false;
+    return true;
+  }
+  if (!lQuiet) {
+    const Report report = ReportSince(before);
+    MSGSTOP(Message(33210) + (report.lAny ? kCrLf + report.cText : std::string()));
+  }
+  return false;
+}
+
+std::string frmVelmor::TableStamp() {
+  const Value stamp = oDB->QueryValue(kStampQuery);
+  return stamp.IsText() ? stamp.Text() : std::string();
+}
+
+bool frmVelmor::ReadAgain() {
+  if (oDT == nullptr || oDT->lOnEdit()) return false;
+  BusyScope busy;
+  const std::size_t before = oDB->GetErrors().Len();
+  // Taken before the read: a change made while the rows travel shows at the next check.
+  const std::string stamp = TableStamp();
+  TDataField* code = oDT->oFieldByName("codigo");
+  const Value key = code != nullptr && !oDT->Eof() ? code->GetValue() : Value();
+  oDT->Refresh(false);
+  const bool read = oDB->GetErrors().Len() == before;
+  if (read) {
+    stamp_ = stamp;
+    if (!key.IsNil() && !(code->GetValue() == key)) {
+      const Value rows = oDT->GetRows();
+      const auto column = static_cast<std::size_t>(code->nIndex);
+      for (std::size_t i = 1; i <= rows.Len(); ++i) {
+        if (rows[i][column] == key) {
+          oDT->GoTo(static_cast<long long>(i));
+          break;
+        }
+      }
+    }
+  }
+  ShowConnection();
+  return read;
+}
+
+void frmVelmor::CheckForChanges() {
+  // Only while nothing else is under way: no command, no dialog, no rows being read.
+  if (oDT == nullptr || waitingBusy_ || oDT->lOnEdit() || oDB->lReading() ||
+      QApplication::activeModalWidget() != nullptr || (!oDB->lConnected() && !readOwed_)) {
+    return;
+  }
+  if (readOwed_) {
+    static_cast<void>(ReadAgainIfOwed(/*lQuiet=*/true));
+    return;
+  }
+  const std::string now = TableStamp();
+  ShowConnection();
+  if (now.empty() || (now == stamp_ && now.back() != '?')) return;
+  static_cast<void>(ReadAgain());
+}
+
+void frmVelmor::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // Not from inside the activation itself: a box or dialog closing activates the window.
+  if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    QTimer::singleShot(0, this, [this] { CheckForChanges(); });
+}
+
+}  // namespace velmor
