@@ -44,7 +44,12 @@ class TNovoContato : public TProgramDialog {
   // Window settings and the components in their order.
   TNovoContato* CreateForm(bool lCreate);
   // Shows the dialog modally: 1 after "Gravar", 2 after "Cancelar", 0 after the close box.
+  // "Gravar" with a name that is empty or only blanks says a name is needed and keeps the
+  // dialog open.
   int ShowModal();
+  // True when the name box holds more than blanks; otherwise shows why not (a box) and puts
+  // the focus in the name box.
+  bool NameGiven();
   int nModalResult{0};
 
   // OnCreate of both edits: links the sender to oDataSet.
