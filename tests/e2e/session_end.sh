@@ -44,7 +44,8 @@ start_velmor
 kill "$xvfb_pid"
 wait "$xvfb_pid" 2>/dev/null || true
 xvfb_pid=""
+# The window manager ends with its display.
+wait "$wm_pid" 2>/dev/null || true
+wm_pid=""
 step=""  # no screen left to take a picture of
 ended_cleanly "the X server going away"
-grep -q "X11 connection broke" "$work/velmor.err" ||
-  echo "note: the toolkit said nothing about the broken connection" >&2
