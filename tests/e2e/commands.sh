@@ -243,7 +243,7 @@ step="Calculadora with none on PATH"
 mkdir -p "$work/empty"
 start_velmor PATH="$work/empty"
 toolbar Calculadora
-answer_box calc.exe Return box-no-calculator.png
+answer_box velmor Return box-no-calculator.png
 running || fail "the program ended"
 kill "$pid"
 wait "$pid" 2>/dev/null || true
