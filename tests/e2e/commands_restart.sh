@@ -27,7 +27,7 @@ server stop || fail "the server did not stop: $(cat "$work/db-stop.log")"
 sleep 0.5
 : >"$work/velmor.err"
 toolbar Novo
-wait_window Contatos >/dev/null || fail "no editor"
+wait_active Contatos >/dev/null || fail "no editor"
 sleep 0.4
 import -window root "$artifacts/restart-editor-no-server.png"
 xdotool type --delay 40 "perdido"
@@ -48,7 +48,7 @@ $(cat "$work/velmor.err")"
 step="Novo and Gravar with the server back"
 server start || fail "the server did not start: $(cat "$work/db-start.log")"
 toolbar Novo
-wait_window Contatos >/dev/null || fail "no editor"
+wait_active Contatos >/dev/null || fail "no editor"
 sleep 0.4
 xdotool type --delay 40 "bruno"
 xdotool key Return
