@@ -28,6 +28,14 @@ std::unique_ptr<TIni>& BootstrapIni() {
   return ini;
 }
 
+// The end of a first run that did not reach a usable contact table: a failed connection
+// (the data source has shown why; the main window then reports it and ends), or a
+// database that holds other tables but not the contact table. No file is written, and
+// start-up goes on to the main window.
+bool NotReached() {
+  return true;
+}
+
 std::string TextOr(const Value& xValue, const char* cDefault) {
   if (xValue.IsNil()) return cDefault;
   return xValue.IsText() ? xValue.Text() : TOSTRING(xValue);
@@ -57,31 +65,42 @@ bool VERIFICABANCO(const Value& cServer, const Value& cUser, const Value& cPassw
   static_cast<void>(ds->SetDatabase("information_schema"));
   ds->lDisplayErrors = display;
 
-  // A failed connection has been shown by the data source; the file is written all the
-  // same, with the values tried, and the main window reports the failure.
-  if (ds->Connect()) {
-    bool exists = false;
-    const Value aDbs = ds->QueryArray("show databases;");
-    for (const Value& row : aDbs.Items()) {
-      if (LowerAscii(row[1].AsText()) == database) exists = true;
-    }
-    if (!exists && !ds->Execute("CREATE DATABASE IF NOT EXISTS " + database +
-                                " CHARACTER SET 'latin1' " + " COLLATE 'latin1_swedish_ci';")) {
-      MSGSTOP(Value(kCreationFailed));
-      return false;
-    }
-
-    const Value aTables = ds->QueryArray("SHOW TABLES IN " + database);
-    ds->Disconnect();
-    static_cast<void>(ds->SetDatabase(database));
-    // NOTE: a database holding any table at all is left alone, whether or not the
-    // contact table is among them.
-    if (ds->Connect() && aTables.Len() == 0 && !ds->Execute(kCreateContactTable)) {
-      MSGSTOP(Value(kCreationFailed));
-      return false;
-    }
-    ds->Disconnect();
+  // NOTE: the file is written only once the server accepted the login and the database
+  // and its contact table exist. A first run that could not get there (no server, a
+  // refused login, the second connection lost) writes nothing, so the next start is a
+  // first run again instead of reading settings that never worked; each step here is
+  // safe to repeat.
+  if (!ds->Connect()) return NotReached();
+  bool exists = false;
+  const Value aDbs = ds->QueryArray("show databases;");
+  for (const Value& row : aDbs.Items()) {
+    if (LowerAscii(row[1].AsText()) == database) exists = true;
   }
+  if (!exists && !ds->Execute("CREATE DATABASE IF NOT EXISTS " + database +
+                              " CHARACTER SET 'latin1' " + " COLLATE 'latin1_swedish_ci';")) {
+    MSGSTOP(Value(kCreationFailed));
+    return false;
+  }
+
+  const Value aTables = ds->QueryArray("SHOW TABLES IN " + database);
+  ds->Disconnect();
+  static_cast<void>(ds->SetDatabase(database));
+  if (!ds->Connect()) return NotReached();
+  bool tableExists = false;
+  for (const Value& row : aTables.Items()) {
+    if (LowerAscii(row[1].AsText()) == kContactTable) tableExists = true;
+  }
+  // NOTE: a database holding any table at all is left alone, whether or not the
+  // contact table is among them.
+  if (aTables.Len() == 0) {
+    if (!ds->Execute(kCreateContactTable)) {
+      MSGSTOP(Value(kCreationFailed));
+      return false;
+    }
+    tableExists = true;
+  }
+  ds->Disconnect();
+  if (!tableExists) return NotReached();
 
   BootstrapIni() = std::make_unique<TIni>(cIni);
   AppData().AddData("oIniMain", Value::Object(BootstrapIni().get()));

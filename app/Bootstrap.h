@@ -1,7 +1,7 @@
 #pragma once
 // The first-run set-up: on a start without the configuration file, connect with the
 // built-in defaults, create the system's database and its contact table when they are
-// missing, and write the configuration file with the settings used.
+// missing, and write the configuration file with the settings used once they worked.
 
 #include <string>
 
@@ -13,9 +13,10 @@ namespace velmor {
 // default (host, user, password and database from the build's first-run settings, error
 // display true); an empty text is kept as it is. Answers false only when the creation of
 // the database or of the table was refused: then the reason has been shown, the
-// connection is left open and no configuration file is written. Otherwise the file is
-// written (also when no connection could be made) and oDS is left configured and
-// disconnected.
+// connection is left open and no configuration file is written. Otherwise oDS is left
+// configured and disconnected, and the file is written only when the server accepted the
+// login and the database and the contact table exist: after a failed connection (shown
+// by the data source) nothing is written, and the next start is a first run again.
 bool VERIFICABANCO(const Value& cServer = Value(), const Value& cUser = Value(),
                    const Value& cPassword = Value(), const Value& cDatabase = Value(),
                    const Value& lDisplayErrors = Value(), const std::string& cIni = {});

@@ -5,6 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
 
 #include "core/Cp1252.h"
 
@@ -60,11 +64,51 @@ bool FolderWritable(const std::string& cFolder) {
   return IsFolder(cFolder) && ::faccessat(AT_FDCWD, cFolder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
+bool ProgramFolderIsUsers(const std::string& cFolder) {
+  struct stat st {};
+  if (cFolder.empty() || ::stat(cFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  if (st.st_uid != ::geteuid()) return false;
+  // Judged by the real place: /bin is a link to /usr/bin on this system.
+  char real[PATH_MAX];
+  if (::realpath(cFolder.c_str(), real) == nullptr) return false;
+  const std::string_view path(real);
+  for (const std::string_view system : {"/usr", "/bin", "/sbin", "/opt", "/snap", "/app"}) {
+    if (path.substr(0, system.size()) == system &&
+        (path.size() == system.size() || path[system.size()] == '/'))
+      return false;
+  }
+  return true;
+}
+
+ConfigFileState ExamineConfiguration(const std::string& cPath, int* nError) {
+  struct stat st {};
+  if (::stat(cPath.c_str(), &st) != 0) {
+    if (errno == ENOENT) return ConfigFileState::kMissing;
+    *nError = errno;
+    return ConfigFileState::kUnreadable;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *nError = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return ConfigFileState::kUnreadable;
+  }
+  const int fd = ::open(cPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *nError = errno;
+    return ConfigFileState::kUnreadable;
+  }
+  ::close(fd);
+  return ConfigFileState::kReadable;
+}
+
 ConfigLocation LocateConfiguration(const ConfigPlaces& places,
-                                   const std::function<bool(const std::string&)>& writable) {
+                                   const std::function<bool(const std::string&)>& writable,
+                                   const std::function<bool(const std::string&)>& usersOwn) {
   ConfigLocation location;
   location.cPath = places.cProgramDir + places.cFileName;
-  if (FileExists(location.cPath) || writable(places.cProgramDir)) return location;
+  if (usersOwn(places.cProgramDir) &&
+      (FileExists(location.cPath) || writable(places.cProgramDir))) {
+    return location;
+  }
 
   const std::string folder = UserFolder(places);
   if (folder.empty()) {
@@ -94,6 +138,11 @@ std::string ConfigurationUnwritableText(const ConfigPlaces& places,
       "\r\n\r\nAs configurações do banco de dados não serão guardadas e a próxima "
       "execução fará a configuração inicial de novo.");
   return text;
+}
+
+std::string ConfigurationUnreadableText(const std::string& cPath, int nError) {
+  return Utf8ToCp1252("Não foi possível ler o arquivo de configuração\r\n") + Utf8ToCp1252(cPath) +
+         "\r\n(" + Utf8ToCp1252(std::strerror(nError)) + ")";
 }
 
 }  // namespace velmor

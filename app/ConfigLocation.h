@@ -1,7 +1,9 @@
 #pragma once
 // Where the configuration file of a run lives. A program started from its build folder or
-// from a copy in the user's own folder keeps the file beside itself; an installed one,
-// whose folder the user cannot write, keeps it in the user's configuration folder.
+// from a copy in the user's own folder keeps the file beside itself; an installed one
+// keeps it in the user's configuration folder, for every user, root included: a file
+// root left beside an installed program would hold root's password for everyone and
+// stop every other user, who cannot read it.
 
 #include <functional>
 #include <string>
@@ -32,16 +34,33 @@ struct ConfigLocation {
 // folder, and is writable and searchable, on a file system mounted read-write).
 bool FolderWritable(const std::string& cFolder);
 
-// In this order: a file beside the program; the program's folder when it is writable; a
-// file in the user's configuration folder ($XDG_CONFIG_HOME/<app>, else
-// $HOME/.config/<app>); that folder, made owner-only with any missing parent when needed,
-// when it is writable. Otherwise cPath is beside the program, lWritable is false and
-// cUnwritable names the user's folder.
+// True when the program's folder cFolder belongs to the user running it: it is owned by
+// the process's effective user and is not one of the system's program folders (below
+// /usr, /bin, /sbin, /opt, /snap, /app), which serve every user even though root owns
+// them. A folder that does not exist belongs to nobody.
+bool ProgramFolderIsUsers(const std::string& cFolder);
+
+// In this order, when the program's folder belongs to the user: a file beside the
+// program; the program's folder when it is writable. Then: a file in the user's
+// configuration folder ($XDG_CONFIG_HOME/<app>, else $HOME/.config/<app>); that folder,
+// made owner-only with any missing parent when needed, when it is writable. Otherwise
+// cPath is beside the program, lWritable is false and cUnwritable names the user's folder.
 ConfigLocation LocateConfiguration(
     const ConfigPlaces& places,
-    const std::function<bool(const std::string&)>& writable = FolderWritable);
+    const std::function<bool(const std::string&)>& writable = FolderWritable,
+    const std::function<bool(const std::string&)>& usersOwn = ProgramFolderIsUsers);
+
+// What a start finds at the chosen path: no file (a first run), a file it can read, or
+// one it cannot (no read permission, a folder on the way it may not enter, not a regular
+// file), which must never be taken for an empty file.
+enum class ConfigFileState { kMissing, kReadable, kUnreadable };
+// The state of cPath; for kUnreadable *nError gets the reason (an errno value).
+ConfigFileState ExamineConfiguration(const std::string& cPath, int* nError);
 
 // The message shown when neither place can hold the file (Windows-1252).
 std::string ConfigurationUnwritableText(const ConfigPlaces& places, const ConfigLocation& location);
+// The message shown when the file exists but cannot be read (Windows-1252); nError as
+// ExamineConfiguration gives it.
+std::string ConfigurationUnreadableText(const std::string& cPath, int nError);
 
 }  // namespace velmor

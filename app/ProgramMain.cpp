@@ -1,5 +1,7 @@
 #include "app/ProgramMain.h"
 
+#include <clocale>
+
 #include "app/AppData.h"
 #include "app/Bootstrap.h"
 #include "app/ProgramIcon.h"
@@ -11,6 +13,7 @@
 #include "platform/Application.h"
 #include "platform/DesktopServices.h"
 #include "platform/Fonts.h"
+#include "platform/SessionEnd.h"
 #include "report/PreviewControl.h"
 #include "report/Printer.h"
 #include "ui/FrmVelmor.h"
@@ -19,8 +22,13 @@ namespace velmor {
 
 int ProgramMain(int argc, char** argv, const std::function<void()>& beforeMain) {
   TGuiApplication app(argc, argv);
+  // Qt has set the C library's locale from the desktop's; numbers the program writes or
+  // reads itself keep their point (the program's own conversions do not depend on this,
+  // but the libraries it calls may).
+  std::setlocale(LC_NUMERIC, "C");
   InstallProgramFont();
   InstallDesktopServices();
+  InstallSessionEnd();
   InstallProgramIcon();
   Application().Init();
   TPrinter::Initialize();

@@ -1,7 +1,6 @@
 #include "app/Startup.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 
 #include "app/AppData.h"
@@ -107,8 +106,16 @@ void INISYSTEM() {
   // silently setting up again each time.
   if (!location.lWritable) MSGSTOP(Value(ConfigurationUnwritableText(places, location)));
 
-  std::error_code ec;
-  if (std::filesystem::exists(cIni, ec)) {
+  int readError = 0;
+  const ConfigFileState state = ExamineConfiguration(cIni, &readError);
+  if (state == ConfigFileState::kUnreadable) {
+    // Read as empty it would look like a file without settings and end in a failed
+    // connection that hides the cause; set up again it would overwrite the user's file.
+    MSGSTOP(Value(ConfigurationUnreadableText(cIni, readError)));
+    SetErrorLevel(1);
+    QUIT();
+  }
+  if (state == ConfigFileState::kReadable) {
     IniMain() = std::make_unique<TIni>(cIni);
     AppData().Set("oIniMain", Value::Object(IniMain().get()));
     for (const char* name : kEntries)

@@ -1,7 +1,6 @@
 #include "app/TIni.h"
 
 #include <charconv>
-#include <cstdlib>
 #include <string_view>
 
 #include "core/Dates.h"
@@ -44,7 +43,10 @@ Value NumberOfText(std::string_view text) {
     if (ec == std::errc() && end == number.data() + number.size()) return Value(n);
     // Too many digits for an integer: the nearest floating number instead of a wrapped one.
   }
-  return Value::Number(std::strtod(number.c_str(), nullptr), 0, static_cast<int>(decimals));
+  // NOTE: from_chars, not strtod: the file's numbers have a point whatever the locale.
+  double d = 0;
+  std::from_chars(number.data(), number.data() + number.size(), d);
+  return Value::Number(d, 0, static_cast<int>(decimals));
 }
 
 // True when the upper-cased text occurs within ".T." ("T", ".T.", "." and "" do).

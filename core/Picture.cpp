@@ -1,7 +1,6 @@
 #include "core/Picture.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "core/Dates.h"
 #include "core/TextHelpers.h"
@@ -45,16 +44,14 @@ std::string FormatNumber(const Value& n, const ParsedPicture& p) {
   }
   const double value = n.AsDouble();
   const bool negative = value < 0 || (n.IsInteger() && n.AsInteger() < 0);
-  char buf[400];
+  std::string digits;
   if (n.IsInteger() && decPlaces == 0) {
     const long long v = n.AsInteger();
-    std::snprintf(
-        buf, sizeof buf, "%llu",
-        v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v));
+    digits = std::to_string(v < 0 ? 0ULL - static_cast<unsigned long long>(v)
+                                  : static_cast<unsigned long long>(v));
   } else {
-    std::snprintf(buf, sizeof buf, "%.*f", decPlaces, std::fabs(value));
+    digits = FixedDecimals(std::fabs(value), decPlaces);
   }
-  std::string digits(buf);
   std::string intDigits = digits.substr(0, digits.find('.'));
   std::string decDigits =
       digits.find('.') == std::string::npos ? "" : digits.substr(digits.find('.') + 1);

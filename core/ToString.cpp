@@ -1,5 +1,6 @@
 #include "core/ToString.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,15 @@
 #include "core/TextHelpers.h"
 
 namespace velmor {
+
+std::string FixedDecimals(double d, int nDecimals) {
+  nDecimals = nDecimals < 0 ? 0 : (nDecimals > 60 ? 60 : nDecimals);
+  // The largest double has 309 digits before the point.
+  char buf[400];
+  const auto [end, ec] =
+      std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, nDecimals);
+  return ec == std::errc() ? std::string(buf, end) : std::string();
+}
 
 std::string Str(const Value& nValue, int nWidth, int nDecimals) {
   if (nWidth < 1) nWidth = 1;
@@ -21,7 +31,10 @@ std::string Str(const Value& nValue, int nWidth, int nDecimals) {
   } else {
     double d = nValue.AsDouble();
     if (!std::isfinite(d)) return std::string(total, '*');
-    len = std::snprintf(buf, sizeof buf, "%.*f", nDecimals > 60 ? 60 : nDecimals, d);
+    const std::string fixed = FixedDecimals(d, nDecimals);
+    len = static_cast<int>(fixed.size());
+    if (len > total) return std::string(total, '*');
+    std::memcpy(buf, fixed.data(), fixed.size());
     // "-0.00000" is shown without its sign.
     if (buf[0] == '-') {
       bool zero = true;

@@ -10,6 +10,7 @@
 #include "core/MessageBox.h"
 #include "core/Platform.h"
 #include "core/Quit.h"
+#include "platform/SessionEnd.h"
 
 namespace velmor {
 
@@ -77,6 +78,7 @@ void TApplication::Run() {
     QObject::connect(mainForm_, &QObject::destroyed, QCoreApplication::instance(),
                      [] { QCoreApplication::exit(0); });
     QApplication::setQuitOnLastWindowClosed(true);
+    ArmSessionEnd();
     QApplication::exec();
   }
   lTerminate = true;

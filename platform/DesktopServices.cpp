@@ -16,6 +16,7 @@
 #include "platform/ErrorListWindow.h"
 #include "platform/Launcher.h"
 #include "platform/QtMessageBox.h"
+#include "platform/ScreenFit.h"
 
 namespace velmor {
 
@@ -67,6 +68,7 @@ QWidget* DialogOwner(WindowHandle hOwner) {
 
 void InstallDesktopServices() {
   InstallQtTranslations();
+  InstallScreenFit();
   PlatformHooks& hooks = Platform();
   hooks.messageBox = ShowQtMessageBox;
   hooks.shellExecute = ShellExecuteOnDesktop;

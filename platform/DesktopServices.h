@@ -12,7 +12,8 @@ namespace velmor {
 
 // Fills every hook of Platform() except mainWindow, which the application sets. Call it
 // once a QApplication exists. It also loads Qt's own translations for the user's locale,
-// when installed, so that the buttons of message boxes speak the desktop's language.
+// when installed, so that the buttons of message boxes speak the desktop's language, and
+// keeps every window within the screen as it is shown (platform/ScreenFit.h).
 void InstallDesktopServices();
 
 // The handle the program passes around for a window, and back. WindowOfHandle answers

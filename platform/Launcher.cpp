@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "core/AppTitle.h"
 #include "core/Cp1252.h"
 #include "core/Messages.h"
 #include "core/TextHelpers.h"
@@ -73,7 +74,7 @@ std::intptr_t NotStarted(const ShellRequest& request, std::string_view cName,
   }
   MessageBoxRequest box;
   box.hOwner = request.hOwner;
-  box.cCaption = request.cFile;
+  box.cCaption = AppTitle();
   box.cText = MsgText(lFound ? kMsgNotStarted : kMsgNotFound, {cName, list});
   box.nFlags = mb::kOk | mb::kIconStop;
   if (Platform().messageBox) Platform().messageBox(box);

@@ -59,7 +59,7 @@ std::string ControlPanelFile(std::string_view cParameters);
 // with the desktop's handler. Programs start in cDirectory when it is not empty.
 //
 // Answers kStarted on success. When nothing fitting is found, or nothing found could be
-// started, it shows the shell's error box (caption cFile, error icon, OK, through
+// started, it shows the shell's error box (caption the program's title, error icon, OK, through
 // Platform().messageBox, owned by hOwner) naming what it looked for, and answers
 // kFileNotFound.
 std::intptr_t ShellExecuteOnDesktop(const ShellRequest& request);

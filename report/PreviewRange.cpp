@@ -10,6 +10,7 @@
 #include "core/Messages.h"
 #include "platform/Centre.h"
 #include "platform/DesktopServices.h"
+#include "platform/Fonts.h"
 
 namespace velmor {
 
@@ -21,6 +22,8 @@ QLabel* RightLabel(int nMessage, int nTop, QWidget* parent) {
   auto* label = new QLabel(ToUnicode(MsgText(nMessage)) + QStringLiteral(":"), parent);
   label->setGeometry(10, nTop, 85, 21);
   label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  // A caption wider than its place would lose its first letters on the left.
+  FitCaption(label, label->width());
   return label;
 }
 

@@ -56,10 +56,10 @@ Value ParseNumber(const QString& text) {
 
 }  // namespace
 
-// What a user edit may do to a box: the characters added must have a Windows-1252 byte
-// and be allowed by the box, the text must not grow beyond the maximum length, and letters
-// added change case as nCharCase says. The validator sees only the whole new text, so the
-// part added is found by comparing it with the text accepted before.
+// What a user edit may do to a box: the characters added must be printable, have a
+// Windows-1252 byte and be allowed by the box, the text must not grow beyond the maximum length,
+// and letters added change case as nCharCase says. The validator sees only the whole new text, so
+// the part added is found by comparing it with the text accepted before.
 class EditRules final : public QValidator {
  public:
   explicit EditRules(TEditBox* box) : QValidator(box), box_(box) {}
@@ -79,7 +79,10 @@ class EditRules final : public QValidator {
     QString changed;
     changed.reserve(added.size());
     for (const char32_t ch : added.toUcs4()) {
-      if (ToCp1252(ch) < 0 || !box_->AcceptsChar(ch)) return Invalid;
+      // NOTE: control characters (a NUL, a tab, a line feed pasted with the text) are
+      // refused like the characters Windows-1252 lacks: a name is one line of text, and
+      // the server would cut it at a NUL or store what prints as boxes.
+      if (ch < 0x20 || ch == 0x7F || ToCp1252(ch) < 0 || !box_->AcceptsChar(ch)) return Invalid;
       char32_t out = ch;
       if (box_->nCharCase == 1) out = QChar::toUpper(ch);
       if (box_->nCharCase == 2) out = QChar::toLower(ch);

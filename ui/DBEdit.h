@@ -5,10 +5,10 @@
 // TDBMaskEdit shows its value through a picture; TDBEditBtn is the edit that may carry a
 // side button.
 //
-// Every box holds Windows-1252 text only: a character typed, pasted or dropped that
-// Windows-1252 has no byte for is refused with a beep and the text stays as it was, so
-// such a character never reaches a field (and is never stored as "?"). The same goes for
-// input beyond the maximum length.
+// Every box holds printable Windows-1252 text only: a character typed, pasted or dropped
+// that Windows-1252 has no byte for, or a control character (below 0x20, and 0x7F), is
+// refused with a beep and the text stays as it was, so such a character never reaches a
+// field (and is never stored as "?"). The same goes for input beyond the maximum length.
 
 #include <QLineEdit>
 #include <functional>

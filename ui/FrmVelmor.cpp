@@ -192,6 +192,8 @@ void frmVelmor::CreateGrids() {
 void frmVelmor::FormInitialize(QObject*) {
   if (!oDB->Connect()) {
     MSGSTOP("Nao conectou com o BD");
+    // The program ends without having done its work: a failure for whoever started it.
+    SetErrorLevel(1);
     bQuit();
     return;
   }

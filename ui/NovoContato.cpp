@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "core/MessageBox.h"
 #include "core/Picture.h"
 #include "data/dataset/DataSet.h"
 #include "data/dataset/DataSource.h"
@@ -30,6 +31,7 @@ QPushButton* MakeButton(QWidget* oParent, const QRect& bounds, const char* cCapt
   // Not a default button: Enter moves through the controls and clicks a focused button.
   button->setAutoDefault(false);
   QObject::connect(button, &QPushButton::clicked, oDialog, [oDialog, nResult] {
+    if (nResult == 1 && !oDialog->NameGiven()) return;
     if (nResult == 1 && oDialog->OnGravar && !oDialog->OnGravar()) return;
     oDialog->nModalResult = nResult;
     oDialog->done(nResult);
@@ -116,6 +118,14 @@ void TNovoContato::FormInitialize(QWidget* /*oSender*/) {
   } else {
     static_cast<void>(oDataSet->AddNew());
   }
+}
+
+bool TNovoContato::NameGiven() {
+  if (oGetNome == nullptr || !oGetNome->text().trimmed().isEmpty()) return true;
+  // A contact is known by its name: a row without one could not be found again.
+  MSGSTOP("Informe o nome do contato!", "Aviso");
+  oGetNome->setFocus(Qt::OtherFocusReason);
+  return false;
 }
 
 int TNovoContato::ShowModal() {

@@ -46,7 +46,12 @@ class TNovoContato : public TProgramDialog {
   // Window settings and the components in their order.
   TNovoContato* CreateForm(bool lCreate);
   // Shows the dialog modally: 1 after "Gravar", 2 after "Cancelar", 0 after the close box.
+  // "Gravar" with a name that is empty or only blanks says a name is needed and keeps the
+  // dialog open.
   int ShowModal();
+  // True when the name box holds more than blanks; otherwise shows why not (a box) and puts
+  // the focus in the name box.
+  bool NameGiven();
   int nModalResult{0};
   // While set, "Gravar" runs it and the dialog closes (with 1) only when it answers true:
   // a save that failed keeps the dialog open with what was typed.

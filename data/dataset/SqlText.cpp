@@ -7,6 +7,7 @@
 #include "core/Dates.h"
 #include "core/Settings.h"
 #include "core/TextHelpers.h"
+#include "core/ToString.h"
 
 namespace velmor {
 
@@ -117,10 +118,7 @@ std::string SqlNumberText(const Value& nValue) {
   // NOTE: not Str(): a number wider than its display field comes out of Str as asterisks,
   // which the server would read as a syntax error.
   const int shown = decimals < 0 ? 0 : (decimals > 30 ? 30 : decimals);
-  const int len = std::snprintf(nullptr, 0, "%.*f", shown, d);
-  std::string out(static_cast<std::size_t>(len), '\0');
-  std::snprintf(out.data(), out.size() + 1, "%.*f", shown, d);
-  return out;
+  return FixedDecimals(d, shown);
 }
 
 namespace {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -12,6 +11,7 @@
 #include "core/Platform.h"
 #include "core/Settings.h"
 #include "core/TextHelpers.h"
+#include "core/ToString.h"
 #include "data/dataset/DataBrowse.h"
 #include "data/dataset/DataField.h"
 #include "data/dataset/DataSet.h"
@@ -99,9 +99,9 @@ OrderClass ClassOf(const Value& v) {
 // "-" or "0" in front, and the digits of a negative number mirrored (0 <-> 9, "." -> ";")
 // so that a larger magnitude sorts lower.
 std::string NumberOrderText(double d) {
-  char buffer[64];
-  const int n = std::snprintf(buffer, sizeof buffer, "%20.6f", d);
-  std::string text = (n == 20) ? std::string(buffer, 20) : std::string(20, '*');
+  const std::string fixed = FixedDecimals(d, 6);
+  std::string text =
+      fixed.size() <= 20 ? std::string(20 - fixed.size(), ' ') + fixed : std::string(20, '*');
   const bool negative = d < 0;
   text[0] = negative ? '-' : '0';
   for (std::size_t i = 1; i < text.size(); ++i) {

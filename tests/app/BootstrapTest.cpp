@@ -155,12 +155,29 @@ TEST_F(Bootstrap, ExistingDatabasesGetOnlyWhatTheyLack) {
     std::vector<std::string> before;  // {0} stands for the database name
     std::vector<std::string> tables;  // afterwards
     const char* charset;              // of the database afterwards; "" not checked
+    bool lFile;                       // the configuration file is written
   };
   const std::vector<Case> cases = {
       // Without tables: only the table; the database is not made again.
-      {"empty database", {"CREATE DATABASE {0} CHARACTER SET utf8mb4"}, {"contatos"}, "utf8mb4"},
-      // Any table at all: nothing is created.
-      {"other table", {"CREATE DATABASE {0}", "CREATE TABLE {0}.outra (k INT)"}, {"outra"}, ""},
+      {"empty database",
+       {"CREATE DATABASE {0} CHARACTER SET utf8mb4"},
+       {"contatos"},
+       "utf8mb4",
+       true},
+      // The contact table among others: nothing to create.
+      {"contact table and another",
+       {"CREATE DATABASE {0}", "CREATE TABLE {0}.outra (k INT)",
+        "CREATE TABLE {0}.contatos (k INT)"},
+       {"contatos", "outra"},
+       "",
+       true},
+      // Any table at all: nothing is created; without the contact table the settings have
+      // not worked, and the next start is a first run again.
+      {"other table",
+       {"CREATE DATABASE {0}", "CREATE TABLE {0}.outra (k INT)"},
+       {"outra"},
+       "",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -189,15 +206,19 @@ TEST_F(Bootstrap, ExistingDatabasesGetOnlyWhatTheyLack) {
                     .Text(),
                 c.charset);
     }
-    EXPECT_EQ(FileBytes(ini),
-              ExpectedIni(firstrun::kHost, database, firstrun::kUser, firstrun::kPassword));
+    if (c.lFile) {
+      EXPECT_EQ(FileBytes(ini),
+                ExpectedIni(firstrun::kHost, database, firstrun::kUser, firstrun::kPassword));
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(ini));
+    }
     EXPECT_FALSE(oDS.lConnected());
     EXPECT_EQ(oDS.cDatabase(), database);
     EXPECT_TRUE(recorder.boxes.empty());
   }
 }
 
-TEST_F(Bootstrap, NoServerOrRefusedLoginStillWritesTheFile) {
+TEST_F(Bootstrap, NoServerOrRefusedLoginWritesNoFile) {
   struct Case {
     const char* server;
     const char* password;
@@ -215,8 +236,8 @@ TEST_F(Bootstrap, NoServerOrRefusedLoginStillWritesTheFile) {
     ASSERT_EQ(recorder.boxes.size(), 1u);
     EXPECT_EQ(recorder.boxes[0].cCaption, "Quintor: DataControls error");
     EXPECT_EQ(recorder.boxes[0].cText.rfind("MariaDB:Connect\r\n", 0), 0u);
-    // The values tried; SetEntry trims them.
-    EXPECT_EQ(FileBytes(ini), ExpectedIni(c.server, database, firstrun::kUser, c.password));
+    // Settings that never reached the database are not kept: the next start sets up again.
+    EXPECT_FALSE(std::filesystem::exists(ini));
     EXPECT_EQ(oDS.cHost, c.server);
     EXPECT_EQ(oDS.cDatabase(), "information_schema");
     EXPECT_FALSE(oDS.lConnected());
@@ -243,6 +264,7 @@ TEST_F(Bootstrap, ASilentServerGetsItsErrorBoxWithinTheConnectLimit) {
   ASSERT_EQ(recorder.boxes.size(), 1u);
   EXPECT_EQ(recorder.boxes[0].cText.rfind("MariaDB:Connect\r\n", 0), 0u);
   EXPECT_FALSE(oDS.lConnected());
+  EXPECT_FALSE(std::filesystem::exists(ini));
 }
 
 TEST_F(Bootstrap, RefusedCreationShowsWhyAndWritesNoFile) {

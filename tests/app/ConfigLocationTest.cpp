@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <QTemporaryDir>
 #include <cstdio>
@@ -7,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "app/ConfigLocation.h"
 #include "app/Startup.h"
@@ -71,6 +76,7 @@ TEST_F(ConfigLocationTest, ChoosesThePlaceThatCanHoldTheFile) {
     const char* name;
     bool programWritable;
     bool userWritable;       // the user's folder, once it exists
+    bool programOwn;         // the program's folder belongs to the user
     const char* fileAt;      // a file that exists before the start ("" none)
     const char* configHome;  // $XDG_CONFIG_HOME
     const char* home;        // $HOME
@@ -79,26 +85,32 @@ TEST_F(ConfigLocationTest, ChoosesThePlaceThatCanHoldTheFile) {
     const char* unwritable;  // the folder the message names, below the root
   };
   const Case cases[] = {
-      {"build folder", true, true, "", "xdg", "home", "prog/velmor.INI", true, ""},
-      {"build folder wins over a user file", true, true, "xdg/velmor/velmor.INI", "xdg", "home",
+      {"build folder", true, true, true, "", "xdg", "home", "prog/velmor.INI", true, ""},
+      {"build folder wins over a user file", true, true, true, "xdg/velmor/velmor.INI", "xdg",
+       "home", "prog/velmor.INI", true, ""},
+      {"file beside a read-only program", false, true, true, "prog/velmor.INI", "xdg", "home",
        "prog/velmor.INI", true, ""},
-      {"file beside a read-only program", false, true, "prog/velmor.INI", "xdg", "home",
-       "prog/velmor.INI", true, ""},
-      {"installed, XDG_CONFIG_HOME", false, true, "", "xdg", "home", "xdg/velmor/velmor.INI", true,
-       ""},
-      {"installed, XDG_CONFIG_HOME with a trailing slash", false, true, "", "xdg/", "home",
+      {"installed, XDG_CONFIG_HOME", false, true, true, "", "xdg", "home", "xdg/velmor/velmor.INI",
+       true, ""},
+      {"installed, XDG_CONFIG_HOME with a trailing slash", false, true, true, "", "xdg/", "home",
        "xdg/velmor/velmor.INI", true, ""},
-      {"installed, no XDG_CONFIG_HOME", false, true, "", "", "home",
+      {"installed, no XDG_CONFIG_HOME", false, true, true, "", "", "home",
        "home/.config/velmor/velmor.INI", true, ""},
-      {"installed, relative XDG_CONFIG_HOME is ignored", false, true, "", "relative", "home",
+      {"installed, relative XDG_CONFIG_HOME is ignored", false, true, true, "", "relative", "home",
        "home/.config/velmor/velmor.INI", true, ""},
-      {"installed, file in a read-only user folder", false, false, "xdg/velmor/velmor.INI", "xdg",
-       "home", "xdg/velmor/velmor.INI", true, ""},
-      {"user folder cannot be made", false, true, "", "blocked", "home", "prog/velmor.INI", false,
-       "blocker/config/velmor"},
-      {"user folder not writable", false, false, "", "xdg", "home", "prog/velmor.INI", false,
+      {"installed, file in a read-only user folder", false, false, true, "xdg/velmor/velmor.INI",
+       "xdg", "home", "xdg/velmor/velmor.INI", true, ""},
+      {"user folder cannot be made", false, true, true, "", "blocked", "home", "prog/velmor.INI",
+       false, "blocker/config/velmor"},
+      {"user folder not writable", false, false, true, "", "xdg", "home", "prog/velmor.INI", false,
        "xdg/velmor"},
-      {"no home at all", false, true, "", "", "", "prog/velmor.INI", false, ""},
+      {"no home at all", false, true, true, "", "", "", "prog/velmor.INI", false, ""},
+      // An installed program: its folder serves every user, even one who may write it
+      // (root), and a file someone left beside it is not read.
+      {"installed, folder writable by this user", true, true, false, "", "xdg", "home",
+       "xdg/velmor/velmor.INI", true, ""},
+      {"installed, a file left beside it", true, true, false, "prog/velmor.INI", "xdg", "home",
+       "xdg/velmor/velmor.INI", true, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -113,7 +125,8 @@ TEST_F(ConfigLocationTest, ChoosesThePlaceThatCanHoldTheFile) {
       return c.userWritable && FolderWritable(cFolder);
     };
 
-    const ConfigLocation location = LocateConfiguration(places, writable);
+    const auto own = [&](const std::string& cFolder) { return cFolder == program && c.programOwn; };
+    const ConfigLocation location = LocateConfiguration(places, writable, own);
     EXPECT_EQ(location.cPath, root_ + "/" + c.expected);
     EXPECT_EQ(location.lWritable, c.writable);
     EXPECT_EQ(location.cUnwritable, *c.unwritable == '\0' ? "" : root_ + "/" + c.unwritable);
@@ -137,6 +150,81 @@ TEST_F(ConfigLocationTest, UserFolderIsMadeOwnerOnlyWithItsMissingParents) {
   fs::permissions(root_ + "/xdg/nested/velmor", fs::perms(0750));
   EXPECT_EQ(LocateConfiguration(places, programReadOnly).cPath, location.cPath);
   EXPECT_EQ(Mode(root_ + "/xdg/nested/velmor"), 0750u);
+}
+
+TEST_F(ConfigLocationTest, ProgramFolderIsTheUsersOnlyWhenOwnedAndNotTheSystems) {
+  struct Case {
+    std::string folder;
+    bool expected;
+  };
+  const std::vector<Case> cases = {
+      {root_ + "/prog", true},
+      {root_ + "/prog/", true},
+      {root_ + "/missing", false},
+      {root_ + "/blocker", false},  // not a folder
+      {"", false},
+      // Owned by root: not the user's for anyone else, and a system folder for root.
+      {"/usr/bin/", false},
+      {"/bin", false},
+      {"/", ::geteuid() == 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    EXPECT_EQ(ProgramFolderIsUsers(c.folder), c.expected);
+  }
+  // A folder of the user's reached through a link counts by the folder itself.
+  fs::create_directory_symlink(root_ + "/prog", root_ + "/link");
+  EXPECT_TRUE(ProgramFolderIsUsers(root_ + "/link/"));
+}
+
+TEST_F(ConfigLocationTest, InstalledProgramUsesTheUserFolderAsRootToo) {
+  // The real decision for the installed layout: /usr/bin is the system's even for root,
+  // who may write it.
+  ConfigPlaces places = Places("xdg", "home");
+  places.cProgramDir = "/usr/bin/";
+  const ConfigLocation location = LocateConfiguration(places);
+  EXPECT_EQ(location.cPath, root_ + "/xdg/velmor/velmor.INI");
+  EXPECT_TRUE(location.lWritable);
+}
+
+TEST_F(ConfigLocationTest, AFileThatCannotBeReadIsNotAMissingOne) {
+  const std::string file = root_ + "/prog/velmor.INI";
+  Touch(file);
+  int error = 0;
+  EXPECT_EQ(ExamineConfiguration(file, &error), ConfigFileState::kReadable);
+  EXPECT_EQ(ExamineConfiguration(root_ + "/prog/none.INI", &error), ConfigFileState::kMissing);
+
+  struct Case {
+    const char* name;
+    std::string path;
+    int error;
+  };
+  fs::create_directories(root_ + "/prog/folder.INI");
+  std::vector<Case> cases = {
+      {"a folder of that name", root_ + "/prog/folder.INI", EISDIR},
+      {"below a regular file", root_ + "/blocker/velmor.INI", ENOTDIR},
+  };
+  // Permissions stop everyone but root.
+  if (::geteuid() != 0) {
+    fs::create_directories(root_ + "/closed");
+    Touch(root_ + "/closed/velmor.INI");
+    Touch(root_ + "/prog/locked.INI");
+    fs::permissions(root_ + "/prog/locked.INI", fs::perms::none);
+    fs::permissions(root_ + "/closed", fs::perms::owner_read);
+    cases.push_back({"no read permission", root_ + "/prog/locked.INI", EACCES});
+    cases.push_back({"a folder that cannot be entered", root_ + "/closed/velmor.INI", EACCES});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    error = 0;
+    EXPECT_EQ(ExamineConfiguration(c.path, &error), ConfigFileState::kUnreadable);
+    EXPECT_EQ(error, c.error);
+  }
+  if (::geteuid() != 0) fs::permissions(root_ + "/closed", fs::perms::owner_all);
+  const std::string text = Cp1252ToUtf8(ConfigurationUnreadableText("/home/maria/x.INI", EACCES));
+  EXPECT_NE(text.find("Não foi possível ler o arquivo de configuração\r\n/home/maria/x.INI\r\n("),
+            std::string::npos)
+      << text;
 }
 
 TEST_F(ConfigLocationTest, FolderWritableNeedsAnExistingFolder) {
@@ -181,6 +269,11 @@ TEST_F(ConfigStartupScenario, InstalledProgramSetsUpInTheUserFolderOrSaysWhyItCa
   };
   const Case cases[] = {
       {"user folder", "xdg", "BOOTSTRAP\\[.*/xdg/velmor/velmor.INI\\]\n"},
+      // A file there that cannot be read ends the start with the reason; it is never set
+      // up again over the user's file.
+      {"unreadable file", "unreadable",
+       "BOX\\[velmor\\|16\\|Não foi possível ler o arquivo de configuração/"
+       ".*/unreadable/velmor/velmor.INI/\\(.*\\)\\]\n"},
       {"nowhere", "blocked",
        "BOX\\[velmor\\|16\\|Não foi possível gravar o arquivo de configuração velmor.INI na "
        "pasta do programa/.*/missing-bin//nem na pasta de configuração do usuário/"
@@ -189,6 +282,8 @@ TEST_F(ConfigStartupScenario, InstalledProgramSetsUpInTheUserFolderOrSaysWhyItCa
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string configHome = Place(c.configHome);
+    if (std::string(c.configHome) == "unreadable")
+      fs::create_directories(configHome + "/velmor/velmor.INI");
     // A folder that does not exist cannot be written by anyone: the stand-in for an
     // installed program's folder.
     const std::string exe = root_ + "/missing-bin/velmor";
@@ -212,7 +307,8 @@ TEST_F(ConfigStartupScenario, InstalledProgramSetsUpInTheUserFolderOrSaysWhyItCa
           Startup().createMainWindow = [] { QUIT(); };
           INISYSTEM();
         },
-        ::testing::ExitedWithCode(0), std::string("^") + c.expected + "$");
+        ::testing::ExitedWithCode(std::string(c.configHome) == "unreadable" ? 1 : 0),
+        std::string("^") + c.expected + "$");
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include "core/Dates.h"
 #include "core/Settings.h"
+#include "tests/support/CommaLocales.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/ReadOnlyDir.h"
 #include "tests/support/StartupSettings.h"
@@ -22,6 +23,7 @@ namespace {
 const std::vector<std::string> kEntries = {"cSistema", "cServidor", "cBanco",
                                            "cUsuario", "cSenha",    "nPorta"};
 
+using testing::InEveryLocale;
 using testing::Slurp;
 using testing::Spit;
 
@@ -69,21 +71,25 @@ TEST_F(TIniTest, FileWithOnlyTheServerGivesTheOthersEmpty) {
 }
 
 TEST_F(TIniTest, BootstrapWritesTheWholeFileInOrder) {
-  ini_.SetEntry("BANCO", "cSistema", "velmor");
-  ini_.SetEntry("BANCO", "cServidor", "localhost");
-  ini_.SetEntry("BANCO", "cBanco", "velmor");
-  ini_.SetEntry("BANCO", "cUsuario", "root");
-  ini_.SetEntry("BANCO", "cSenha", "prova456");
-  ini_.SetEntry("BANCO", "nPorta", 3306);
-  EXPECT_EQ(Slurp(ini_.cFileName),
-            "[BANCO]\r\ncSistema=velmor\r\ncServidor=localhost\r\ncBanco=velmor\r\n"
-            "cUsuario=root\r\ncSenha=prova456\r\nnPorta=3306.00000\r\n");
-  struct stat st {};
-  ASSERT_EQ(::stat(ini_.cFileName.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0600u) << "the file holds a password";
-  // The port comes back as the text that was written, not as a number.
-  EXPECT_EQ(ini_.GetEntry("BANCO", "nPorta"), Value("3306.00000"));
-  EXPECT_EQ(ini_.GetEntry("BANCO", "cSenha"), Value("prova456"));
+  // The file's bytes are fixed: a desktop with a decimal comma changes nothing.
+  InEveryLocale([&] {
+    std::filesystem::remove(ini_.cFileName);
+    ini_.SetEntry("BANCO", "cSistema", "velmor");
+    ini_.SetEntry("BANCO", "cServidor", "localhost");
+    ini_.SetEntry("BANCO", "cBanco", "velmor");
+    ini_.SetEntry("BANCO", "cUsuario", "root");
+    ini_.SetEntry("BANCO", "cSenha", "prova456");
+    ini_.SetEntry("BANCO", "nPorta", 3306);
+    EXPECT_EQ(Slurp(ini_.cFileName),
+              "[BANCO]\r\ncSistema=velmor\r\ncServidor=localhost\r\ncBanco=velmor\r\n"
+              "cUsuario=root\r\ncSenha=prova456\r\nnPorta=3306.00000\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(ini_.cFileName.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << "the file holds a password";
+    // The port comes back as the text that was written, not as a number.
+    EXPECT_EQ(ini_.GetEntry("BANCO", "nPorta"), Value("3306.00000"));
+    EXPECT_EQ(ini_.GetEntry("BANCO", "cSenha"), Value("prova456"));
+  });
 }
 
 TEST_F(TIniTest, SetEntryWritesTrimmedTextInPlace) {
@@ -100,13 +106,15 @@ TEST_F(TIniTest, SetEntryWritesTrimmedTextInPlace) {
       {Value::Date(DayNumber(2013, 12, 25)), "25/12/2013"},
       {Value(), "NIL"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    Spit(ini_.cFileName, before);
-    ini_.SetEntry("banco", "CSERVIDOR", c.value);
-    EXPECT_EQ(Slurp(ini_.cFileName),
-              "; velmor\r\n[BANCO]\r\ncServidor=" + c.text + "\r\n\r\n[OUTRO]\r\nnPorta=1\r\n");
-  }
+  InEveryLocale([&] {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.text);
+      Spit(ini_.cFileName, before);
+      ini_.SetEntry("banco", "CSERVIDOR", c.value);
+      EXPECT_EQ(Slurp(ini_.cFileName),
+                "; velmor\r\n[BANCO]\r\ncServidor=" + c.text + "\r\n\r\n[OUTRO]\r\nnPorta=1\r\n");
+    }
+  });
 }
 
 TEST_F(TIniTest, ReadIsCutToTwoLessThanTheBuffer) {
@@ -208,14 +216,17 @@ TEST_F(TIniTest, GetEntryConvertsByTheDefaultsType) {
       {std::nullopt, Value(), ""},
       {"3306.00000", Value(), "3306.00000"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.stored.value_or("<missing>") + " / " + std::string(1, c.xDefault.TypeLetter()));
-    Spit(ini_.cFileName, "[S]\r\n" + (c.stored ? "k=" + *c.stored + "\r\n" : std::string()));
-    const Value got = ini_.GetEntry("S", "k", c.xDefault);
-    EXPECT_EQ(got.Kind(), c.expected.Kind());
-    EXPECT_EQ(got, c.expected);
-    EXPECT_EQ(got.Decimals(), c.expected.Decimals());
-  }
+  InEveryLocale([&] {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.stored.value_or("<missing>") + " / " +
+                   std::string(1, c.xDefault.TypeLetter()));
+      Spit(ini_.cFileName, "[S]\r\n" + (c.stored ? "k=" + *c.stored + "\r\n" : std::string()));
+      const Value got = ini_.GetEntry("S", "k", c.xDefault);
+      EXPECT_EQ(got.Kind(), c.expected.Kind());
+      EXPECT_EQ(got, c.expected);
+      EXPECT_EQ(got.Decimals(), c.expected.Decimals());
+    }
+  });
 }
 
 TEST_F(TIniTest, TypedReadersUseTheirDefaults) {

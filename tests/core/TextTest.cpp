@@ -7,6 +7,7 @@
 #include "core/Settings.h"
 #include "core/TextCompare.h"
 #include "core/ToString.h"
+#include "tests/support/CommaLocales.h"
 #include "tests/support/StartupSettings.h"
 
 namespace velmor {
@@ -14,6 +15,7 @@ namespace {
 
 // The settings start-up applies, restored after each test.
 using RunWide = testing::StartupSettings;
+using testing::InEveryLocale;
 
 TEST_F(RunWide, ToStringOfEveryKind) {
   struct Case {
@@ -33,12 +35,20 @@ TEST_F(RunWide, ToStringOfEveryKind) {
       {Value::Date(DayNumber(2013, 3, 5)), "05/03/2013"},
       {Value::Date(0), "  /  /    "},
       {Value::Callback([](std::span<const Value>) { return Value(); }), "{|| ... }"},
+      {Value::Number(-0.000001, 10, 6), "         0.00000"},
+      {Value::Number(1048561.125, 10, 3), "   1048561.12500"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(TOSTRING(c.v), c.text) << c.text;
-  EXPECT_EQ(TOSTRING(Value(3306)).size(), 16u);
-  EXPECT_EQ(TOSTRING(Value(), ""), "");
-  EXPECT_EQ(AllTrim(TOSTRING(Value(3306))), "3306.00000");
+  InEveryLocale([&] {
+    for (const Case& c : cases)
+      EXPECT_EQ(TOSTRING(c.v), c.text) << c.text;
+    EXPECT_EQ(TOSTRING(Value(3306)).size(), 16u);
+    EXPECT_EQ(TOSTRING(Value(), ""), "");
+    EXPECT_EQ(AllTrim(TOSTRING(Value(3306))), "3306.00000");
+    EXPECT_EQ(Str(Value(2.5), 6, 2), "     2.50");
+    EXPECT_EQ(Str(Value(1e300), 6, 2), "*********");
+    EXPECT_EQ(FixedDecimals(0.125, 2), "0.12");  // halves go to the even digit, as printf
+    EXPECT_EQ(FixedDecimals(-1.5, 0), "-2");
+  });
 }
 
 TEST_F(RunWide, TwoDigitYearsFallInTheEpochWindow) {
@@ -55,7 +65,7 @@ TEST_F(RunWide, TwoDigitYearsFallInTheEpochWindow) {
   EXPECT_EQ(CToD("31/02/2013"), 0);
   EXPECT_EQ(CToD("garbage"), 0);
   EXPECT_EQ(CToD(""), 0);
-  EXPECT_EQ(DToC(CToD("05/03/2013")), "05/03/2013");
+  InEveryLocale([] { EXPECT_EQ(DToC(CToD("05/03/2013")), "05/03/2013"); });
 }
 
 TEST_F(RunWide, CenturyOffNarrowsTheYear) {
@@ -84,9 +94,13 @@ TEST_F(RunWide, Pictures) {
       {Value(2.5), "999.99", "  2.50"},
       {Value(5), "", "         5.00000"},
       {Value("Ana"), "", "Ana"},
+      {Value(-2.5), "999.99", " -2.50"},
+      {Value(1234.5), "@E 9,999.99", "1.234,50"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(TRANSFORM(c.v, c.picture), c.text) << c.picture << " " << c.text;
+  InEveryLocale([&] {
+    for (const Case& c : cases)
+      EXPECT_EQ(TRANSFORM(c.v, c.picture), c.text) << c.picture << " " << c.text;
+  });
 }
 
 TEST(TextCompare, PrefixAndExact) {

@@ -43,7 +43,7 @@ expect_rows
 
 step="Novo"
 toolbar Novo
-wait_window Contatos >/dev/null || fail "no editor"
+wait_active Contatos >/dev/null || fail "no editor"
 sleep 0.4
 import -window root "$artifacts/editor-add.png"
 xdotool type --delay 60 "josé da silva"
@@ -124,7 +124,7 @@ import -window root "$artifacts/main-window-letter-m.png"
 
 step="Pesquisar sil"
 toolbar Pesquisar
-wait_window Pesquisar >/dev/null || fail "no search dialog"
+wait_active Pesquisar >/dev/null || fail "no search dialog"
 xdotool type --delay 60 "sil"
 sleep 0.3
 import -window root "$artifacts/search-dialog.png"
@@ -137,7 +137,7 @@ expect_rows "${seeded[@]}"
 # The contact found is the current one: Editar changes SILVANA (code 5) and no other.
 step="Editar after the search"
 toolbar Editar
-wait_window Contatos >/dev/null || fail "no editor"
+wait_active Contatos >/dev/null || fail "no editor"
 sleep 0.4
 import -window root "$artifacts/editor-edit.png"
 xdotool type --delay 60 "silvana costa"
@@ -154,7 +154,7 @@ import -window root "$artifacts/main-window-changed.png"
 xdotool key Home Down Down Down
 sleep 0.4
 click_contact 4 2 # MARIA DA SILVA
-wait_window Contatos >/dev/null || fail "no editor"
+wait_active Contatos >/dev/null || fail "no editor"
 sleep 0.4
 xdotool type --delay 60 "maria souza"
 xdotool key Return
@@ -170,7 +170,7 @@ before=$(updates)
 xdotool key Home Down
 sleep 0.4
 click_contact 2 2 # BEATRIZ
-id=$(wait_window Contatos) || fail "no editor"
+id=$(wait_active Contatos) || fail "no editor"
 sleep 0.4
 xdotool type --delay 60 "never stored"
 xdotool mousemove --window "$id" 247 64 click 1 # "Cancelar"
@@ -182,7 +182,7 @@ expect_rows "${seeded[@]}"
 
 step="Pesquisar, no match"
 toolbar Pesquisar
-wait_window Pesquisar >/dev/null || fail "no search dialog"
+wait_active Pesquisar >/dev/null || fail "no search dialog"
 xdotool type --delay 60 "xyz"
 xdotool key Return
 answer_box velmor Return box-not-found.png
@@ -243,7 +243,7 @@ step="Calculadora with none on PATH"
 mkdir -p "$work/empty"
 start_velmor PATH="$work/empty"
 toolbar Calculadora
-answer_box calc.exe Return box-no-calculator.png
+answer_box velmor Return box-no-calculator.png
 running || fail "the program ended"
 kill "$pid"
 wait "$pid" 2>/dev/null || true

@@ -61,7 +61,7 @@ stored_text() { printf '%s' "$1" | tr a-z A-Z | cut -c1-50; }
 # Searches for $1; $2 yes: a contact must be found (no box), no: "Não localizado!".
 search() {
   toolbar Pesquisar
-  wait_window Pesquisar >/dev/null || fail "no search dialog"
+  wait_active Pesquisar >/dev/null || fail "no search dialog"
   xdotool type --delay 25 -- "$1"
   xdotool key Return
   sleep 0.6
@@ -92,7 +92,7 @@ for entry in "${cases[@]}"; do
   text=${entry#*|}
   step="adding: $text"
   toolbar Novo
-  wait_window Contatos >/dev/null || fail "no editor"
+  wait_active Contatos >/dev/null || fail "no editor"
   sleep 0.3
   xdotool type --delay 25 -- "$text"
   [ "$text" = "$long" ] && import -window root "$artifacts/hostile-editor-long.png"

@@ -61,6 +61,14 @@ fi
 # Twice the scale.
 start_velmor QT_SCALE_FACTOR=2
 import -window root "$artifacts/main-window-hidpi.png"
+# Twice its size it would be taller than the screen: it is fitted, frame and title bar
+# included.
+read -r left top < <(xwininfo -id "$main" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {print x, $4}')
+read -r width height < <(xwininfo -id "$main" | awk '/Width:/ {w = $2} /Height:/ {print w, $2}')
+IFS=', ' read -r _ _ frame_top _ < <(xprop -id "$main" _NET_FRAME_EXTENTS | sed 's/.*= //')
+root_height=$(xwininfo -root | awk '/Height:/ {print $2}')
+[ $((top - frame_top)) -ge 0 ] && [ $((top + height)) -le "$root_height" ] ||
+  fail "at twice the scale the main window ($width x $height at $left,$top) leaves the screen"
 kill "$pid"; wait "$pid" 2>/dev/null || true; pid=""
 
 # A refused login: the message, then the end, and never the main window.
@@ -72,5 +80,5 @@ id=$(wait_window velmor) || fail "no box after the refused login"
 no_window "Sistema de Velmor de Contatos" || fail "the main window showed without a connection"
 answer_box velmor Return main-window-no-connection.png
 wait_gone || fail "velmor did not end after the refused login"
-[ "$code" = 0 ] || fail "exit code $code after the refused login"
+[ "$code" = 1 ] || fail "exit code $code after the refused login, expected 1"
 echo "main window: contacts, letters, status panels, clock, resize, menu, palettes, refused login"

@@ -70,7 +70,7 @@ expect_status() {
 # The editor: opened by the toolbar button $1, the text $2 typed into the name.
 open_editor() {
   toolbar "$1"
-  editor=$(wait_window Contatos) || fail "no editor"
+  editor=$(wait_active Contatos) || fail "no editor"
   sleep 0.4
   xdotool windowactivate --sync "$editor" 2>/dev/null || true
   xdotool type --delay 40 "$2"
@@ -118,7 +118,7 @@ expect_names "ANA NEGADO "
 step="the table dropped"
 sql "$db" -e "CREATE TABLE guardados LIKE contatos; INSERT INTO guardados SELECT * FROM contatos; DROP TABLE contatos"
 toolbar Pesquisar
-search=$(wait_window Pesquisar) || fail "no search dialog"
+search=$(wait_active Pesquisar) || fail "no search dialog"
 xdotool windowactivate --sync "$search" 2>/dev/null || true
 xdotool type --delay 40 "ANA"
 xdotool key Return
@@ -180,7 +180,7 @@ no_window Contatos || fail "the editor stayed open after a save that may have be
 for _ in $(seq 1 100); do [ "$(names | wc -w)" = 4 ] && break; sleep 0.2; done
 expect_once 4 PARADO
 toolbar Pesquisar
-search=$(wait_window Pesquisar) || fail "no search dialog"
+search=$(wait_active Pesquisar) || fail "no search dialog"
 xdotool windowactivate --sync "$search" 2>/dev/null || true
 xdotool type --delay 40 "PARADO"
 xdotool key Return

@@ -39,7 +39,7 @@ step="the first desktop saves ALFA"
 xdotool windowactivate --sync "$first" 2>/dev/null || true
 main=$first click_contact 1
 main=$first toolbar Editar
-editor1=$(wait_window Contatos) || fail "no editor on the first desktop"
+editor1=$(wait_active Contatos) || fail "no editor on the first desktop"
 xdotool windowactivate --sync "$editor1" 2>/dev/null || true
 xdotool type --delay 40 "alfa"
 gravar "$editor1"

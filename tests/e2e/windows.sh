@@ -13,3 +13,18 @@ wait_window() {
   echo "no window '$1' within ${wait_seconds:-20} s" >&2
   return 1
 }
+
+# Waits as wait_window does, then until that window is the active one, so that keys typed
+# next reach it (on a loaded machine a dialog can be shown well before it has the focus);
+# a window still not active after two seconds is activated. Prints its id.
+wait_active() {
+  local i id
+  id=$(wait_window "$1") || return 1
+  for i in $(seq 1 $((${wait_seconds:-20} * 10))); do
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$id" ] && { echo "$id"; return 0; }
+    [ "$i" = 20 ] && xdotool windowactivate "$id" 2>/dev/null
+    sleep 0.1
+  done
+  echo "window '$1' did not become the active window within ${wait_seconds:-20} s" >&2
+  return 1
+}

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
@@ -12,11 +13,13 @@
 #include <cstdio>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "core/Log.h"
 #include "core/MessageBox.h"
 #include "core/Platform.h"
 #include "platform/DesktopServices.h"
+#include "platform/ScreenFit.h"
 #include "tests/platform/ModalTestSupport.h"
 
 // The test program's main installs the desktop services before any test runs.
@@ -105,6 +108,62 @@ TEST(DesktopServices, MessageBoxIsTheDesktopBox) {
   });
   EXPECT_EQ(MSGINFO("Registro Cadastrado com Sucesso!"), idbutton::kOk);
   EXPECT_EQ(text, QStringLiteral("Registro Cadastrado com Sucesso!"));
+}
+
+TEST(DesktopServices, WindowsAreShownWithinTheScreen) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  struct Case {
+    const char* name;
+    QSize size;
+    QPoint at;           // where the program puts it; (-1, -1): not placed
+    QSize minimum;       // (0, 0): none
+    bool lKeepsItsSize;  // it fits and keeps the size it was given
+  };
+  const std::vector<Case> cases = {
+      {"larger than the screen", area.size() * 2, area.topLeft(), {}, false},
+      {"as large as the screen, frame not counted", area.size(), area.topLeft(), {}, false},
+      {"small, partly beyond the right and lower edges",
+       {200, 100},
+       area.bottomRight() - QPoint(50, 20),
+       {},
+       true},
+      {"small, beyond the upper left", {200, 100}, area.topLeft() - QPoint(300, 300), {}, true},
+      {"larger, not placed by the program", area.size() + QSize(100, 100), {-1, -1}, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget window;
+    window.resize(c.size);
+    if (c.at != QPoint(-1, -1)) window.move(c.at);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(window.size() == c.size, c.lKeepsItsSize) << window.width() << "x" << window.height();
+    // Room is left for the title bar the window manager draws above the window.
+    EXPECT_LE(window.width(), area.width());
+    EXPECT_LT(window.height(), area.height());
+    if (c.at != QPoint(-1, -1)) {
+      EXPECT_TRUE(area.contains(QRect(window.pos(), window.size()))) << c.name;
+    }
+  }
+
+  // A minimum size is kept even when the screen is smaller; such a window is still placed
+  // with its upper left corner inside.
+  QWidget large;
+  large.setMinimumSize(area.size() * 2);
+  large.move(area.topLeft() + QPoint(10, 10));
+  large.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&large));
+  EXPECT_EQ(large.size(), area.size() * 2);
+  EXPECT_EQ(large.pos(), area.topLeft());
+
+  // A window that fits is left where the program put it.
+  QWidget fits;
+  fits.resize(200, 100);
+  fits.move(area.topLeft() + QPoint(40, 60));
+  fits.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&fits));
+  EXPECT_EQ(fits.pos(), area.topLeft() + QPoint(40, 60));
+  EXPECT_EQ(fits.size(), QSize(200, 100));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/AppTitle.h"
 #include "core/Cp1252.h"
 #include "core/Messages.h"
 #include "core/Shell.h"
@@ -43,6 +44,7 @@ class LauncherTest : public ::testing::Test {
     ASSERT_TRUE(dir_.isValid());
     savedPath_ = qgetenv("PATH");
     SetMessageLanguage("en");
+    SetAppTitle("velmor");
     UseBin(QStringLiteral("bin"));
   }
   void TearDown() override {
@@ -287,30 +289,28 @@ TEST_F(LauncherTest, NothingFoundShowsTheShellsErrorBox) {
     std::string cParameters;
     WindowHandle hOwner;
     std::intptr_t nResult;
-    std::string cCaption;
     std::string cText;
   };
   const std::vector<Case> cases = {
-      {"calc.exe", Via::kShellExecute, "calc.exe", "", 0, shellresult::kFileNotFound, "calc.exe",
+      {"calc.exe", Via::kShellExecute, "calc.exe", "", 0, shellresult::kFileNotFound,
        "Could not start \"calc.exe\": " + calculators},
-      {"calc.exe through the record", Via::kShellExecuteEx, "Calc.exe", "", 77, 0, "Calc.exe",
+      {"calc.exe through the record", Via::kShellExecuteEx, "Calc.exe", "", 77, 0,
        "Could not start \"calc.exe\": " + calculators},
-      {"an applet", Via::kRunApplet, "timedate.cpl", "", 0, kNotExamined, "rundll32.exe",
+      {"an applet", Via::kRunApplet, "timedate.cpl", "", 0, kNotExamined,
        "Could not start \"timedate.cpl\": none of these programs was found: "
        "gnome-control-center, kcmshell5, systemsettings"},
       {"an applet nobody knows", Via::kShellExecute, "rundll32.exe",
-       "shell32.dll,Control_RunDLL nada.cpl", 0, shellresult::kFileNotFound, "rundll32.exe",
+       "shell32.dll,Control_RunDLL nada.cpl", 0, shellresult::kFileNotFound,
        "Could not start \"nada.cpl\": none of these programs was found: nada.cpl"},
       {"a program", Via::kShellExecute, "NoneSuch.exe", "", 0, shellresult::kFileNotFound,
-       "NoneSuch.exe",
        "Could not start \"NoneSuch.exe\": none of these programs was found: NoneSuch.exe, "
        "NoneSuch"},
       {"a name with shell syntax", Via::kShellExecute, "calc; touch " + marker, "", 0,
-       shellresult::kFileNotFound, "calc; touch " + marker,
+       shellresult::kFileNotFound,
        "Could not start \"calc; touch " + marker +
            "\": none of these programs was found: calc; touch " + marker},
       {"a drive path is no URL", Via::kShellExecute, "C:\\nota.txt", "", 0,
-       shellresult::kFileNotFound, "C:\\nota.txt",
+       shellresult::kFileNotFound,
        "Could not start \"C:\\nota.txt\": none of these programs was found: C:\\nota.txt"},
   };
   for (const Case& c : cases) {
@@ -319,12 +319,23 @@ TEST_F(LauncherTest, NothingFoundShowsTheShellsErrorBox) {
     EXPECT_EQ(Launch(c.via, "open", c.cFile, c.cParameters, "", c.hOwner), c.nResult);
     ASSERT_EQ(boxes.Shown().size(), 1u);
     const ShownMessageBox& box = boxes.Shown()[0];
-    EXPECT_EQ(box.cCaption, c.cCaption);
+    // The program's own name, not the Windows program that was asked for.
+    EXPECT_EQ(box.cCaption, "velmor");
     EXPECT_EQ(box.cText, c.cText);
     EXPECT_EQ(box.icon, MessageBoxIcon::kStop);
     EXPECT_EQ(box.aButtons, std::vector<int>{idbutton::kOk});
     EXPECT_EQ(box.hOwner, c.hOwner);
   }
+  // The text follows the message table's language.
+  SetMessageLanguage("pt");
+  ScriptedMessageBoxes boxes;
+  EXPECT_EQ(SHELLEXECUTE(0, "open", "calc.exe", "", "", 1), shellresult::kFileNotFound);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].cText,
+            Utf8ToCp1252("Não foi possível iniciar \"calc.exe\": nenhum destes programas foi "
+                         "encontrado: gnome-calculator, kcalc, galculator, mate-calc, "
+                         "qalculate-gtk, xcalc"));
+  EXPECT_EQ(boxes.Shown()[0].cCaption, "velmor");
   EXPECT_FALSE(QFile::exists(Path(QStringLiteral("marker"))));
 }
 
@@ -366,7 +377,7 @@ TEST_F(LauncherTest, ProgramThatCannotStartIsReportedAndTheNextIsTried) {
     } else {
       ASSERT_EQ(boxes.Shown().size(), 1u);
       EXPECT_EQ(boxes.Shown()[0].cText, c.cBoxNaming);
-      EXPECT_EQ(boxes.Shown()[0].cCaption, "calc.exe");
+      EXPECT_EQ(boxes.Shown()[0].cCaption, "velmor");
     }
   }
 

@@ -6,9 +6,11 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QString>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <utility>
 
@@ -19,15 +21,18 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 
 namespace velmor {
 
-// Runs act on the modal dialog of type Dialog once it is shown. A dialog that act leaves
-// open is closed after ten seconds and the test fails, so that no test hangs on it.
+namespace detail {
 template <class Dialog>
-void WhenModalShows(std::function<void(Dialog&)> act, int nTries = 500) {
-  QTimer::singleShot(10, [act = std::move(act), nTries]() mutable {
+void WhenModalShows(std::function<void(Dialog&)> act, std::shared_ptr<QElapsedTimer> since,
+                    int nWithinMs) {
+  QTimer::singleShot(10, [act = std::move(act), since = std::move(since), nWithinMs]() mutable {
     auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-    if (dialog == nullptr || !dialog->isVisible()) {
-      if (nTries > 0) {
-        WhenModalShows<Dialog>(std::move(act), nTries - 1);
+    if (dialog == nullptr || !dialog->isVisible() || QApplication::activeWindow() != dialog) {
+      if (!since->hasExpired(nWithinMs)) {
+        detail::WhenModalShows<Dialog>(std::move(act), std::move(since), nWithinMs);
+      } else if (dialog != nullptr && dialog->isVisible()) {
+        ADD_FAILURE() << "the dialog was shown but never became the active window";
+        dialog->done(0);
       } else {
         ADD_FAILURE() << "no dialog was shown";
       }
@@ -39,6 +44,19 @@ void WhenModalShows(std::function<void(Dialog&)> act, int nTries = 500) {
     });
     act(*dialog);
   });
+}
+}  // namespace detail
+
+// Runs act on the modal dialog of type Dialog once it is shown and is the active window,
+// so that keys sent go where the user's would (a dialog shown but not yet active on a
+// loaded machine has not got the focus). It is looked for until nWithinMs have passed,
+// then the test fails. A dialog that act leaves open is closed after ten seconds and the
+// test fails, so that no test hangs on it.
+template <class Dialog>
+void WhenModalShows(std::function<void(Dialog&)> act, int nWithinMs = 30000) {
+  auto since = std::make_shared<QElapsedTimer>();
+  since->start();
+  detail::WhenModalShows<Dialog>(std::move(act), std::move(since), nWithinMs);
 }
 
 // The directory for screenshots a person may look at, "" when none is given.

@@ -9,6 +9,7 @@
 #include "data/dataset/DataSource.h"
 #include "data/dataset/SqlText.h"
 #include "data/mariadb/MariaDBDataSource.h"
+#include "tests/support/CommaLocales.h"
 
 namespace velmor {
 namespace {
@@ -184,6 +185,7 @@ TEST(SqlText, ValueRulesAndTheirOptions) {
   };
   const std::vector<Case> cases = {
       {Value::Number(1.5, 10, 2), &shown, "1.5", "1.50"},
+      {Value::Number(-1048561.25, 10, 3), &shown, "-1048561.25", "-1048561.250"},
       {Value(7), &shown, "7", "7"},
       {Value::Date(0), &nullDate, "'0000-00-00'", "NULL"},
       {Value::Date(day), &nullDate, "'2013-03-05'", "'2013-03-05'"},
@@ -195,14 +197,18 @@ TEST(SqlText, ValueRulesAndTheirOptions) {
       {Value("'it''s'"), &asWritten, "'''it''''s'''", "'it''s'"},
       {Value::Date(day), &ownDates, "'2013-03-05'", "'D'"},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(SqlValueText(c.value), c.plain) << c.plain;
-    EXPECT_EQ(SqlValueText(c.value, *c.rules), c.with) << c.plain;
-  }
+  // The server reads numbers with a point, whatever the desktop's locale.
+  testing::InEveryLocale([&] {
+    for (const Case& c : cases) {
+      EXPECT_EQ(SqlValueText(c.value), c.plain) << c.plain;
+      EXPECT_EQ(SqlValueText(c.value, *c.rules), c.with) << c.plain;
+    }
+  });
   Settings() = saved;
 }
 
 TEST(SqlText, NumbersNeverComeOutAsAsterisks) {
+  testing::InEveryLocale([] { EXPECT_EQ(SqlNumberText(Value::Number(2.5, 10, 2)), "2.50"); });
   EXPECT_EQ(SqlNumberText(Value(1234567890123LL)), "1234567890123");
   EXPECT_EQ(SqlNumberText(Value(-12)), "-12");
   const std::string big = SqlNumberText(Value(1e25));

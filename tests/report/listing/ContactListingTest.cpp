@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -62,6 +63,7 @@ struct Shown {
   QString cCaption;
   QString cBand;
   QSize size;
+  QRect frame;  // its place and size on the screen
   int nPages{0};
   std::vector<PageContents> aPages;  // the first pages, read back
   int nNavigations{-1};              // what the grid had been told by then
@@ -101,6 +103,7 @@ class ContactListingTest : public ::testing::Test {
       shown.lModal = form.isModal() && QApplication::activeModalWidget() == &form;
       shown.cCaption = form.windowTitle();
       shown.size = form.size();
+      shown.frame = QRect(form.pos(), form.size());
       shown.nNavigations = grid.navigations;
       auto* control = form.findChild<TPreviewControl*>();
       ASSERT_NE(control, nullptr);
@@ -155,7 +158,18 @@ TEST_F(ContactListingTest, PagesShowTitleHeadingsAndOneRowPerContact) {
     const Shown shown = List();
     EXPECT_TRUE(shown.lModal);
     EXPECT_EQ(shown.cCaption, "Lista de Contatos");
-    EXPECT_EQ(shown.size, QSize(800, 600));
+    // 800 x 600 where the screen has room for it and its frame; this test's screen is just
+    // 800 wide, so there the preview is made a little narrower and lies within it.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    if (area.width() >= 900 && area.height() >= 700) {
+      EXPECT_EQ(shown.size, QSize(800, 600));
+    } else {
+      EXPECT_LE(shown.size.width(), std::min(800, area.width()));
+      EXPECT_GT(shown.size.width(), std::min(800, area.width()) - 40);
+      EXPECT_LE(shown.size.height(), std::min(600, area.height()));
+    }
+    EXPECT_TRUE(area.contains(shown.frame)) << shown.frame.x() << "," << shown.frame.y() << " in "
+                                            << area.width() << "x" << area.height();
     EXPECT_EQ(shown.nPages, 1);
     EXPECT_EQ(shown.cBand, QString::fromUtf8("Página 1 de 1"));
     ASSERT_EQ(shown.aPages.size(), 1u);

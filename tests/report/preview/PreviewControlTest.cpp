@@ -501,6 +501,11 @@ TEST_F(PreviewControlTest, PrintsAllTheCurrentPageOrARange) {
         auto* range_dialog = dynamic_cast<TPreviewRange*>(&dialog);
         ASSERT_NE(range_dialog, nullptr);
         EXPECT_EQ(range_dialog->size(), QSize(270, 110));
+        // The captions of both boxes are whole: right-aligned, a longer one would lose
+        // its first letters.
+        for (QLabel* label : dialog.findChildren<QLabel*>()) {
+          EXPECT_LE(label->sizeHint().width(), label->width()) << label->text().toStdString();
+        }
         EXPECT_EQ(range_dialog->oFirst->value(), 1);
         EXPECT_EQ(range_dialog->oLast->value(), 3);
         EXPECT_EQ(range_dialog->oLast->maximum(), 3);

@@ -146,19 +146,30 @@ TEST_F(EditBoxTest, ANameShownKeepsItsCaseAndOnlyWhatIsTypedChanges) {
   EXPECT_EQ(Field(), "anaX");
 }
 
-TEST_F(EditBoxTest, CharactersWithoutAWindows1252ByteAreRefusedWithABeep) {
+TEST_F(EditBoxTest, CharactersWithoutAWindows1252ByteAndControlsAreRefusedWithABeep) {
   struct Case {
     const char* how;
     QString text;
   };
+  const QString nul = QStringLiteral("ana") + QChar(u'\0') + QStringLiteral("maria");
   const std::vector<Case> cases = {
-      {"typed", QString::fromUtf8("Ł")},        {"typed", QString::fromUtf8("😀")},
-      {"input method", QString::fromUtf8("Ł")}, {"pasted", QString::fromUtf8("abŁ")},
+      {"typed", QString::fromUtf8("Ł")},
+      {"typed", QString::fromUtf8("😀")},
+      {"input method", QString::fromUtf8("Ł")},
+      {"pasted", QString::fromUtf8("abŁ")},
       {"pasted", QString::fromUtf8("😀")},
+      // Control characters: none is a letter of a name.
+      {"pasted", nul},
+      {"pasted", QStringLiteral("ana\tmaria")},
+      {"pasted", QStringLiteral("ana\nmaria")},
+      {"pasted", QStringLiteral("ana\rmaria")},
+      {"pasted", QStringLiteral("\x1b")},
+      {"pasted", QStringLiteral("ana\x7f")},
+      {"input method", QStringLiteral("\x01")},
   };
   Link();
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.how) + " " + c.text.toStdString());
+    SCOPED_TRACE(std::string(c.how) + " " + c.text.toUtf8().toHex().toStdString());
     ASSERT_TRUE(table->AddNew());
     Type(name, "jo");
     beeps = 0;

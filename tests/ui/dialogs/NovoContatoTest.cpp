@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/Messages.h"
+#include "core/Platform.h"
 #include "data/dataset/DataSet.h"
 #include "tests/ui/dialogs/DialogTestSupport.h"
 #include "ui/DBEdit.h"
@@ -83,6 +84,33 @@ TEST_F(ContactEditorTest, TypingMariaShowsAndHoldsCapitalsAndEnterEnterSaves) {
   EXPECT_EQ(admin.QueryValue("SELECT NOME FROM contatos WHERE CODIGO = 1").Text(), "MARIA");
   // The closed editor's boxes no longer follow the table.
   EXPECT_TRUE(table->aLinkedControls().empty());
+}
+
+TEST_F(ContactEditorTest, GravarWithoutANameSaysOneIsNeededAndKeepsTheEditorOpen) {
+  OpenTable();
+  for (const char* typed : {"", "   "}) {
+    SCOPED_TRACE(std::string("'") + typed + "'");
+    recorder.boxes.clear();
+    auto dialog = Editor(false);
+    WhenModalShows<TNovoContato>([&](TNovoContato& d) {
+      Type(d.oGetNome, typed);
+      d.oButton1->click();
+      EXPECT_TRUE(d.isVisible());
+      EXPECT_EQ(QApplication::focusWidget(), d.oGetNome);
+      ASSERT_EQ(recorder.boxes.size(), 1u);
+      EXPECT_EQ(recorder.boxes[0].cText, "Informe o nome do contato!");
+      EXPECT_EQ(recorder.boxes[0].cCaption, "Aviso");
+      EXPECT_EQ(recorder.boxes[0].nFlags & mb::kIconMask, mb::kIconStop);
+      // With a name the same button saves.
+      Type(d.oGetNome, "ana");
+      d.oButton1->click();
+    });
+    ASSERT_EQ(dialog->ShowModal(), 1);
+    ASSERT_SQL(ds, table->Update());
+  }
+  EXPECT_EQ(
+      admin.QueryValue("SELECT GROUP_CONCAT(TRIM(NOME) ORDER BY CODIGO) FROM contatos").Text(),
+      "ANA,ANA");
 }
 
 TEST_F(ContactEditorTest, EditingShowsTheCurrentContactWithTheNameSelected) {

@@ -13,6 +13,7 @@
 #include "app/ContactTable.h"
 #include "core/Cp1252.h"
 #include "core/Messages.h"
+#include "core/Quit.h"
 #include "core/Settings.h"
 #include "data/dataset/DataSet.h"
 #include "data/dataset/SqlText.h"
@@ -346,6 +347,9 @@ TEST_F(WindowTest, SplitButtonOpensTheMenu) {
 TEST_F(WindowTest, RefusedLoginReportsAndQuits) {
   frmVelmor& w = Build("not the password");
   EXPECT_EQ(quits, 1);
+  // Ended without doing its work: a failure for whoever started the program.
+  EXPECT_EQ(ErrorLevel(), 1);
+  SetErrorLevel(0);
   ASSERT_EQ(boxes.Shown().size(), 1u) << ::testing::PrintToString(Captions());
   EXPECT_EQ(boxes.Shown()[0].cText, "Nao conectou com o BD");
   EXPECT_EQ(boxes.Shown()[0].cCaption, "velmor");
