@@ -84,117 +84,80 @@ class SmallBlocks {
 
 }  // namespace
 
-struct Value::TextBlock {
-  std::uint32_t refs;
-  std::uint32_t size;
-  char data[1];  // size bytes follow, then a NUL
+Value::TextBlock* Value::TextBlock::Make(std::string_view s) {
+  void* mem = SmallBlocks::Allocate(Bytes(s.size()));
+  auto* block = static_cast<TextBlock*>(mem);
+  block->refs = 1;
+  block->size = static_cast<std::uint32_t>(s.size());
+  if (!s.empty()) std::memcpy(block->data, s.data(), s.size());
+  block->data[s.size()] = '\0';
+  return block;
+}
 
-  static std::size_t Bytes(std::size_t n) { return offsetof(TextBlock, data) + n + 1; }
+void Value::TextBlock::Destroy(TextBlock* block) {
+  SmallBlocks::Free(block, Bytes(block->size));
+}
 
-  static TextBlock* Make(std::string_view s) {
-    void* mem = SmallBlocks::Allocate(Bytes(s.size()));
-    auto* block = static_cast<TextBlock*>(mem);
-    block->refs = 1;
-    block->size = static_cast<std::uint32_t>(s.size());
-    if (!s.empty()) std::memcpy(block->data, s.data(), s.size());
-    block->data[s.size()] = '\0';
-    return block;
+Value::ArrayBlock* Value::ArrayBlock::Make(std::size_t nSlots) {
+  void* mem = SmallBlocks::Allocate(Bytes(nSlots));
+  return new (mem) ArrayBlock{1, 0, static_cast<std::uint16_t>(nSlots)};
+}
+
+Value::ArrayBlock* Value::ArrayBlock::Adopt(ValueArray items) {
+  ArrayBlock* block = Make(0);
+  new (block->Storage()) ValueArray*(new ValueArray(std::move(items)));
+  block->size = kSpilled;
+  return block;
+}
+
+ValueArray& Value::ArrayBlock::Spill(std::size_t nReserve) {
+  if (Spilled()) return Vector();
+  auto* items = new ValueArray;
+  items->reserve(nReserve > size ? nReserve : size);
+  Value* first = Slots();
+  for (std::size_t i = 0; i < size; ++i) {
+    items->push_back(std::move(first[i]));
+    first[i].~Value();
   }
+  new (Storage()) ValueArray*(items);
+  size = kSpilled;
+  return *items;
+}
 
-  static void Destroy(TextBlock* block) { SmallBlocks::Free(block, Bytes(block->size)); }
-};
-
-// An array's elements live right after this header, in the same block, as long as the
-// array keeps within the slots it was made with. Growing beyond them, or the first call of
-// Items() (which must hand out a std::vector), moves the elements into a vector of their
-// own; the first slot then holds the pointer to it. The block never moves, so every holder
-// of the array keeps seeing the same elements.
-// NOTE: that move invalidates references to elements taken before it, as a vector's growth
-// does. Code that walks many rows should index them (operator[], Len) rather than ask each
-// one for Items(), which would move every row out of its block.
-struct Value::ArrayBlock {
-  static constexpr std::uint16_t kSpilled = 0xFFFF;
-  static constexpr std::size_t kMaxSlots = kSpilled - 1;
-
-  std::uint32_t refs;
-  std::uint16_t size;   // elements in the slots; kSpilled once they live in the vector
-  std::uint16_t slots;  // slots allocated after the header
-
-  static std::size_t Bytes(std::size_t nSlots) {
-    return sizeof(ArrayBlock) + sizeof(Value) * (nSlots > 0 ? nSlots : 1);
+void Value::ArrayBlock::Append(Value v) {
+  if (!Spilled() && size < room) {
+    new (&Slots()[size]) Value(std::move(v));
+    ++size;
+    return;
   }
+  Spill(static_cast<std::size_t>(size) * 2 + 4).push_back(std::move(v));
+}
 
-  char* Storage() { return reinterpret_cast<char*>(this) + sizeof(ArrayBlock); }
-  Value* Slots() { return reinterpret_cast<Value*>(Storage()); }
-  bool Spilled() const { return size == kSpilled; }
-  ValueArray& Vector() { return **std::launder(reinterpret_cast<ValueArray**>(Storage())); }
-
-  static ArrayBlock* Make(std::size_t nSlots) {
-    void* mem = SmallBlocks::Allocate(Bytes(nSlots));
-    return new (mem) ArrayBlock{1, 0, static_cast<std::uint16_t>(nSlots)};
-  }
-
-  // A block whose elements are the vector's.
-  static ArrayBlock* Adopt(ValueArray items) {
-    ArrayBlock* block = Make(0);
-    new (block->Storage()) ValueArray*(new ValueArray(std::move(items)));
-    block->size = kSpilled;
-    return block;
-  }
-
-  ValueArray& Spill(std::size_t nReserve = 0) {
-    if (Spilled()) return Vector();
-    auto* items = new ValueArray;
-    items->reserve(nReserve > size ? nReserve : size);
+void Value::ArrayBlock::Resize(std::size_t n) {
+  if (!Spilled() && n <= room) {
     Value* first = Slots();
-    for (std::size_t i = 0; i < size; ++i) {
-      items->push_back(std::move(first[i]));
+    for (std::size_t i = size; i < n; ++i)
+      new (&first[i]) Value();
+    for (std::size_t i = n; i < size; ++i)
       first[i].~Value();
-    }
-    new (Storage()) ValueArray*(items);
-    size = kSpilled;
-    return *items;
+    size = static_cast<std::uint16_t>(n);
+    return;
   }
+  Spill(n).resize(n);
+}
 
-  std::size_t Len() { return Spilled() ? Vector().size() : size; }
-
-  Value* At(std::size_t n0) { return Spilled() ? &Vector()[n0] : &Slots()[n0]; }
-
-  void Append(Value v) {
-    if (!Spilled() && size < slots) {
-      new (&Slots()[size]) Value(std::move(v));
-      ++size;
-      return;
-    }
-    Spill(static_cast<std::size_t>(size) * 2 + 4).push_back(std::move(v));
+void Value::ArrayBlock::Destroy(ArrayBlock* block) {
+  if (block->Spilled()) {
+    delete &block->Vector();
+  } else {
+    Value* first = block->Slots();
+    for (std::size_t i = 0; i < block->size; ++i)
+      first[i].~Value();
   }
-
-  void Resize(std::size_t n) {
-    if (!Spilled() && n <= slots) {
-      Value* first = Slots();
-      for (std::size_t i = size; i < n; ++i)
-        new (&first[i]) Value();
-      for (std::size_t i = n; i < size; ++i)
-        first[i].~Value();
-      size = static_cast<std::uint16_t>(n);
-      return;
-    }
-    Spill(n).resize(n);
-  }
-
-  static void Destroy(ArrayBlock* block) {
-    if (block->Spilled()) {
-      delete &block->Vector();
-    } else {
-      Value* first = block->Slots();
-      for (std::size_t i = 0; i < block->size; ++i)
-        first[i].~Value();
-    }
-    const std::size_t slotCount = block->slots;
-    block->~ArrayBlock();
-    SmallBlocks::Free(block, Bytes(slotCount));
-  }
-};
+  const std::size_t slotCount = block->room;
+  block->~ArrayBlock();
+  SmallBlocks::Free(block, Bytes(slotCount));
+}
 
 struct Value::CallbackBlock {
   std::uint32_t refs{1};
@@ -225,17 +188,6 @@ Value::Value(std::string_view s) : kind_(ValueKind::Text) {
   u_.text = TextBlock::Make(s);
 }
 
-Value::Value(const Value& other) noexcept
-    : kind_(other.kind_), width_(other.width_), decimals_(other.decimals_), u_(other.u_) {
-  Retain();
-}
-
-Value::Value(Value&& other) noexcept
-    : kind_(other.kind_), width_(other.width_), decimals_(other.decimals_), u_(other.u_) {
-  other.kind_ = ValueKind::Nil;
-  other.u_.i = 0;
-}
-
 Value& Value::operator=(const Value& other) noexcept {
   if (this != &other) {
     Value copy(other);
@@ -263,27 +215,11 @@ Value& Value::operator=(Value&& other) noexcept {
   return *this;
 }
 
-Value::~Value() {
-  Release();
+void Value::RetainCallback() noexcept {
+  ++u_.callback->refs;
 }
 
-void Value::Retain() noexcept {
-  switch (kind_) {
-    case ValueKind::Text:
-      ++u_.text->refs;
-      break;
-    case ValueKind::Array:
-      ++u_.array->refs;
-      break;
-    case ValueKind::Callback:
-      ++u_.callback->refs;
-      break;
-    default:
-      break;
-  }
-}
-
-void Value::Release() noexcept {
+void Value::ReleaseBlock() noexcept {
   switch (kind_) {
     case ValueKind::Text:
       if (--u_.text->refs == 0) TextBlock::Destroy(u_.text);
@@ -424,11 +360,6 @@ std::int64_t Value::AsInteger() const {
   return 0;
 }
 
-std::string_view Value::AsText() const {
-  if (kind_ != ValueKind::Text) return {};
-  return {u_.text->data, u_.text->size};
-}
-
 std::int32_t Value::AsDate() const {
   if (kind_ == ValueKind::Date) return u_.day;
   if (kind_ == ValueKind::DateTime) return static_cast<std::int32_t>(u_.i / 86400000);
@@ -468,13 +399,6 @@ const ValueArray& Value::Items() const {
   return EmptyItems();
 }
 
-std::span<const Value> Value::Elements() const {
-  if (kind_ != ValueKind::Array) return {};
-  ArrayBlock* block = u_.array;
-  if (block->Spilled()) return {block->Vector().data(), block->Vector().size()};
-  return {block->Slots(), block->size};
-}
-
 Value& Value::operator[](std::size_t n1) {
   if (kind_ == ValueKind::Array && n1 >= 1 && n1 <= u_.array->Len()) return *u_.array->At(n1 - 1);
   static thread_local Value dummy;
@@ -494,10 +418,6 @@ void Value::Append(Value v) {
 
 void Value::Resize(std::size_t n) {
   if (kind_ == ValueKind::Array) u_.array->Resize(n);
-}
-
-bool Value::SameArray(const Value& other) const {
-  return kind_ == ValueKind::Array && other.kind_ == ValueKind::Array && u_.array == other.u_.array;
 }
 
 Value Value::Call(std::span<const Value> args) const {

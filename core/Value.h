@@ -11,9 +11,11 @@
 // NOTE: the reference counts are not atomic. Everything runs on the user-interface
 // thread; a Value must not be shared across threads.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -138,8 +140,11 @@ class Value {
   struct ArrayBlock;
   struct CallbackBlock;
 
+  // Inline: every copy and every end of a value passes here, row loops included.
   void Retain() noexcept;
   void Release() noexcept;
+  void RetainCallback() noexcept;
+  void ReleaseBlock() noexcept;
 
   ValueKind kind_{ValueKind::Nil};
   std::uint8_t width_{0};     // numbers: display width, 0 = default
@@ -157,6 +162,116 @@ class Value {
 };
 
 static_assert(sizeof(Value) == 16, "a Value is one cell of a row; keep it small");
+
+// The layouts of the blocks are here so that the readers and the reference counting that
+// filters and searches run for every row are inlined; making and freeing them is not.
+
+struct Value::TextBlock {
+  std::uint32_t refs;
+  std::uint32_t size;
+  char data[1];  // size bytes follow, then a NUL
+
+  static std::size_t Bytes(std::size_t n) { return offsetof(TextBlock, data) + n + 1; }
+  static TextBlock* Make(std::string_view s);
+  static void Destroy(TextBlock* block);
+};
+
+// An array's elements live right after this header, in the same block, as long as the
+// array keeps within the slots it was made with. Growing beyond them, or the first call of
+// Items() (which must hand out a std::vector), moves the elements into a vector of their
+// own; the first slot then holds the pointer to it. The block never moves, so every holder
+// of the array keeps seeing the same elements.
+// NOTE: that move invalidates references to elements taken before it, as a vector's growth
+// does. Code that walks many rows should index them (operator[], Len) rather than ask each
+// one for Items(), which would move every row out of its block.
+struct Value::ArrayBlock {
+  static constexpr std::uint16_t kSpilled = 0xFFFF;
+  static constexpr std::size_t kMaxSlots = kSpilled - 1;
+
+  std::uint32_t refs;
+  std::uint16_t size;   // elements in the slots; kSpilled once they live in the vector
+  std::uint16_t room;   // slots allocated after the header (not "slots": a Qt macro)
+
+  static std::size_t Bytes(std::size_t nSlots) {
+    return sizeof(ArrayBlock) + sizeof(Value) * (nSlots > 0 ? nSlots : 1);
+  }
+
+  char* Storage() { return reinterpret_cast<char*>(this) + sizeof(ArrayBlock); }
+  Value* Slots() { return reinterpret_cast<Value*>(Storage()); }
+  bool Spilled() const { return size == kSpilled; }
+  ValueArray& Vector() { return **std::launder(reinterpret_cast<ValueArray**>(Storage())); }
+
+  static ArrayBlock* Make(std::size_t nSlots);
+  // A block whose elements are the vector's.
+  static ArrayBlock* Adopt(ValueArray items);
+  ValueArray& Spill(std::size_t nReserve = 0);
+  std::size_t Len() { return Spilled() ? Vector().size() : size; }
+  Value* At(std::size_t n0) { return Spilled() ? &Vector()[n0] : &Slots()[n0]; }
+  void Append(Value v);
+  void Resize(std::size_t n);
+  static void Destroy(ArrayBlock* block);
+};
+
+inline Value::Value(const Value& other) noexcept
+    : kind_(other.kind_), width_(other.width_), decimals_(other.decimals_), u_(other.u_) {
+  Retain();
+}
+
+inline Value::Value(Value&& other) noexcept
+    : kind_(other.kind_), width_(other.width_), decimals_(other.decimals_), u_(other.u_) {
+  other.kind_ = ValueKind::Nil;
+  other.u_.i = 0;
+}
+
+inline Value::~Value() {
+  Release();
+}
+
+inline void Value::Retain() noexcept {
+  if (kind_ == ValueKind::Text) {
+    ++u_.text->refs;
+  } else if (kind_ == ValueKind::Array) {
+    ++u_.array->refs;
+  } else if (kind_ == ValueKind::Callback) {
+    RetainCallback();
+  }
+}
+
+inline void Value::Release() noexcept {
+  if (kind_ == ValueKind::Text) {
+    if (u_.text->refs > 1) {
+      --u_.text->refs;
+      kind_ = ValueKind::Nil;
+      return;
+    }
+  } else if (kind_ == ValueKind::Array) {
+    if (u_.array->refs > 1) {
+      --u_.array->refs;
+      kind_ = ValueKind::Nil;
+      return;
+    }
+  } else if (kind_ != ValueKind::Callback) {
+    kind_ = ValueKind::Nil;
+    return;
+  }
+  ReleaseBlock();
+}
+
+inline std::string_view Value::AsText() const {
+  if (kind_ != ValueKind::Text) return {};
+  return {u_.text->data, u_.text->size};
+}
+
+inline std::span<const Value> Value::Elements() const {
+  if (kind_ != ValueKind::Array) return {};
+  ArrayBlock* block = u_.array;
+  if (block->Spilled()) return {block->Vector().data(), block->Vector().size()};
+  return {block->Slots(), block->size};
+}
+
+inline bool Value::SameArray(const Value& other) const {
+  return kind_ == ValueKind::Array && other.kind_ == ValueKind::Array && u_.array == other.u_.array;
+}
 
 // Default display width of an integer: 10 up to nine digits, 20 beyond.
 int DefaultIntegerWidth(std::int64_t n);

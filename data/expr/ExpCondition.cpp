@@ -22,6 +22,7 @@ bool TExpCondition::Compile(std::string_view cText) {
   if (!program_) program_ = std::make_unique<expr_detail::ExpProgram>();
   expr_detail::ExpProgram& p = *program_;
   p.nodes.clear();
+  p.quick.clear();
   p.root = -1;
   p.error.clear();
   static const ValueArray kNoRow;
@@ -38,6 +39,7 @@ bool TExpCondition::Compile(std::string_view cText) {
     return false;
   }
   p.root = root;
+  p.PlanQuick();
   return true;
 }
 
@@ -57,6 +59,14 @@ RowTest TExpCondition::Test(std::span<const Value> row) {
   if (!lCompiled()) {
     if (program_ && program_->error.empty()) program_->error = "the expression is not compiled";
     return RowTest::Failed;
+  }
+  switch (program_->Quick(row)) {
+    case expr_detail::QuickAnswer::Yes:
+      return RowTest::Match;
+    case expr_detail::QuickAnswer::No:
+      return RowTest::NoMatch;
+    case expr_detail::QuickAnswer::Undecided:
+      break;
   }
   bool matched = false;
   if (!program_->Condition(row, matched)) return RowTest::Failed;

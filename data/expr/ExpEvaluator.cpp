@@ -192,6 +192,48 @@ bool ExpProgram::Arg(std::int32_t index, std::span<const Value> row, Cell& out) 
   return Eval(index, row, out);
 }
 
+void ExpProgram::PlanQuick() {
+  quick.clear();
+  quickOr = false;
+  if (root < 0) return;
+  const Node& top = nodes[static_cast<std::size_t>(root)];
+  const bool joined = (top.op == Op::And || top.op == Op::Or) && top.fast == Fast::None;
+  quickOr = joined && top.op == Op::Or;
+  // The tests in the order the connectives evaluate them; false when a part has another
+  // shape (then the whole root goes the general way).
+  auto collect = [this, joined](auto&& self, std::int32_t index) -> bool {
+    const Node& n = nodes[static_cast<std::size_t>(index)];
+    if (joined && n.fast == Fast::None && n.op == (quickOr ? Op::Or : Op::And)) {
+      return self(self, n.args[0]) && self(self, n.args[1]);
+    }
+    QuickTest t;
+    const Node* test = &n;
+    if (n.fast == Fast::Guarded) {
+      t.guarded = true;
+      test = &nodes[static_cast<std::size_t>(n.args[1])];
+    }
+    switch (test->fast) {
+      case Fast::NilTest:
+      case Fast::ColumnText:
+      case Fast::LeftText:
+        break;
+      default:
+        return false;
+    }
+    t.fast = test->fast;
+    t.op = test->op;
+    t.column = test->column;
+    t.swapped = test->fastSwapped;
+    t.take = test->fastCount <= 0 ? 0 : static_cast<std::size_t>(test->fastCount);
+    if (t.fast != Fast::NilTest) {
+      t.constant = nodes[static_cast<std::size_t>(test->args[t.swapped ? 0 : 1])].buffer;
+    }
+    quick.push_back(t);
+    return true;
+  };
+  if (!collect(collect, root)) quick.clear();
+}
+
 bool ExpProgram::Result(std::span<const Value> row, Value& result) {
   Cell cell;
   if (!Arg(root, row, cell)) return false;

@@ -8,10 +8,26 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Settings.h"
+#include "core/TextCompare.h"
 #include "core/Value.h"
 #include "data/expr/ExpNode.h"
 
 namespace velmor::expr_detail {
+
+// One comparison of the usual shapes a filter or a search is made of, with everything that
+// does not depend on the row taken out of the nodes beforehand.
+struct QuickTest {
+  std::size_t column{0};
+  Fast fast{Fast::None};  // NilTest, ColumnText or LeftText
+  Op op{Op::Const};
+  bool swapped{false};  // the constant is the left operand
+  bool guarded{false};  // a column without a value makes the test false
+  std::size_t take{0};  // LeftText: how many bytes of the column
+  std::string_view constant;
+};
+
+enum class QuickAnswer : std::uint8_t { No, Yes, Undecided };
 
 struct ExpProgram {
   std::vector<Node> nodes;
@@ -30,6 +46,15 @@ struct ExpProgram {
   // logical (error says so); otherwise matched is its answer.
   bool Condition(std::span<const Value> row, bool& matched);
 
+  // The root as a list of quick tests joined by one connective (.AND. unless quickOr), read
+  // straight from the row's cells; empty when the root has another shape. Undecided when a
+  // cell is not of the kind a test expects: the general path then evaluates the row.
+  std::vector<QuickTest> quick;
+  bool quickOr{false};
+  // Builds quick from the compiled nodes; called once the root is known.
+  void PlanQuick();
+  QuickAnswer Quick(std::span<const Value> row) const;
+
  private:
   [[gnu::cold]] bool TypeError(const Node& n, const Cell& a);
   [[gnu::cold]] bool TypeError(const Node& n, const Cell& a, const Cell& b);
@@ -40,5 +65,56 @@ struct ExpProgram {
   bool Arithmetic(Node& n, const Cell& a, const Cell& b, Cell& out);
   bool Function(Node& n, std::span<const Value> row, Cell& out);
 };
+
+[[gnu::always_inline]] inline QuickAnswer ExpProgram::Quick(std::span<const Value> row) const {
+  if (quick.empty()) return QuickAnswer::Undecided;
+  static const Value kNil;
+  for (const QuickTest& t : quick) {
+    const Value& v = t.column < row.size() ? row[t.column] : kNil;
+    bool result = false;
+    if (t.fast == Fast::NilTest) {
+      result = (t.op == Op::Ne) != v.IsNil();
+    } else if (t.guarded && v.IsNil()) {
+      result = false;
+    } else {
+      if (!v.IsText()) return QuickAnswer::Undecided;
+      std::string_view text = v.AsText();
+      if (t.fast == Fast::LeftText && t.take < text.size()) text = text.substr(0, t.take);
+      const std::string_view a = t.swapped ? t.constant : text;
+      const std::string_view b = t.swapped ? text : t.constant;
+      switch (t.op) {
+        case Op::ExactEq:
+          result = a == b;
+          break;
+        case Op::Eq:
+        case Op::Ne:
+          // Without the exact setting "=" asks whether the left text begins with the right.
+          result = Settings().lExact ? CompareText(a, b, false) == 0 : a.starts_with(b);
+          if (t.op == Op::Ne) result = !result;
+          break;
+        case Op::Lt:
+          result = CompareText(a, b, false) < 0;
+          break;
+        case Op::Le:
+          result = CompareText(a, b, false) <= 0;
+          break;
+        case Op::Gt:
+          result = CompareText(a, b, false) > 0;
+          break;
+        case Op::Ge:
+          result = CompareText(a, b, false) >= 0;
+          break;
+        case Op::In:
+          result = !a.empty() && b.find(a) != std::string_view::npos;
+          break;
+        default:
+          return QuickAnswer::Undecided;
+      }
+    }
+    // The first test that decides the connective ends the row, as .AND. and .OR. do.
+    if (result == quickOr) return result ? QuickAnswer::Yes : QuickAnswer::No;
+  }
+  return quickOr ? QuickAnswer::No : QuickAnswer::Yes;
+}
 
 }  // namespace velmor::expr_detail

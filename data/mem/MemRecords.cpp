@@ -489,14 +489,23 @@ bool TMemRecords::GetWorkData() {
   const ValueArray& rows = data_.Items();
   bool ok = true;
 
-  // The rows kept by the filter, by their index in the data.
+  // The rows kept by the filter: by their index in the data when they are to be sorted;
+  // otherwise the rows themselves, taken while the filter has them at hand.
   std::vector<std::size_t> keptIndex;
+  std::vector<Value> kept;
   const bool filtered = !IsBlankText(filter_);
   if (filtered) {
     TRowCondition condition(kFilterError);
     if (condition.Prepare(filter_, FieldPairs(DbfNames()), ExpUse::Filter)) {
+      const bool sorted = !columns.empty();
       for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (Matches(condition, rows[i])) keptIndex.push_back(i);
+        if (Matches(condition, rows[i])) {
+          if (sorted) {
+            keptIndex.push_back(i);
+          } else {
+            kept.push_back(rows[i]);
+          }
+        }
         if (condition.lFailed()) break;
       }
     }
@@ -504,11 +513,11 @@ bool TMemRecords::GetWorkData() {
     if (condition.lFailed()) {
       ok = false;
       keptIndex.clear();
+      kept.clear();
     }
   }
   const bool all = !filtered || !ok;
 
-  std::vector<Value> kept;
   if (!columns.empty()) {
     // Each entry carries the cell of the first sort column, so that most comparisons read
     // it without going through the row; when that column holds only texts, the entry holds
@@ -562,10 +571,6 @@ bool TMemRecords::GetWorkData() {
       kept.push_back(rows[e.index]);
   } else if (all) {
     kept.assign(rows.begin(), rows.end());
-  } else {
-    kept.reserve(keptIndex.size());
-    for (const std::size_t i : keptIndex)
-      kept.push_back(rows[i]);
   }
 
   std::size_t at = 0;
