@@ -335,24 +335,7 @@ bool ExpProgram::Shortcut(const Node& n, std::span<const Value> row, Cell& out) 
   const std::string_view a = n.fastSwapped ? constant : text;
   const std::string_view b = n.fastSwapped ? text : constant;
   bool result = false;
-  switch (n.op) {
-    case Op::ExactEq:
-      result = a == b;
-      break;
-    case Op::Eq:
-    case Op::Ne:
-    case Op::Lt:
-    case Op::Le:
-    case Op::Gt:
-    case Op::Ge:
-      result = Holds(n.op, CompareText(a, b, false));
-      break;
-    case Op::In:
-      result = !a.empty() && b.find(a) != std::string_view::npos;
-      break;
-    default:
-      return false;
-  }
+  if (!TextHolds(n.op, a, b, result)) return false;
   SetLogical(out, result);
   return true;
 }

@@ -29,6 +29,39 @@ struct QuickTest {
 
 enum class QuickAnswer : std::uint8_t { No, Yes, Undecided };
 
+// A comparison of two texts into result; false when op is not a comparison of texts.
+[[gnu::always_inline]] inline bool TextHolds(Op op, std::string_view a, std::string_view b,
+                                             bool& result) {
+  switch (op) {
+    case Op::ExactEq:
+      result = a == b;
+      return true;
+    case Op::Eq:
+    case Op::Ne:
+      // Without the exact setting "=" asks whether the left text begins with the right.
+      result = Settings().lExact ? CompareText(a, b, false) == 0 : a.starts_with(b);
+      if (op == Op::Ne) result = !result;
+      return true;
+    case Op::Lt:
+      result = CompareText(a, b, false) < 0;
+      return true;
+    case Op::Le:
+      result = CompareText(a, b, false) <= 0;
+      return true;
+    case Op::Gt:
+      result = CompareText(a, b, false) > 0;
+      return true;
+    case Op::Ge:
+      result = CompareText(a, b, false) >= 0;
+      return true;
+    case Op::In:
+      result = !a.empty() && b.find(a) != std::string_view::npos;
+      return true;
+    default:
+      return false;
+  }
+}
+
 struct ExpProgram {
   std::vector<Node> nodes;
   std::int32_t root{-1};
@@ -82,34 +115,7 @@ struct ExpProgram {
       if (t.fast == Fast::LeftText && t.take < text.size()) text = text.substr(0, t.take);
       const std::string_view a = t.swapped ? t.constant : text;
       const std::string_view b = t.swapped ? text : t.constant;
-      switch (t.op) {
-        case Op::ExactEq:
-          result = a == b;
-          break;
-        case Op::Eq:
-        case Op::Ne:
-          // Without the exact setting "=" asks whether the left text begins with the right.
-          result = Settings().lExact ? CompareText(a, b, false) == 0 : a.starts_with(b);
-          if (t.op == Op::Ne) result = !result;
-          break;
-        case Op::Lt:
-          result = CompareText(a, b, false) < 0;
-          break;
-        case Op::Le:
-          result = CompareText(a, b, false) <= 0;
-          break;
-        case Op::Gt:
-          result = CompareText(a, b, false) > 0;
-          break;
-        case Op::Ge:
-          result = CompareText(a, b, false) >= 0;
-          break;
-        case Op::In:
-          result = !a.empty() && b.find(a) != std::string_view::npos;
-          break;
-        default:
-          return QuickAnswer::Undecided;
-      }
+      if (!TextHolds(t.op, a, b, result)) return QuickAnswer::Undecided;
     }
     // The first test that decides the connective ends the row, as .AND. and .OR. do.
     if (result == quickOr) return result ? QuickAnswer::Yes : QuickAnswer::No;

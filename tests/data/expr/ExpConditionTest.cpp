@@ -465,6 +465,14 @@ TEST_F(ExpCondition, ShortcutsAgreeWithTheGeneralPath) {
       {"LEFT(v[ 1 ], 0) @ &", "LEFT(%, 0) @ &"},
       {"( v[ 1 ] != NIL .AND. LEFT(v[ 1 ],1) @ & )", "( % != NIL .AND. LEFT(%,1) @ & )"},
       {"( v[ 1 ] != NIL .AND. v[ 1 ] @ & )", "( % != NIL .AND. % @ & )"},
+      {"LEFT(v[ 1 ], 9) @ &", "LEFT(%, 9) @ &"},
+      {"LEFT(v[ 1 ], -1) @ &", "LEFT(%, -1) @ &"},
+      // Several comparisons under one connective, which stops at the first that decides.
+      {"v[ 1 ] == 'b' .OR. v[ 1 ] @ & .OR. v[ 1 ] = 'Mar'", "% == 'b' .OR. % @ & .OR. % = 'Mar'"},
+      {"v[ 1 ] != NIL .AND. v[ 1 ] @ & .AND. LEFT(v[ 1 ], 1) = 'M'",
+       "% != NIL .AND. % @ & .AND. LEFT(%, 1) = 'M'"},
+      {"( v[ 1 ] != NIL .AND. v[ 1 ] @ & ) .OR. v[ 1 ] == NIL",
+       "( % != NIL .AND. % @ & ) .OR. % == NIL"},
   };
   auto fill = [](std::string text, const std::string& operand, const std::string& op,
                  const std::string& constant) {
