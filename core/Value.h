@@ -189,8 +189,8 @@ struct Value::ArrayBlock {
   static constexpr std::size_t kMaxSlots = kSpilled - 1;
 
   std::uint32_t refs;
-  std::uint16_t size;   // elements in the slots; kSpilled once they live in the vector
-  std::uint16_t room;   // slots allocated after the header (not "slots": a Qt macro)
+  std::uint16_t size;  // elements in the slots; kSpilled once they live in the vector
+  std::uint16_t room;  // slots allocated after the header (not "slots": a Qt macro)
 
   static std::size_t Bytes(std::size_t nSlots) {
     return sizeof(ArrayBlock) + sizeof(Value) * (nSlots > 0 ? nSlots : 1);
