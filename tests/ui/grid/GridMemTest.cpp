@@ -172,6 +172,59 @@ TEST_F(GridMemTest, PaintingWalksSilentlyAndComesBack) {
   EXPECT_TRUE(d.changes.empty());
 }
 
+TEST_F(GridMemTest, ACutValueShowsWhereItIsCut) {
+  const std::string longName = "MARIA DAS GRACAS DE SOUZA E ALBUQUERQUE";
+  ASSERT_TRUE(ds->Open(Value::ArrayOf({Value::ArrayOf({Value(1), Value("ANA")}),
+                                       Value::ArrayOf({Value(1048561), Value(longName)})}),
+                       Value::ArrayOf({Value("CODIGO"), Value("NOME")})));
+  driver = std::make_unique<GridDriver>();
+  GridDriver& d = *driver;
+  d.grid->SetDataSet(ds.get());
+  // The widths follow the first row, so the second row's values do not fit.
+  QStringList texts = d.PaintedTexts();
+  for (QString& t : texts) t = t.trimmed();
+  const QChar ellipsis(0x2026);
+  struct Case {
+    const char* name;
+    QString whole;
+    bool lCutLeft;
+  };
+  const std::vector<Case> cases = {
+      {"right-aligned code", QStringLiteral("1048561.00000"), true},
+      {"left-aligned name", QString::fromStdString(longName), false},
+  };
+  const QString all = texts.join(QLatin1Char('|'));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(texts.contains(c.whole)) << "the column is narrower than the value";
+    bool found = false;
+    for (const QString& t : texts) {
+      // No part of the value is drawn as if it were all of it.
+      const bool firstRow = t == QStringLiteral("1.00000") || t == QStringLiteral("ANA");
+      if (!firstRow && !t.contains(ellipsis) && t != c.whole && t.size() > 1) {
+        EXPECT_FALSE(c.lCutLeft ? c.whole.endsWith(t) : c.whole.startsWith(t)) << t.toStdString();
+      }
+      if (c.lCutLeft && t.startsWith(ellipsis) && t.size() > 1 && c.whole.endsWith(t.mid(1)))
+        found = true;
+      if (!c.lCutLeft && t.endsWith(ellipsis) && t.size() > 1 && c.whole.startsWith(t.chopped(1)))
+        found = true;
+    }
+    EXPECT_TRUE(found) << all.toStdString();
+  }
+  // What fits is drawn whole.
+  EXPECT_TRUE(texts.contains(QStringLiteral("1.00000"))) << all.toStdString();
+  EXPECT_TRUE(texts.contains(QStringLiteral("ANA"))) << all.toStdString();
+
+  // A code whose digits fit but whose padding does not loses the padding only.
+  TDBBrwColumn& code = d.grid->aCols[1];
+  code.nWidth = d.grid->fontMetrics().horizontalAdvance(QStringLiteral("1048561.00000")) + 8;
+  d.grid->UpdateColumns();
+  texts = d.PaintedTexts();
+  for (QString& t : texts) t = t.trimmed();
+  EXPECT_TRUE(texts.contains(QStringLiteral("1048561.00000")))
+      << texts.join(QLatin1Char('|')).toStdString();
+}
+
 TEST_F(GridMemTest, ASecondGridTakesTheDatasetAndTheFirstOneLogs) {
   GridDriver& first = BindLetters();
   GridDriver second;
