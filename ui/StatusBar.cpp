@@ -31,6 +31,17 @@ TStatusBar::Panel& TStatusBar::AddItem(std::string_view cText, int nWidth, int n
   return panels_.back();
 }
 
+void TStatusBar::SetItem(int n, std::string_view cText, int nImage) {
+  if (n < 1 || n > static_cast<int>(panels_.size())) return;
+  Panel& panel = panels_[static_cast<std::size_t>(n) - 1];
+  if (panel.cText == cText && panel.nImage == nImage) return;
+  panel.cText = std::string(cText);
+  panel.nImage = nImage;
+  // NOTE: drawn now, not at the next pass of the event loop: the window may be waiting
+  // for the server, with no pass to come until the statement ends.
+  repaint();
+}
+
 void TStatusBar::Tick() {
   const std::string now = QTime::currentTime().toString(QStringLiteral("hh:mm:ss")).toStdString();
   bool changed = false;

@@ -37,6 +37,9 @@ class TStatusBar : public QWidget {
   // A new panel at the right; a clock panel's text is replaced by the time at once.
   Panel& AddItem(std::string_view cText, int nWidth = 100, int nImage = 0, bool lClock = false);
   const std::vector<Panel>& aItems() const { return panels_; }
+  // Replaces panel n's (from 1) text and picture and draws it at once; nothing for a panel
+  // that does not exist.
+  void SetItem(int n, std::string_view cText, int nImage);
   // The panel n (from 1) as drawn: left edge and width in pixels.
   QRect PanelRect(int n) const;
   // Where panel n's text is drawn, and in which font: a text wider than its panel in the

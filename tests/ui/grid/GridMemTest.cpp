@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QDir>
+#include <QKeyEvent>
 #include <QPalette>
 #include <functional>
 #include <memory>
@@ -366,6 +367,65 @@ TEST_F(GridMemTest, TypingSearchesOnlyWithOnSeek) {
   d.Key(Qt::Key_Backspace);
   EXPECT_EQ(asked, (std::vector<std::string>{"Q", "QR", "Q"}));
   EXPECT_EQ(Current(), "Q");
+}
+
+TEST_F(GridMemTest, TheSearchTextEndsWithEscAPauseOrTheLastBackspace) {
+  GridDriver& d = BindLetters();
+  std::vector<std::string> asked;
+  int ended = 0;
+  d.grid->OnSeek = [this, &asked](TDBBrowse*, const std::string& cSeek) {
+    asked.push_back(cSeek);
+    static_cast<void>(ds->Locate("Letra = '" + cSeek.substr(0, 1) + "'"));
+    return Value(true);
+  };
+  d.grid->OnSeekEnd = [&ended](TDBBrowse*) { ++ended; };
+  // No pause ends a search until the case asks for one.
+  d.grid->nSeekPauseMs = 3600 * 1000;
+  struct Case {
+    const char* name;
+    std::function<void()> end;
+  };
+  const std::vector<Case> cases = {
+      {"Esc", [&d] { d.Key(Qt::Key_Escape); }},
+      {"Backspace past the start",
+       [&d] {
+         d.Key(Qt::Key_Backspace);
+         d.Key(Qt::Key_Backspace);
+       }},
+      {"a pause",
+       [&d] {
+         d.grid->nSeekPauseMs = 1;
+         QTest::keyClicks(d.grid.get(), "N");
+         QTRY_VERIFY(d.grid->cSeek().empty());
+         d.grid->nSeekPauseMs = 3600 * 1000;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    asked.clear();
+    ended = 0;
+    QTest::keyClicks(d.grid.get(), "MN");
+    d.Settle();
+    EXPECT_EQ(d.grid->cSeek(), "MN");
+    EXPECT_EQ(Current(), "M");
+    c.end();
+    EXPECT_EQ(d.grid->cSeek(), "");
+    EXPECT_EQ(ended, 1);
+    // The search is not run for an empty text: the row found stays current.
+    for (const std::string& a : asked) EXPECT_FALSE(a.empty());
+    EXPECT_EQ(Current(), "M");
+    // The next letter starts a new search.
+    QTest::keyClicks(d.grid.get(), "B");
+    EXPECT_EQ(asked.back(), "B");
+    EXPECT_EQ(Current(), "B");
+    d.Key(Qt::Key_Escape);
+  }
+  // With no search running, Esc is left to the window and ends nothing.
+  ended = 0;
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(d.grid.get(), &esc);
+  EXPECT_FALSE(esc.isAccepted());
+  EXPECT_EQ(ended, 0);
 }
 
 TEST_F(GridMemTest, ColoursComeFromThePalette) {
