@@ -48,8 +48,7 @@ inline Qt::Alignment CellAlignment(int nAlignment) {
 
 // cText as it fits in nWidth pixels of a cell aligned nAlign: whole, or cut with an
 // ellipsis on the side that is cut (the left of a right-aligned text).
-QString FitCellText(const QFontMetrics& fm, const QString& cText, Qt::Alignment nAlign,
-                    int nWidth);
+QString FitCellText(const QFontMetrics& fm, const QString& cText, Qt::Alignment nAlign, int nWidth);
 
 // A header text as one line (a menu entry, a screen reader's cell name).
 inline QString OneLine(const std::string& cText) {

@@ -93,9 +93,9 @@ void LinePainter::DrawCells(int y, bool lCurrent) {
     p_.setPen(high ? highPen_ : textPen_);
     const QRect textRect = r.adjusted(kCellPadding, 0, -kCellPadding, 0);
     const Qt::Alignment align = CellAlignment(cell.col->nAlignment);
-    p_.drawText(textRect, align | Qt::TextSingleLine,
-                FitCellText(p_.fontMetrics(), ToUnicode(cell.col->DisplayText()), align,
-                            textRect.width()));
+    p_.drawText(
+        textRect, align | Qt::TextSingleLine,
+        FitCellText(p_.fontMetrics(), ToUnicode(cell.col->DisplayText()), align, textRect.width()));
     p_.setPen(gridPen_);
     p_.drawLine(r.right(), y, r.right(), y + h_ - 1);
   }
@@ -144,8 +144,7 @@ QString FitCellText(const QFontMetrics& fm, const QString& cText, Qt::Alignment 
   // Numbers come padded with blanks; those go first, so a value that fits without them is
   // not cut at all.
   const QString text = cText.trimmed();
-  const Qt::TextElideMode mode =
-      nAlign.testFlag(Qt::AlignRight) ? Qt::ElideLeft : Qt::ElideRight;
+  const Qt::TextElideMode mode = nAlign.testFlag(Qt::AlignRight) ? Qt::ElideLeft : Qt::ElideRight;
   return fm.elidedText(text, mode, std::max(0, nWidth));
 }
 

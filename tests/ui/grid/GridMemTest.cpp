@@ -183,7 +183,8 @@ TEST_F(GridMemTest, ACutValueShowsWhereItIsCut) {
   d.grid->SetDataSet(ds.get());
   // The widths follow the first row, so the second row's values do not fit.
   QStringList texts = d.PaintedTexts();
-  for (QString& t : texts) t = t.trimmed();
+  for (QString& t : texts)
+    t = t.trimmed();
   const QChar ellipsis(0x2026);
   struct Case {
     const char* name;
@@ -212,6 +213,7 @@ TEST_F(GridMemTest, ACutValueShowsWhereItIsCut) {
     }
     EXPECT_TRUE(found) << all.toStdString();
   }
+  if (!ArtifactDir().isEmpty()) d.Shot().save(QDir(ArtifactDir()).filePath("grid_cut.png"));
   // What fits is drawn whole.
   EXPECT_TRUE(texts.contains(QStringLiteral("1.00000"))) << all.toStdString();
   EXPECT_TRUE(texts.contains(QStringLiteral("ANA"))) << all.toStdString();
@@ -221,7 +223,8 @@ TEST_F(GridMemTest, ACutValueShowsWhereItIsCut) {
   code.nWidth = d.grid->fontMetrics().horizontalAdvance(QStringLiteral("1048561.00000")) + 8;
   d.grid->UpdateColumns();
   texts = d.PaintedTexts();
-  for (QString& t : texts) t = t.trimmed();
+  for (QString& t : texts)
+    t = t.trimmed();
   EXPECT_TRUE(texts.contains(QStringLiteral("1048561.00000")))
       << texts.join(QLatin1Char('|')).toStdString();
 }
@@ -412,7 +415,8 @@ TEST_F(GridMemTest, TheSearchTextEndsWithEscAPauseOrTheLastBackspace) {
     EXPECT_EQ(d.grid->cSeek(), "");
     EXPECT_EQ(ended, 1);
     // The search is not run for an empty text: the row found stays current.
-    for (const std::string& a : asked) EXPECT_FALSE(a.empty());
+    for (const std::string& a : asked)
+      EXPECT_FALSE(a.empty());
     EXPECT_EQ(Current(), "M");
     // The next letter starts a new search.
     QTest::keyClicks(d.grid.get(), "B");

@@ -11,12 +11,12 @@
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainterPath>
-#include <QStringList>
-#include <QTextItem>
 #include <QScrollBar>
+#include <QStringList>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QTextItem>
 #include <QWheelEvent>
 #include <memory>
 #include <vector>

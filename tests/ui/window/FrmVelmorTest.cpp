@@ -524,8 +524,8 @@ TEST_F(WindowTest, TypingInTheGridFindsTheFirstNameAsTheSearchDoes) {
     std::string found;
   };
   const std::vector<Case> cases = {
-      {"mar", "MARTA"},  {"mari", "MARIA"}, {"o'b", "O'BRIEN"},
-      {"c\\", "C\\D"}, {"maz", "MARTA"},  // finds nothing: the contact stays
+      {"mar", "MARTA"}, {"mari", "MARIA"}, {"o'b", "O'BRIEN"},
+      {"c\\", "C\\D"},  {"maz", "MARTA"},  // finds nothing: the contact stays
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
