@@ -163,6 +163,10 @@ frmVelmor* frmVelmor::CreateForm(bool lCreate) {
   return this;
 }
 
+std::string frmVelmor::DatePanelText() {
+  return "Data: " + DToC(Today());
+}
+
 void frmVelmor::CreateGrids() {
   oDBVelmor = new TDBBrowse(this);
   oDBVelmor->setGeometry(0, 116, 410, 326);
@@ -175,6 +179,10 @@ void frmVelmor::CreateGrids() {
     DBVelmorDblClick(oSender, nKeys, nCol, nRow);
   };
   InstallContactMenu(*this);
+  oDBVelmor->OnSeek = [this](TDBBrowse* oSender, const std::string& cSeek) {
+    return DBVelmorSeek(oSender, cSeek);
+  };
+  oDBVelmor->OnSeekEnd = [this](TDBBrowse* oSender) { DBVelmorSeekEnd(oSender); };
 
   oDBLetra = new TDBBrowse(this);
   oDBLetra->setGeometry(416, 116, 122, 326);
@@ -203,7 +211,7 @@ void frmVelmor::FormInitialize(QObject*) {
   if (oDT != nullptr) oDT->SetOpen(true);
   oDBVelmor->SetDataSet(oDT);
 
-  oStatusBarMain->AddItem("Data: " + DToC(Today()), 120, 1);
+  oStatusBarMain->AddItem(DatePanelText(), 120, 1);
   oStatusBarMain->AddItem("Hora: ", 100, 4, /*lClock=*/true);
   oStatusBarMain->AddItem(Utf8ToCp1252("Conexão OK"), 100, 2);
   WatchServer();

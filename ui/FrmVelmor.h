@@ -58,6 +58,13 @@ class frmVelmor : public QWidget {
   // Moves the letter index to the current contact's initial.
   void DBVelmorChange(TDBBrowse* oSender, bool lBookMarkChanged);
   void DBVelmorDblClick(TDBBrowse* oSender, int nKeys, int nCol, int nRow);
+  // Letters typed in the contact grid: the first name beginning with them becomes current,
+  // as the search command finds it; a text that finds nothing keeps the contact. The text
+  // is shown in the status bar until the grid drops it.
+  Value DBVelmorSeek(TDBBrowse* oSender, const std::string& cSeek);
+  void DBVelmorSeekEnd(TDBBrowse* oSender);
+  // The status bar's first panel when no search is shown in it.
+  static std::string DatePanelText();
   // Asks before the program ends; false keeps the window (Yes quits and never returns).
   bool FormClose(QObject* oSender, bool lClose);
 

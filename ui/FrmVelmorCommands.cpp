@@ -1,6 +1,8 @@
 // The commands of the main window: toolbar, Control Panel menu, the letter index following
 // the contacts grid, and the close request.
 
+#include <QApplication>
+
 #include "core/Cp1252.h"
 #include "core/Log.h"
 #include "core/MessageBox.h"
@@ -117,6 +119,21 @@ void frmVelmor::DBVelmorChange(TDBBrowse* oSender, bool) {
   const char cLetter = name.AsText().front();
   if (cLetter < 'A' || cLetter > 'Z') return;
   static_cast<void>(oMemLetras->Locate("LEFT(Letra,1) == '" + std::string(1, cLetter) + "'"));
+}
+
+Value frmVelmor::DBVelmorSeek(TDBBrowse*, const std::string& cSeek) {
+  if (oStatusBarMain != nullptr) oStatusBarMain->SetItem(1, "Procura: " + cSeek, 1);
+  if (oDT == nullptr || !oDT->lOpen()) return Value(false);
+  const long long nKeyNo = oDT->KeyNo();
+  if (oDT->Locate(SearchCondition(cSeek))) return Value(true);
+  // A miss leaves the table at its end position; while typing, the contact stays.
+  QApplication::beep();
+  if (nKeyNo > 0) oDT->KeyGoto(nKeyNo);
+  return Value(false);
+}
+
+void frmVelmor::DBVelmorSeekEnd(TDBBrowse*) {
+  if (oStatusBarMain != nullptr) oStatusBarMain->SetItem(1, DatePanelText(), 1);
 }
 
 void frmVelmor::DBVelmorDblClick(TDBBrowse*, int, int, int) {

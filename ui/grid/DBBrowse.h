@@ -27,6 +27,7 @@
 
 class QHeaderView;
 class QLineEdit;
+class QTimer;
 
 namespace velmor {
 
@@ -276,6 +277,10 @@ class TDBBrowse : public QAbstractScrollArea, public TDataBrowse {
   MoveEvent OnSkip, OnKeyNo, OnBookMark;
   // Typing searches only while this is assigned.
   SeekEvent OnSeek;
+  // The search text was dropped: Esc, a pause in typing, or Backspace past its start.
+  std::function<void(TDBBrowse* oSender)> OnSeekEnd;
+  // How long a pause in typing ends the search, in milliseconds.
+  int nSeekPauseMs{1000};
   std::function<void(TDBBrowse* oSender)> OnFilterChange;
 
  protected:
@@ -341,11 +346,12 @@ class TDBBrowse : public QAbstractScrollArea, public TDataBrowse {
   void StartCellEdit();
   // Moves the current row or column; false for a key that is not a move.
   bool MoveKey(int nKey, bool lCtrl);
-  // Enter, Insert, Delete and Backspace.
+  // Enter, Insert, Delete, Backspace and Esc.
   KeyAnswer CommandKey(int nKey, bool lCtrl, bool lShift);
   // A printable character: starts a fast edit or extends the incremental search.
   KeyAnswer TypedKey(const QString& cTyped, bool lCtrl);
   void RunSeek();
+  void EndSeek();
   bool CurrentColumnEditable() const;
   // The whole current row is highlighted and edited, not one cell.
   bool RowMarquee() const;
@@ -369,6 +375,7 @@ class TDBBrowse : public QAbstractScrollArea, public TDataBrowse {
   std::optional<bool> vScroll_;
   std::optional<bool> hScroll_;
   std::string seek_;
+  QTimer* seekPause_{nullptr};
   int wheelRest_{0};
   // Screen lines that showed a row at the last paint.
   int filledLines_{0};

@@ -2,6 +2,7 @@
 // What the grid's own source files share. Users of the grid include DBBrowse.h only.
 
 #include <QAbstractTableModel>
+#include <QFontMetrics>
 #include <QString>
 #include <Qt>
 #include <string>
@@ -44,6 +45,10 @@ inline Qt::Alignment CellAlignment(int nAlignment) {
       return Qt::AlignLeft | Qt::AlignVCenter;
   }
 }
+
+// cText as it fits in nWidth pixels of a cell aligned nAlign: whole, or cut with an
+// ellipsis on the side that is cut (the left of a right-aligned text).
+QString FitCellText(const QFontMetrics& fm, const QString& cText, Qt::Alignment nAlign, int nWidth);
 
 // A header text as one line (a menu entry, a screen reader's cell name).
 inline QString OneLine(const std::string& cText) {

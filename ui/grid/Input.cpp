@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -135,8 +136,19 @@ TDBBrowse::KeyAnswer TDBBrowse::CommandKey(int nKey, bool lCtrl, bool lShift) {
       return KeyAnswer::kTaken;
     case Qt::Key_Backspace:
       if (!OnSeek) return KeyAnswer::kRefused;
-      if (!seek_.empty()) seek_.pop_back();
-      RunSeek();
+      if (seek_.empty()) return KeyAnswer::kTaken;
+      seek_.pop_back();
+      // Nothing left to find: searching for "" would jump to the first row.
+      if (seek_.empty()) {
+        EndSeek();
+      } else {
+        RunSeek();
+      }
+      return KeyAnswer::kTaken;
+    case Qt::Key_Escape:
+      // Only a running search takes Esc; otherwise it is the window's.
+      if (seek_.empty()) return KeyAnswer::kNotOurs;
+      EndSeek();
       return KeyAnswer::kTaken;
     default:
       return KeyAnswer::kNotOurs;
@@ -157,9 +169,21 @@ TDBBrowse::KeyAnswer TDBBrowse::TypedKey(const QString& cTyped, bool lCtrl) {
 }
 
 void TDBBrowse::RunSeek() {
+  if (seekPause_ == nullptr) {
+    seekPause_ = new QTimer(this);
+    seekPause_->setSingleShot(true);
+    connect(seekPause_, &QTimer::timeout, this, [this] { EndSeek(); });
+  }
+  seekPause_->start(nSeekPauseMs);
   lOnSeek = true;
   OnSeek(this, seek_);
   lOnSeek = false;
+}
+
+void TDBBrowse::EndSeek() {
+  if (seekPause_ != nullptr) seekPause_->stop();
+  seek_.clear();
+  if (OnSeekEnd) OnSeekEnd(this);
 }
 
 bool TDBBrowse::CurrentColumnEditable() const {

@@ -1,6 +1,7 @@
 // Painting: the grid draws only the lines the viewport shows, walking the dataset from its
 // current row and back.
 
+#include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPolygon>
@@ -90,9 +91,11 @@ void LinePainter::DrawCells(int y, bool lCurrent) {
     const bool high = lCurrent && (rowMarquee_ || cell.index == grid_.nColSel);
     if (high) p_.fillRect(r, highBrush_);
     p_.setPen(high ? highPen_ : textPen_);
-    p_.drawText(r.adjusted(kCellPadding, 0, -kCellPadding, 0),
-                CellAlignment(cell.col->nAlignment) | Qt::TextSingleLine,
-                ToUnicode(cell.col->DisplayText()));
+    const QRect textRect = r.adjusted(kCellPadding, 0, -kCellPadding, 0);
+    const Qt::Alignment align = CellAlignment(cell.col->nAlignment);
+    p_.drawText(
+        textRect, align | Qt::TextSingleLine,
+        FitCellText(p_.fontMetrics(), ToUnicode(cell.col->DisplayText()), align, textRect.width()));
     p_.setPen(gridPen_);
     p_.drawLine(r.right(), y, r.right(), y + h_ - 1);
   }
@@ -132,6 +135,18 @@ void LinePainter::DrawSelector(int y, bool lCurrent) {
 }
 
 }  // namespace
+
+QString FitCellText(const QFontMetrics& fm, const QString& cText, Qt::Alignment nAlign,
+                    int nWidth) {
+  // A cut must be seen as a cut: a code that lost its leading digits would read as another
+  // code. The ellipsis goes where the text runs out of the cell.
+  if (fm.horizontalAdvance(cText) <= nWidth) return cText;
+  // Numbers come padded with blanks; those go first, so a value that fits without them is
+  // not cut at all.
+  const QString text = cText.trimmed();
+  const Qt::TextElideMode mode = nAlign.testFlag(Qt::AlignRight) ? Qt::ElideLeft : Qt::ElideRight;
+  return fm.elidedText(text, mode, std::max(0, nWidth));
+}
 
 QString TDBBrowse::CellText(int nLine, int nCol) {
   if (dataSet_ == nullptr || !dataSet_->lOpen() || nCol < 1 ||

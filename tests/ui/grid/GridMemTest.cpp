@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QDir>
+#include <QKeyEvent>
 #include <QPalette>
 #include <functional>
 #include <memory>
@@ -172,6 +173,62 @@ TEST_F(GridMemTest, PaintingWalksSilentlyAndComesBack) {
   EXPECT_TRUE(d.changes.empty());
 }
 
+TEST_F(GridMemTest, ACutValueShowsWhereItIsCut) {
+  const std::string longName = "MARIA DAS GRACAS DE SOUZA E ALBUQUERQUE";
+  ASSERT_TRUE(ds->Open(Value::ArrayOf({Value::ArrayOf({Value(1), Value("ANA")}),
+                                       Value::ArrayOf({Value(1048561), Value(longName)})}),
+                       Value::ArrayOf({Value("CODIGO"), Value("NOME")})));
+  driver = std::make_unique<GridDriver>();
+  GridDriver& d = *driver;
+  d.grid->SetDataSet(ds.get());
+  // The widths follow the first row, so the second row's values do not fit.
+  QStringList texts = d.PaintedTexts();
+  for (QString& t : texts)
+    t = t.trimmed();
+  const QChar ellipsis(0x2026);
+  struct Case {
+    const char* name;
+    QString whole;
+    bool lCutLeft;
+  };
+  const std::vector<Case> cases = {
+      {"right-aligned code", QStringLiteral("1048561.00000"), true},
+      {"left-aligned name", QString::fromStdString(longName), false},
+  };
+  const QString all = texts.join(QLatin1Char('|'));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(texts.contains(c.whole)) << "the column is narrower than the value";
+    bool found = false;
+    for (const QString& t : texts) {
+      // No part of the value is drawn as if it were all of it.
+      const bool firstRow = t == QStringLiteral("1.00000") || t == QStringLiteral("ANA");
+      if (!firstRow && !t.contains(ellipsis) && t != c.whole && t.size() > 1) {
+        EXPECT_FALSE(c.lCutLeft ? c.whole.endsWith(t) : c.whole.startsWith(t)) << t.toStdString();
+      }
+      if (c.lCutLeft && t.startsWith(ellipsis) && t.size() > 1 && c.whole.endsWith(t.mid(1)))
+        found = true;
+      if (!c.lCutLeft && t.endsWith(ellipsis) && t.size() > 1 && c.whole.startsWith(t.chopped(1)))
+        found = true;
+    }
+    EXPECT_TRUE(found) << all.toStdString();
+  }
+  if (!ArtifactDir().isEmpty()) d.Shot().save(QDir(ArtifactDir()).filePath("grid_cut.png"));
+  // What fits is drawn whole.
+  EXPECT_TRUE(texts.contains(QStringLiteral("1.00000"))) << all.toStdString();
+  EXPECT_TRUE(texts.contains(QStringLiteral("ANA"))) << all.toStdString();
+
+  // A code whose digits fit but whose padding does not loses the padding only.
+  TDBBrwColumn& code = d.grid->aCols[1];
+  code.nWidth = d.grid->fontMetrics().horizontalAdvance(QStringLiteral("1048561.00000")) + 8;
+  d.grid->UpdateColumns();
+  texts = d.PaintedTexts();
+  for (QString& t : texts)
+    t = t.trimmed();
+  EXPECT_TRUE(texts.contains(QStringLiteral("1048561.00000")))
+      << texts.join(QLatin1Char('|')).toStdString();
+}
+
 TEST_F(GridMemTest, ASecondGridTakesTheDatasetAndTheFirstOneLogs) {
   GridDriver& first = BindLetters();
   GridDriver second;
@@ -313,6 +370,66 @@ TEST_F(GridMemTest, TypingSearchesOnlyWithOnSeek) {
   d.Key(Qt::Key_Backspace);
   EXPECT_EQ(asked, (std::vector<std::string>{"Q", "QR", "Q"}));
   EXPECT_EQ(Current(), "Q");
+}
+
+TEST_F(GridMemTest, TheSearchTextEndsWithEscAPauseOrTheLastBackspace) {
+  GridDriver& d = BindLetters();
+  std::vector<std::string> asked;
+  int ended = 0;
+  d.grid->OnSeek = [this, &asked](TDBBrowse*, const std::string& cSeek) {
+    asked.push_back(cSeek);
+    static_cast<void>(ds->Locate("Letra = '" + cSeek.substr(0, 1) + "'"));
+    return Value(true);
+  };
+  d.grid->OnSeekEnd = [&ended](TDBBrowse*) { ++ended; };
+  // No pause ends a search until the case asks for one.
+  d.grid->nSeekPauseMs = 3600 * 1000;
+  struct Case {
+    const char* name;
+    std::function<void()> end;
+  };
+  const std::vector<Case> cases = {
+      {"Esc", [&d] { d.Key(Qt::Key_Escape); }},
+      {"Backspace past the start",
+       [&d] {
+         d.Key(Qt::Key_Backspace);
+         d.Key(Qt::Key_Backspace);
+       }},
+      {"a pause",
+       [&d] {
+         d.grid->nSeekPauseMs = 1;
+         QTest::keyClicks(d.grid.get(), "N");
+         QTRY_VERIFY(d.grid->cSeek().empty());
+         d.grid->nSeekPauseMs = 3600 * 1000;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    asked.clear();
+    ended = 0;
+    QTest::keyClicks(d.grid.get(), "MN");
+    d.Settle();
+    EXPECT_EQ(d.grid->cSeek(), "MN");
+    EXPECT_EQ(Current(), "M");
+    c.end();
+    EXPECT_EQ(d.grid->cSeek(), "");
+    EXPECT_EQ(ended, 1);
+    // The search is not run for an empty text: the row found stays current.
+    for (const std::string& a : asked)
+      EXPECT_FALSE(a.empty());
+    EXPECT_EQ(Current(), "M");
+    // The next letter starts a new search.
+    QTest::keyClicks(d.grid.get(), "B");
+    EXPECT_EQ(asked.back(), "B");
+    EXPECT_EQ(Current(), "B");
+    d.Key(Qt::Key_Escape);
+  }
+  // With no search running, Esc is left to the window and ends nothing.
+  ended = 0;
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(d.grid.get(), &esc);
+  EXPECT_FALSE(esc.isAccepted());
+  EXPECT_EQ(ended, 0);
 }
 
 TEST_F(GridMemTest, ColoursComeFromThePalette) {

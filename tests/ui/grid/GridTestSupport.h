@@ -8,10 +8,15 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainterPath>
 #include <QScrollBar>
+#include <QStringList>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QTextItem>
 #include <QWheelEvent>
 #include <memory>
 #include <vector>
@@ -40,6 +45,60 @@ class RunSettingsScope {
 
  private:
   RunSettings saved_;
+};
+
+// A paint device that keeps the texts drawn on it, as the painter was given them.
+class TextRecorder : public QPaintDevice {
+ public:
+  explicit TextRecorder(const QWidget& shape)
+      : size_(shape.size()), dpiX_(shape.logicalDpiX()), dpiY_(shape.logicalDpiY()) {}
+  QPaintEngine* paintEngine() const override { return &engine_; }
+  const QStringList& Texts() const { return engine_.texts; }
+
+ protected:
+  int metric(PaintDeviceMetric m) const override {
+    switch (m) {
+      case PdmWidth:
+        return size_.width();
+      case PdmHeight:
+        return size_.height();
+      case PdmDpiX:
+      case PdmPhysicalDpiX:
+        return dpiX_;
+      case PdmDpiY:
+      case PdmPhysicalDpiY:
+        return dpiY_;
+      case PdmDepth:
+        return 32;
+      case PdmNumColors:
+        return 0x7fffffff;
+      case PdmDevicePixelRatio:
+        return 1;
+      case PdmDevicePixelRatioScaled:
+        return static_cast<int>(devicePixelRatioFScale());
+      default:
+        return QPaintDevice::metric(m);
+    }
+  }
+
+ private:
+  struct Engine : QPaintEngine {
+    Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+    void drawTextItem(const QPointF&, const QTextItem& item) override { texts << item.text(); }
+    Type type() const override { return QPaintEngine::User; }
+    QStringList texts;
+  };
+  QSize size_;
+  int dpiX_;
+  int dpiY_;
+  mutable Engine engine_;
 };
 
 class GridDriver {
@@ -150,6 +209,14 @@ class GridDriver {
   QImage Shot() {
     Settle();
     return grid->grab().toImage();
+  }
+
+  // The texts the rows are painted with, in the order drawn.
+  QStringList PaintedTexts() {
+    Settle();
+    TextRecorder recorder(*View());
+    View()->render(&recorder);
+    return recorder.Texts();
   }
 
   std::unique_ptr<TDBBrowse> grid;

@@ -513,6 +513,49 @@ TEST_F(WindowTest, SearchCommandMovesContactAndLetter) {
   EXPECT_EQ(boxes.Shown()[0].icon, MessageBoxIcon::kWarning);
 }
 
+TEST_F(WindowTest, TypingInTheGridFindsTheFirstNameAsTheSearchDoes) {
+  // A name with a quote and one with a backslash: the typed text goes through the search
+  // command's escaped condition.
+  Fill({"ANA", "MARTA", "MARIA", "O'BRIEN", "C\\D", "MAURO"});
+  frmVelmor& w = Build();
+  SortByCode();
+  w.oDT->GoTop();
+  TDBBrowse* grid = w.oDBVelmor;
+  grid->nSeekPauseMs = 3600 * 1000;
+  grid->setFocus();
+  const std::string date = w.oStatusBarMain->aItems()[0].cText;
+  struct Case {
+    const char* typed;
+    std::string found;
+  };
+  const std::vector<Case> cases = {
+      {"mar", "MARTA"}, {"mari", "MARIA"}, {"o'b", "O'BRIEN"},
+      {"c\\", "C\\D"},  {"maz", "MARTA"},  // finds nothing: the contact stays
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    QTest::keyClicks(grid, QString::fromLatin1(c.typed));
+    QApplication::processEvents();
+    EXPECT_EQ(CurrentName(), c.found);
+    EXPECT_EQ(w.oStatusBarMain->aItems()[0].cText, "Procura: " + std::string(c.typed))
+        << "the typed text is shown while the search runs";
+    QTest::keyClick(grid, Qt::Key_Escape);
+    EXPECT_EQ(w.oStatusBarMain->aItems()[0].cText, date);
+  }
+  EXPECT_TRUE(boxes.Shown().empty()) << ::testing::PrintToString(Captions());
+
+  // Backspace shortens; a pause ends the search and gives the panel its date back.
+  QTest::keyClicks(grid, QStringLiteral("mau"));
+  EXPECT_EQ(CurrentName(), "MAURO");
+  QTest::keyClick(grid, Qt::Key_Backspace);
+  EXPECT_EQ(CurrentName(), "MARTA");
+  grid->nSeekPauseMs = 1;
+  QTest::keyClicks(grid, QStringLiteral("r"));
+  QTRY_COMPARE(w.oStatusBarMain->aItems()[0].cText, date);
+  EXPECT_EQ(grid->cSeek(), "");
+  EXPECT_EQ(Letter(), "M");
+}
+
 TEST_F(WindowTest, AddSavesOnGravarOnly) {
   Fill({"ANA"});
   frmVelmor& w = Build();
