@@ -110,13 +110,63 @@ bool VERIFICABANCO(const Value& cServer, const Value& cUser, const Value& cPassw
   ini.SetEntry("BANCO", "cBanco", Value(database));
   ini.SetEntry("BANCO", "cUsuario", Value(user));
   ini.SetEntry("BANCO", "cSenha", Value(password));
-  ini.SetEntry("BANCO", "nPorta", Value(3306));
+  ini.SetEntry("BANCO", "nPorta", Value(ds->nPort));
   return true;
+}
+
+ConnectionAnswer ProbeConnection(const ConnectionSettings& settings) {
+  TMariaDBDataSource probe;
+  probe.cHost = settings.cServer;
+  probe.nPort = settings.nPort;
+  probe.cUser = settings.cUser;
+  probe.cPassword = settings.cPassword;
+  static_cast<void>(probe.SetDatabase("information_schema"));
+  // The answer goes into the dialog, not into a box of its own.
+  probe.lDisplayErrors = false;
+  ConnectionAnswer answer;
+  if (!probe.Connect()) {
+    answer.cText = probe.cLastError.empty() ? std::string("sem resposta") : probe.cLastError;
+    return answer;
+  }
+  answer.lConnected = true;
+  const Value rows = probe.QueryArray("SELECT VERSION()");
+  if (rows.Len() > 0) answer.cText = rows[1][1].AsText();
+  probe.Disconnect();
+  return answer;
+}
+
+bool FirstRun(const std::string& cIni, const ConnectionAsker& ask) {
+  ConnectionSettings settings{firstrun::kHost, 3306, firstrun::kUser, firstrun::kPassword,
+                              firstrun::kDatabase};
+  ConnectionAnswer answer = ProbeConnection(settings);
+  while (!answer.lConnected && ask) {
+    if (!ask(settings, answer.cText)) {
+      // Cancelled: no set-up and no file; the main window tries the values once more,
+      // says it could not connect, and the program ends.
+      auto* ds = dynamic_cast<TMariaDBDataSource*>(AppData().Get("oDS").AsObject());
+      if (ds != nullptr) {
+        ds->cHost = settings.cServer;
+        ds->nPort = settings.nPort;
+        ds->cUser = settings.cUser;
+        ds->cPassword = settings.cPassword;
+        static_cast<void>(ds->SetDatabase(settings.cDatabase));
+        ds->lDisplayErrors = false;
+      }
+      return true;
+    }
+    answer = ProbeConnection(settings);
+  }
+  if (auto* ds = dynamic_cast<TMariaDBDataSource*>(AppData().Get("oDS").AsObject()))
+    ds->nPort = settings.nPort;
+  return VERIFICABANCO(Value(settings.cServer), Value(settings.cUser), Value(settings.cPassword),
+                       Value(settings.cDatabase), Value(), cIni);
 }
 
 void InstallBootstrap() {
   Startup().bootstrap = [](const std::string& cIni) {
-    return VERIFICABANCO(Value(), Value(), Value(), Value(), Value(), cIni);
+    return FirstRun(cIni, [](ConnectionSettings& settings, const std::string& cAnswer) {
+      return AskConnection(settings, cAnswer, ProbeConnection);
+    });
   };
 }
 

@@ -3,7 +3,10 @@
 // built-in defaults, create the system's database and its contact table when they are
 // missing, and write the configuration file with the settings used once they worked.
 
+#include <functional>
 #include <string>
+
+#include "ui/ConnectionDialog.h"
 
 #include "core/Value.h"
 
@@ -21,7 +24,22 @@ bool VERIFICABANCO(const Value& cServer = Value(), const Value& cUser = Value(),
                    const Value& cPassword = Value(), const Value& cDatabase = Value(),
                    const Value& lDisplayErrors = Value(), const std::string& cIni = {});
 
-// Makes VERIFICABANCO, with its defaults, the first-run step of start-up.
+// Connects once with settings to the server's information_schema, showing nothing, and
+// says what the server answered.
+ConnectionAnswer ProbeConnection(const ConnectionSettings& settings);
+
+// Asks the user for other settings after a failed attempt (the server's answer is the
+// second argument); false when the user gave up.
+using ConnectionAsker = std::function<bool(ConnectionSettings&, const std::string&)>;
+
+// The first run: tries the built-in settings; while the server cannot be reached or
+// refuses them, ask offers the user other ones. Settings that connect go to VERIFICABANCO
+// (the port as well). When the user gives up, oDS is left with the settings last typed,
+// nothing is set up, and the answer is true so that the main window reports the failed
+// connection and ends the program. Without ask, VERIFICABANCO runs with the defaults.
+bool FirstRun(const std::string& cIni, const ConnectionAsker& ask);
+
+// Makes FirstRun, with the connection dialog, the first-run step of start-up.
 void InstallBootstrap();
 
 }  // namespace velmor

@@ -126,6 +126,10 @@ void INISYSTEM() {
     ds.cUser = AppData().Get("cUsuario").Text();
     static_cast<void>(ds.SetDatabase(AppData().Get("cBanco").Text()));
     ds.cPassword = AppData().Get("cSenha").Text();
+    // A first run may have been given another port; a missing or senseless one keeps 3306.
+    const Value port = AppData().Get("nPorta");
+    if (port.IsNumber() && port.AsDouble() >= 1 && port.AsDouble() <= 65535)
+      ds.nPort = static_cast<int>(port.AsDouble());
     ds.lDisplayErrors = false;
   } else if (Startup().bootstrap) {
     if (!Startup().bootstrap(cIni) &&
