@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "core/Cp1252.h"
+#include "core/Log.h"
 
 namespace velmor {
 
@@ -97,6 +98,8 @@ void TConnectionDialog::Test() {
 
 void TConnectionDialog::ShowAnswer(const ConnectionAnswer& answer) {
   const QString text = ToUnicode(answer.cText);
+  // The log keeps the answer for whoever helps the user later; it never holds a password.
+  LOGDEBUG(std::string("velmor: connection answer: ") + answer.cText);
   answer_->setText(answer.lConnected ? QStringLiteral("Conectou. Servidor: ") + text
                                      : QStringLiteral("O servidor respondeu: ") + text);
 }
