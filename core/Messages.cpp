@@ -69,6 +69,14 @@ std::string MessageLanguage() {
   return QLocale::languageToCode(QLocale::system().language()).toStdString();
 }
 
+std::string MessageTableLanguage() {
+  const std::string language = MessageLanguage();
+  for (const auto& entry : TheTable()) {
+    if (entry.first.first == language) return language;
+  }
+  return "en";
+}
+
 void SetMessageLanguage(std::string_view cLanguage) {
   ForcedLanguage() = std::string(cLanguage);
 }

@@ -20,6 +20,9 @@ std::string MsgTextIn(std::string_view cLanguage, int nNumber);
 // The two-letter language the table is read in: the one set by SetMessageLanguage, else
 // the primary language of the user interface's locale.
 std::string MessageLanguage();
+// The language the table's texts come in: MessageLanguage() when the table holds that
+// language, else English (where every number falls back to).
+std::string MessageTableLanguage();
 // Forces the language of the table ("" goes back to the locale's).
 void SetMessageLanguage(std::string_view cLanguage);
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/Cp1252.h"
+#include "core/Messages.h"
 #include "platform/AboutBox.h"
 #include "platform/ErrorListWindow.h"
 #include "platform/Launcher.h"
@@ -21,15 +22,9 @@
 namespace velmor {
 
 namespace {
-void InstallQtTranslations() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  auto translator = std::make_unique<QTranslator>(QCoreApplication::instance());
-  if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    QCoreApplication::installTranslator(translator.release());  // owned by the application
-  }
+QPointer<QTranslator>& QtTranslator() {
+  static QPointer<QTranslator> translator;
+  return translator;
 }
 
 void WriteDebugLine(std::string_view line) {
@@ -66,8 +61,25 @@ QWidget* DialogOwner(WindowHandle hOwner) {
   return QApplication::activeWindow();
 }
 
+void FollowMessageLanguage() {
+  if (QtTranslator()) {
+    QCoreApplication::removeTranslator(QtTranslator());
+    delete QtTranslator().data();
+  }
+  const std::string language = MessageTableLanguage();
+  if (language == "en") return;
+  // QLocale("pt") is Brazilian Portuguese, the table's; the file of the language alone is
+  // the fallback.
+  auto translator = std::make_unique<QTranslator>(QCoreApplication::instance());
+  if (translator->load(QLocale(QString::fromStdString(language)), QStringLiteral("qtbase"),
+                       QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QtTranslator() = translator.release();  // owned by the application
+    QCoreApplication::installTranslator(QtTranslator());
+  }
+}
+
 void InstallDesktopServices() {
-  InstallQtTranslations();
+  FollowMessageLanguage();
   InstallScreenFit();
   PlatformHooks& hooks = Platform();
   hooks.messageBox = ShowQtMessageBox;

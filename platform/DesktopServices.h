@@ -11,10 +11,17 @@ class QWidget;
 namespace velmor {
 
 // Fills every hook of Platform() except mainWindow, which the application sets. Call it
-// once a QApplication exists. It also loads Qt's own translations for the user's locale,
-// when installed, so that the buttons of message boxes speak the desktop's language, and
-// keeps every window within the screen as it is shown (platform/ScreenFit.h).
+// once a QApplication exists. It also makes Qt's own texts follow the message table
+// (FollowMessageLanguage), and keeps every window within the screen as it is shown
+// (platform/ScreenFit.h).
 void InstallDesktopServices();
+
+// Loads Qt's own translations (its dialogs, the edit boxes' context menus) for the
+// language the message table's texts come in, replacing the ones loaded before; for
+// English, or when no translation is installed, Qt keeps its own English texts. So a
+// desktop in a language the table lacks gets English throughout, as the table does,
+// instead of Qt's texts in one language beside the table's in another.
+void FollowMessageLanguage();
 
 // The handle the program passes around for a window, and back. WindowOfHandle answers
 // nullptr for 0 and for any number that is not a live widget of this program, so a stale

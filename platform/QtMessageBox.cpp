@@ -35,6 +35,29 @@ QMessageBox::StandardButton StandardButtonOf(int nButton) {
   }
 }
 
+// The program's boxes speak Portuguese whatever the desktop's language; their buttons
+// do too, so a box never shows Portuguese text over buttons in another language.
+QString CaptionOf(int nButton) {
+  switch (nButton) {
+    case idbutton::kOk:
+      return QStringLiteral("OK");
+    case idbutton::kCancel:
+      return QStringLiteral("Cancelar");
+    case idbutton::kAbort:
+      return QStringLiteral("Anular");
+    case idbutton::kRetry:
+      return QStringLiteral("Repetir");
+    case idbutton::kIgnore:
+      return QStringLiteral("Ignorar");
+    case idbutton::kYes:
+      return QStringLiteral("&Sim");
+    case idbutton::kNo:
+      return QStringLiteral("&Não");
+    default:
+      return {};
+  }
+}
+
 QMessageBox::Icon QtIconOf(MessageBoxIcon icon) {
   switch (icon) {
     case MessageBoxIcon::kStop:
@@ -110,12 +133,13 @@ int ShowQtMessageBox(const MessageBoxRequest& request) {
   box->setText(DisplayText(request.cText));
   box->setIcon(QtIconOf(style.icon));
 
-  // Each button is made as a standard one, for Qt's caption in the user's language, and
-  // then re-added with one common role: the button box sorts buttons by role in the
-  // desktop's own order, and one role keeps the order they were added in.
+  // Each button is made as a standard one, for its icon and keys, given the program's
+  // caption, and then re-added with one common role: the button box sorts buttons by role
+  // in the desktop's own order, and one role keeps the order they were added in.
   std::vector<std::pair<QAbstractButton*, int>> numbers;
   for (const int nButton : style.aButtons) {
     QPushButton* button = box->addButton(StandardButtonOf(nButton));
+    button->setText(CaptionOf(nButton));
     box->removeButton(button);
     box->addButton(button, QMessageBox::ActionRole);
     numbers.emplace_back(button, nButton);

@@ -250,6 +250,39 @@ TEST_F(Bootstrap, NoServerOrRefusedLoginWritesNoFile) {
             0);
 }
 
+TEST_F(Bootstrap, ProbeSaysWhatTheServerAnsweredAndShowsNoBox) {
+  struct Case {
+    const char* name;
+    ConnectionSettings settings;
+    bool lConnected;
+    const char* answerStart;  // of the answer text
+  };
+  const std::vector<Case> cases = {
+      {"defaults",
+       {firstrun::kHost, 3306, firstrun::kUser, firstrun::kPassword, firstrun::kDatabase},
+       true,
+       ""},
+      {"wrong password",
+       {firstrun::kHost, 3306, firstrun::kUser, "senha-errada", firstrun::kDatabase},
+       false,
+       "Access denied for user"},
+      {"nobody listens",
+       {"127.0.0.2", 3306, firstrun::kUser, firstrun::kPassword, firstrun::kDatabase},
+       false,
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    recorder.boxes.clear();
+    const ConnectionAnswer answer = ProbeConnection(c.settings);
+    EXPECT_EQ(answer.lConnected, c.lConnected);
+    // Connected: the server's version; refused: the server's reason.
+    EXPECT_FALSE(answer.cText.empty());
+    EXPECT_EQ(answer.cText.rfind(c.answerStart, 0), 0u) << answer.cText;
+    EXPECT_TRUE(recorder.boxes.empty());
+  }
+}
+
 TEST_F(Bootstrap, ASilentServerGetsItsErrorBoxWithinTheConnectLimit) {
   // Something takes the connection and never answers: the first run must not hang.
   SilentListener listener;

@@ -33,7 +33,8 @@ running() { kill -0 "$pid" 2>/dev/null && xdotool search --onlyvisible --pid "$p
 updates() { program_statements | grep -c '^Query: UPDATE' || true; }
 
 # --- An empty table: delete refused, one contact added, No keeps it, Yes deletes it ---------
-start_velmor
+# An English desktop: the Portuguese boxes keep Portuguese buttons.
+start_velmor LANG=en_US.UTF-8 LANGUAGE=en_US
 import -window "$main" -crop 410x326+0+116 "$work/grid-empty.png"
 
 step="Apagar on an empty table"
@@ -63,14 +64,14 @@ expect_rows "1 $(cp1252_hex "JOSÉ DA SILVA")"
 
 step="Apagar, Yes"
 toolbar Apagar
-answer_box velmor alt+y
+answer_box velmor alt+s  # "&Sim" on an English desktop too
 expect_rows
 toolbar Apagar
 answer_box Aviso Return
 
 step="the close box, Yes"
 click_close_box
-answer_box Sair alt+y box-exit-question.png
+answer_box Sair alt+s box-exit-question.png
 wait_gone || fail "still running"
 [ "$code" = 0 ] || fail "exit code $code"
 
@@ -204,7 +205,7 @@ answer_box Sair alt+n
 running || fail "the program ended"
 step="Fechar, Yes"
 toolbar Fechar
-answer_box Sair alt+y
+answer_box Sair alt+s
 wait_gone || fail "still running"
 [ "$code" = 0 ] || fail "exit code $code"
 expect_rows "${seeded[@]}"
@@ -232,7 +233,7 @@ if [ -n "$real_xcalc" ]; then
   step="Alt+F4, Yes"
   xdotool windowactivate --sync "$main" 2>/dev/null || true
   xdotool key --clearmodifiers alt+F4
-  answer_box Sair alt+y
+  answer_box Sair alt+s
   wait_gone || fail "still running"
   [ "$code" = 0 ] || fail "exit code $code"
 else

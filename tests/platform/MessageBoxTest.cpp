@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/AppTitle.h"
+#include "core/Messages.h"
 #include "core/MessageBox.h"
 #include "core/Settings.h"
 #include "core/Value.h"
@@ -293,23 +294,23 @@ TEST_F(MessageBoxTest, DesktopBoxKeysAndButtonOrder) {
   };
   const std::vector<Case> cases = {
       {"Enter presses the default No", mb::kYesNo | mb::kIconQuestion | mb::kDefButton2,
-       Action::kEnter, "Yes No", false, kNo},
+       Action::kEnter, "Sim Não", false, kNo},
       {"Enter presses the third button", mb::kAbortRetryIgnore | mb::kDefButton3, Action::kEnter,
-       "Abort Retry Ignore", false, kIgnore},
+       "Anular Repetir Ignorar", false, kIgnore},
       {"Enter presses the first button by default", mb::kYesNoCancel, Action::kEnter,
-       "Yes No Cancel", false, kYes},
+       "Sim Não Cancelar", false, kYes},
       {"Esc on OK answers OK", mb::kOk | mb::kIconInformation, Action::kEsc, "OK", false, kOk},
-      {"Esc on OK/Cancel answers Cancel", mb::kOkCancel, Action::kEsc, "OK Cancel", false, kCancel},
-      {"Esc on Retry/Cancel answers Cancel", mb::kRetryCancel, Action::kEsc, "Retry Cancel", false,
+      {"Esc on OK/Cancel answers Cancel", mb::kOkCancel, Action::kEsc, "OK Cancelar", false, kCancel},
+      {"Esc on Retry/Cancel answers Cancel", mb::kRetryCancel, Action::kEsc, "Repetir Cancelar", false,
        kCancel},
       {"Esc on Yes/No/Cancel answers Cancel", mb::kYesNoCancel | mb::kDefButton2, Action::kEsc,
-       "Yes No Cancel", false, kCancel},
-      {"Esc on Yes/No does nothing", mb::kYesNo | mb::kDefButton2, Action::kEsc, "Yes No", true,
+       "Sim Não Cancelar", false, kCancel},
+      {"Esc on Yes/No does nothing", mb::kYesNo | mb::kDefButton2, Action::kEsc, "Sim Não", true,
        kYes},
       {"Esc on Abort/Retry/Ignore does nothing", mb::kAbortRetryIgnore, Action::kEsc,
-       "Abort Retry Ignore", true, kAbort},
-      {"close box on Yes/No does nothing", mb::kYesNo, Action::kCloseBox, "Yes No", true, kYes},
-      {"close box on OK/Cancel answers Cancel", mb::kOkCancel, Action::kCloseBox, "OK Cancel",
+       "Anular Repetir Ignorar", true, kAbort},
+      {"close box on Yes/No does nothing", mb::kYesNo, Action::kCloseBox, "Sim Não", true, kYes},
+      {"close box on OK/Cancel answers Cancel", mb::kOkCancel, Action::kCloseBox, "OK Cancelar",
        false, kCancel},
       {"close box on OK answers OK", mb::kOk, Action::kCloseBox, "OK", false, kOk},
   };
@@ -368,7 +369,7 @@ TEST_F(MessageBoxTest, DesktopBoxShowsCaptionPlainTextAndIcon) {
   EXPECT_EQ(label, text);
   EXPECT_EQ(labelFormat, Qt::PlainText);
   EXPECT_EQ(icon, QMessageBox::Question);
-  EXPECT_EQ(defaultButton, QStringLiteral("&No"));
+  EXPECT_EQ(defaultButton, QStringLiteral("&Não"));
   EXPECT_EQ(focused, defaultButton);
 }
 
@@ -441,6 +442,38 @@ TEST_F(MessageBoxTest, DesktopBoxWithUnknownButtonsIsNotShown) {
   EXPECT_EQ(ShowBox(0x6 | mb::kIconStop), 0);
   EXPECT_EQ(ShowBox(0xF), 0);
   EXPECT_FALSE(shown);
+}
+
+// The boxes' buttons are the program's Portuguese whatever the table's language, while
+// Qt's own texts (its dialogs' buttons, the edit boxes' menus) follow the table: its
+// Portuguese, or English for English and for a language the table lacks, even where Qt
+// has a translation for that language.
+TEST_F(MessageBoxTest, ButtonsFollowTheBoxAndQtFollowsTheTable) {
+  HookOverride<MessageBoxHook> desktop(Platform().messageBox, ShowQtMessageBox);
+  struct Case {
+    const char* language;
+    QString qtCancel;  // Qt's own caption of a Cancel button
+  };
+  const std::vector<Case> cases = {
+      {"pt", QStringLiteral("Cancelar")},
+      {"en", QStringLiteral("Cancel")},
+      {"de", QStringLiteral("Cancel")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    SetMessageLanguage(c.language);
+    FollowMessageLanguage();
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), c.qtCancel);
+    QString buttons;
+    WhenBoxShows([&](QMessageBox& box) {
+      buttons = Captions(ButtonsLeftToRight(box));
+      QTest::keyClick(KeyTarget(box), Qt::Key_Return);
+    });
+    EXPECT_FALSE(MSGNOYES("Deseja sair?", "Sair"));
+    EXPECT_EQ(buttons, QStringLiteral("Sim Não"));
+  }
+  SetMessageLanguage("");
+  FollowMessageLanguage();
 }
 
 }  // namespace
