@@ -6,9 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "ui/ConnectionDialog.h"
-
 #include "core/Value.h"
+#include "ui/ConnectionDialog.h"
 
 namespace velmor {
 
