@@ -25,16 +25,14 @@ QLineEdit* Field(const std::string& cText, QWidget* parent) {
 }
 }  // namespace
 
-TConnectionDialog::TConnectionDialog(const ConnectionSettings& settings,
-                                     const std::string& cAnswer, ConnectionProbe probe,
-                                     QWidget* parent)
+TConnectionDialog::TConnectionDialog(const ConnectionSettings& settings, const std::string& cAnswer,
+                                     ConnectionProbe probe, QWidget* parent)
     : QDialog(parent), probe_(std::move(probe)) {
   setWindowTitle(QStringLiteral("Conexão com o banco de dados"));
   auto* layout = new QVBoxLayout(this);
-  auto* intro = new QLabel(
-      QStringLiteral("Não foi possível entrar no servidor de banco de dados.\n"
-                     "Informe um usuário que o servidor aceite:"),
-      this);
+  auto* intro = new QLabel(QStringLiteral("Não foi possível entrar no servidor de banco de dados.\n"
+                                          "Informe um usuário que o servidor aceite:"),
+                           this);
   layout->addWidget(intro);
 
   auto* form = new QFormLayout;

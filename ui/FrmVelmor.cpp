@@ -1,6 +1,7 @@
 #include "ui/FrmVelmor.h"
 
 #include <QCloseEvent>
+#include <QPointer>
 
 #include "core/Cp1252.h"
 #include "core/Dates.h"
@@ -68,13 +69,23 @@ frmVelmor::frmVelmor(TDataSource& oDataSource)
   oDT = oDB->Table("contatos");
   bQuit = [] { QUIT(); };
   Application().AddForm(this);
+  // NOTE: at the program's end the data source is released before the windows are, so
+  // the window lets go of it first (exit steps run newest first).
+  AddExitProc([self = QPointer<frmVelmor>(this)] {
+    if (self) self->ReleaseDataSource();
+  });
 }
 
-frmVelmor::~frmVelmor() {
-  // The data source outlives the window.
+void frmVelmor::ReleaseDataSource() {
+  if (oDB == nullptr) return;
   oDB->OnConnected = nullptr;
   oDB->OnDisconnected = nullptr;
   oDB->OnWait = nullptr;
+  oDB = nullptr;
+}
+
+frmVelmor::~frmVelmor() {
+  ReleaseDataSource();
   // The grids unbind before the letter index goes.
   delete oDBVelmor;
   delete oDBLetra;

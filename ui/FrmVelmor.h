@@ -75,6 +75,8 @@ class frmVelmor : public QWidget {
   // kIdleCheckMs while it is idle.
   void CheckForChanges();
   static constexpr int kIdleCheckMs = 30000;
+  // Takes the window's handlers off the data source and forgets it.
+  void ReleaseDataSource();
 
   // --- Class data ---------------------------------------------------------------------------
   TDataSource* oDB;

@@ -18,6 +18,7 @@
 #include "platform/Application.h"
 #include "ui/DBEdit.h"
 #include "ui/FrmVelmor.h"
+#include "ui/grid/DBBrowse.h"
 #include "ui/NovoContato.h"
 #include "ui/StatusBar.h"
 
@@ -226,6 +227,8 @@ void frmVelmor::CheckForChanges() {
       QApplication::activeModalWidget() != nullptr || (!oDB->lConnected() && !readOwed_)) {
     return;
   }
+  // Nor while a name is being typed into the grid: the read would end that search.
+  if (oDBVelmor != nullptr && !oDBVelmor->cSeek().empty()) return;
   if (readOwed_) {
     static_cast<void>(ReadAgainIfOwed(/*lQuiet=*/true));
     return;

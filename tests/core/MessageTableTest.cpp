@@ -12,7 +12,7 @@ namespace {
 
 // The numbers the table may hold: the components' range and the program's own messages.
 constexpr int kFirstNumber = 32768;
-constexpr int kLastNumber = 33299;
+constexpr int kLastNumber = 33100;
 
 // Forces a language for one test and goes back to the locale's afterwards, so the
 // outcome does not depend on the machine running the tests.

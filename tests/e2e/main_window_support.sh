@@ -103,7 +103,14 @@ fail() {
   echo "FAIL: ${step:+$step: }$*" >&2
   # The screen as it was, for the scripts that name their steps.
   [ -n "${step:-}" ] && import -window root "$artifacts/failed-${0##*/}.png" 2>/dev/null
-  [ -f "$work/velmor.err" ] && tail -20 "$work/velmor.err" >&2
+  # A sanitizer's report is shown from its start (its end is only the legend).
+  if [ -f "$work/velmor.err" ]; then
+    if grep -q "ERROR: AddressSanitizer" "$work/velmor.err"; then
+      grep -A60 "ERROR: AddressSanitizer" "$work/velmor.err" | head -80 >&2
+    else
+      tail -20 "$work/velmor.err" >&2
+    fi
+  fi
   exit 1
 }
 

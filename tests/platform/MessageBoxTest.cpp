@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "core/AppTitle.h"
-#include "core/Messages.h"
 #include "core/MessageBox.h"
+#include "core/Messages.h"
 #include "core/Settings.h"
 #include "core/Value.h"
 #include "platform/DesktopServices.h"
@@ -300,9 +300,10 @@ TEST_F(MessageBoxTest, DesktopBoxKeysAndButtonOrder) {
       {"Enter presses the first button by default", mb::kYesNoCancel, Action::kEnter,
        "Sim Não Cancelar", false, kYes},
       {"Esc on OK answers OK", mb::kOk | mb::kIconInformation, Action::kEsc, "OK", false, kOk},
-      {"Esc on OK/Cancel answers Cancel", mb::kOkCancel, Action::kEsc, "OK Cancelar", false, kCancel},
-      {"Esc on Retry/Cancel answers Cancel", mb::kRetryCancel, Action::kEsc, "Repetir Cancelar", false,
+      {"Esc on OK/Cancel answers Cancel", mb::kOkCancel, Action::kEsc, "OK Cancelar", false,
        kCancel},
+      {"Esc on Retry/Cancel answers Cancel", mb::kRetryCancel, Action::kEsc, "Repetir Cancelar",
+       false, kCancel},
       {"Esc on Yes/No/Cancel answers Cancel", mb::kYesNoCancel | mb::kDefButton2, Action::kEsc,
        "Sim Não Cancelar", false, kCancel},
       {"Esc on Yes/No does nothing", mb::kYesNo | mb::kDefButton2, Action::kEsc, "Sim Não", true,

@@ -55,7 +55,8 @@ void TDBBrowse::Refresh(bool lTop) {
 
 void TDBBrowse::DSNavigate(int nOperation, const Value& Param1, const Value& Param2) {
   if (editor_ != nullptr) EndEdit(false);
-  if (!lOnSeek) seek_.clear();
+  // Any other move ends a typed search; through EndSeek, so the window hears of it.
+  if (!lOnSeek && !seek_.empty()) EndSeek();
   if (dataSet_ == nullptr) return;
   switch (nOperation) {
     case notify::kGoTop:
