@@ -18,9 +18,9 @@
 #include "platform/Application.h"
 #include "ui/DBEdit.h"
 #include "ui/FrmVelmor.h"
-#include "ui/grid/DBBrowse.h"
 #include "ui/NovoContato.h"
 #include "ui/StatusBar.h"
+#include "ui/grid/DBBrowse.h"
 
 namespace velmor {
 
