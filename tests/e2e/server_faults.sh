@@ -158,7 +158,7 @@ click_contact 1
 kill -KILL "$(server_pid)"
 for _ in $(seq 1 100); do kill -0 "$(server_pid)" 2>/dev/null || break; sleep 0.1; done
 toolbar Apagar
-answer_box velmor alt+y faults-delete-ask.png
+answer_box velmor alt+s faults-delete-ask.png
 expect_box "200[26]" "" faults-delete-server-killed.png
 server start || fail "the server did not start: $(cat "$work/db-start.log")"
 expect_once 3 MORTO
