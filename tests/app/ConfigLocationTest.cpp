@@ -152,6 +152,11 @@ TEST_F(ConfigLocationTest, UserFolderIsMadeOwnerOnlyWithItsMissingParents) {
   EXPECT_EQ(Mode(root_ + "/xdg/nested/velmor"), 0750u);
 }
 
+bool RootOwnedByMe() {
+  struct stat st {};
+  return ::stat("/", &st) == 0 && st.st_uid == ::geteuid();
+}
+
 TEST_F(ConfigLocationTest, ProgramFolderIsTheUsersOnlyWhenOwnedAndNotTheSystems) {
   struct Case {
     std::string folder;
@@ -166,7 +171,9 @@ TEST_F(ConfigLocationTest, ProgramFolderIsTheUsersOnlyWhenOwnedAndNotTheSystems)
       // Owned by root: not the user's for anyone else, and a system folder for root.
       {"/usr/bin/", false},
       {"/bin", false},
-      {"/", ::geteuid() == 0},
+      // "/" is the user's only where the user is its owner (root; not an ordinary user
+      // who is root in a namespace of its own, to whom "/" belongs to nobody).
+      {"/", RootOwnedByMe()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder);
