@@ -1,6 +1,7 @@
 #include "app/ProgramMain.h"
 
 #include <clocale>
+#include <cstdlib>
 
 #include "app/AppData.h"
 #include "app/Bootstrap.h"
@@ -17,6 +18,7 @@
 #include "report/PreviewControl.h"
 #include "report/Printer.h"
 #include "ui/FrmVelmor.h"
+#include "ui/WindowState.h"
 
 namespace velmor {
 
@@ -41,6 +43,11 @@ int ProgramMain(int argc, char** argv, const std::function<void()>& beforeMain) 
     // The window registers with the application, whose exit step releases it.
     auto* oForm = new frmVelmor(*oDS);
     oForm->New();
+    const char* stateHome = std::getenv("XDG_STATE_HOME");
+    const char* home = std::getenv("HOME");
+    oForm->cStateFile = WindowStatePath(stateHome != nullptr ? stateHome : "",
+                                        home != nullptr ? home : "", Application().cTitle());
+    oForm->RestoreState();
     oForm->Show();
   };
   if (beforeMain) beforeMain();

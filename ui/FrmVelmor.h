@@ -78,6 +78,17 @@ class frmVelmor : public QWidget {
   // Takes the window's handlers off the data source and forgets it.
   void ReleaseDataSource();
 
+  // --- Remembered between runs (ui/WindowState.h) -------------------------------------------
+  // The user's state file; "" remembers nothing, and the window opens as laid out here.
+  std::string cStateFile;
+  // After New, before Show: puts back the place and size the file remembers (unless it is
+  // off every screen), the contacts grid's column order and widths, and its sort, applied
+  // through the grid's own sort so that the rows really are in that order.
+  void RestoreState();
+  // Writes the place, size, columns and sort the window has now; false when it could not
+  // (the debug log says why). Runs when the user confirms the program's end.
+  bool SaveState() const;
+
   // --- Class data ---------------------------------------------------------------------------
   TDataSource* oDB;
   // The contact table, owned by the data source.

@@ -142,6 +142,8 @@ void frmVelmor::DBVelmorDblClick(TDBBrowse*, int, int, int) {
 
 bool frmVelmor::FormClose(QObject*, bool) {
   if (MSGNOYES(Utf8ToCp1252("Confirma saída do sistema?"), "Sair")) {
+    // A state that cannot be written is only not remembered: the program still ends.
+    static_cast<void>(SaveState());
     bQuit();
     return true;
   }

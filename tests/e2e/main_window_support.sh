@@ -11,6 +11,9 @@ command -v openbox >/dev/null || { echo "no window manager (openbox) installed";
 xdotool() { LC_ALL=C.UTF-8 command xdotool "$@"; }
 
 work=$(mktemp -d)
+# Each script remembers the window's place, columns and sort on its own, so a script that
+# ends through "Fechar" leaves nothing behind that changes what another one clicks.
+export XDG_STATE_HOME="$work/state"
 pid=""
 xvfb_pid=""
 wm_pid=""

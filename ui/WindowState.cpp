@@ -1,0 +1,203 @@
+#include "ui/WindowState.h"
+
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <set>
+
+#include "core/Cp1252.h"
+#include "core/Log.h"
+
+namespace velmor {
+
+namespace {
+
+// The file names what it is and which layout it has, so that a file of another program,
+// or of a later velmor that changed the layout, is left alone instead of misread.
+constexpr const char* kFormat = "velmor window state";
+constexpr int kVersion = 1;
+// A state file is a few hundred bytes; anything much larger is not one.
+constexpr qint64 kMaxBytes = 64 * 1024;
+// Bounds far beyond any screen: a value outside them was not written by this program.
+constexpr int kMaxPixels = 100000;
+constexpr int kMinColumnWidth = 10;
+// How much of a window must lie on a screen to count as visible there.
+constexpr int kVisibleWidth = 64;
+constexpr int kVisibleHeight = 32;
+
+void Log(const std::string& cPath, const std::string& cWhat) {
+  LOGDEBUG("velmor: window state " + cPath + ": " + cWhat);
+}
+
+// A whole number within [nLow, nHigh].
+std::optional<int> Whole(const QJsonValue& v, int nLow, int nHigh) {
+  if (!v.isDouble()) return std::nullopt;
+  const double d = v.toDouble();
+  if (d != std::floor(d) || d < nLow || d > nHigh) return std::nullopt;
+  return static_cast<int>(d);
+}
+
+// What is wrong with the file's contents; "" when they are a state of this format, which
+// then is in *out.
+std::string Parse(const QByteArray& bytes, WindowState* out) {
+  QJsonParseError error{};
+  const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+  if (error.error != QJsonParseError::NoError || !doc.isObject()) return "damaged, ignored";
+  const QJsonObject top = doc.object();
+  if (top.value("format").toString() != QLatin1String(kFormat)) return "not a state file, ignored";
+  const std::optional<int> version = Whole(top.value("version"), 0, kMaxPixels);
+  if (version != kVersion) return "of an unknown version, ignored";
+
+  WindowState state;
+  if (top.contains("window")) {
+    const QJsonObject w = top.value("window").toObject();
+    const auto left = Whole(w.value("left"), -kMaxPixels, kMaxPixels);
+    const auto topEdge = Whole(w.value("top"), -kMaxPixels, kMaxPixels);
+    const auto width = Whole(w.value("width"), 1, kMaxPixels);
+    const auto height = Whole(w.value("height"), 1, kMaxPixels);
+    if (!left || !topEdge || !width || !height) return "damaged (window), ignored";
+    state.oPlace = QRect(*left, *topEdge, *width, *height);
+  }
+  if (top.contains("columns")) {
+    if (!top.value("columns").isArray()) return "damaged (columns), ignored";
+    std::set<std::string> seen;
+    for (const QJsonValue& item : top.value("columns").toArray()) {
+      const QJsonObject c = item.toObject();
+      bool lOk = false;
+      const std::string field = FromUnicode(c.value("field").toString(), &lOk);
+      const auto width = Whole(c.value("width"), kMinColumnWidth, kMaxPixels);
+      if (!lOk || field.empty() || !width || !seen.insert(field).second)
+        return "damaged (columns), ignored";
+      state.aColumns.push_back({field, *width});
+    }
+  }
+  if (top.contains("sort")) {
+    const QJsonObject s = top.value("sort").toObject();
+    bool lOk = false;
+    const std::string field = FromUnicode(s.value("field").toString(), &lOk);
+    const QString direction = s.value("direction").toString();
+    if (!lOk || field.empty() ||
+        (direction != QLatin1String("ascending") && direction != QLatin1String("descending")))
+      return "damaged (sort), ignored";
+    state.cSortField = field;
+    state.nSort = direction == QLatin1String("ascending") ? 1 : -1;
+  }
+  *out = std::move(state);
+  return {};
+}
+
+// Makes every missing folder of cFolder owner-only, as state folders are by rule; folders
+// that exist keep their permissions. An empty text when it is there afterwards, else why.
+std::string MakeFolders(const std::string& cFolder) {
+  for (std::size_t p = cFolder.find('/', 1);; p = cFolder.find('/', p + 1)) {
+    const std::string part = cFolder.substr(0, p);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return std::strerror(errno);
+    if (p == std::string::npos) break;
+  }
+  struct stat st {};
+  if (::stat(cFolder.c_str(), &st) != 0) return std::strerror(errno);
+  if (!S_ISDIR(st.st_mode)) return std::strerror(ENOTDIR);
+  return {};
+}
+
+}  // namespace
+
+std::string WindowStatePath(const std::string& cStateHome, const std::string& cHome,
+                            const std::string& cApp) {
+  std::string base;
+  if (!cStateHome.empty() && cStateHome.front() == '/') {
+    base = cStateHome;
+  } else if (!cHome.empty() && cHome.front() == '/') {
+    base = cHome + (cHome.back() == '/' ? "" : "/") + ".local/state";
+  } else {
+    return {};
+  }
+  while (base.size() > 1 && base.back() == '/')
+    base.pop_back();
+  return (base == "/" ? "" : base) + "/" + cApp + "/window.json";
+}
+
+bool PlaceOnScreens(const QRect& oPlace, const QList<QRect>& aScreens) {
+  for (const QRect& area : aScreens) {
+    const QRect on = oPlace.intersected(area);
+    if (on.width() >= std::min(kVisibleWidth, oPlace.width()) &&
+        on.height() >= std::min(kVisibleHeight, oPlace.height()))
+      return true;
+  }
+  return false;
+}
+
+WindowState ReadWindowState(const std::string& cPath, const QList<QRect>& aScreens) {
+  WindowState state;
+  if (cPath.empty()) return state;
+  QFile file(QString::fromLocal8Bit(cPath));
+  if (!file.exists()) return state;
+  if (!file.open(QIODevice::ReadOnly)) {
+    Log(cPath, "cannot be read (" + FromUnicode(file.errorString()) + "), ignored");
+    return state;
+  }
+  const QByteArray bytes = file.read(kMaxBytes + 1);
+  if (bytes.size() > kMaxBytes) {
+    Log(cPath, "too large for a state file, ignored");
+    return state;
+  }
+  const std::string problem = Parse(bytes, &state);
+  if (!problem.empty()) {
+    Log(cPath, problem);
+    return {};
+  }
+  if (state.oPlace && !PlaceOnScreens(*state.oPlace, aScreens)) {
+    Log(cPath, "the window's place is off every screen; it opens centred");
+    state.oPlace.reset();
+  }
+  return state;
+}
+
+bool WriteWindowState(const std::string& cPath, const WindowState& oState) {
+  if (cPath.empty()) return false;
+  QJsonObject top;
+  top.insert("format", QLatin1String(kFormat));
+  top.insert("version", kVersion);
+  if (oState.oPlace) {
+    const QRect& r = *oState.oPlace;
+    top.insert("window", QJsonObject{{"left", r.x()},
+                                     {"top", r.y()},
+                                     {"width", r.width()},
+                                     {"height", r.height()}});
+  }
+  QJsonArray columns;
+  for (const RememberedColumn& c : oState.aColumns)
+    columns.append(QJsonObject{{"field", ToUnicode(c.cField)}, {"width", c.nWidth}});
+  top.insert("columns", columns);
+  if (!oState.cSortField.empty() && oState.nSort != 0) {
+    top.insert("sort",
+               QJsonObject{{"field", ToUnicode(oState.cSortField)},
+                           {"direction", oState.nSort > 0 ? "ascending" : "descending"}});
+  }
+
+  const std::string folder = cPath.substr(0, cPath.rfind('/'));
+  if (const std::string why = MakeFolders(folder); !why.empty()) {
+    Log(cPath, "not written, its folder cannot be made (" + why + "); nothing is remembered");
+    return false;
+  }
+  // NOTE: never written in place: a run killed halfway would leave half a file, and the
+  // next start would lose what it remembered.
+  QSaveFile file(QString::fromLocal8Bit(cPath));
+  if (!file.open(QIODevice::WriteOnly) ||
+      file.write(QJsonDocument(top).toJson(QJsonDocument::Indented)) < 0 || !file.commit()) {
+    Log(cPath, "not written (" + FromUnicode(file.errorString()) + "); nothing is remembered");
+    file.cancelWriting();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace velmor
