@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <optional>
 #include <string>
@@ -21,10 +22,12 @@
 #include "platform/ScriptedMessageBoxes.h"
 #include "tests/data/mariadb/SourceTestSupport.h"
 #include "tests/platform/ModalTestSupport.h"
+#include "tests/support/OutputRecorder.h"
 #include "ui/DBEdit.h"
 #include "ui/FrmVelmor.h"
 #include "ui/NovoContato.h"
 #include "ui/Pesquisa.h"
+#include "ui/WindowState.h"
 #include "ui/grid/DBBrowse.h"
 
 namespace velmor::testing {
@@ -75,7 +78,9 @@ class WindowTest : public ServerTest {
       Admin({"INSERT INTO contatos (NOME) VALUES (" + (n ? SqlTextLiteral(*n) : "NULL") + ")"});
   }
 
-  frmVelmor& Build(const std::string& cPassword = firstrun::kPassword) {
+  // With cStateFile, the window remembers in that file, as the program's start sets it up.
+  frmVelmor& Build(const std::string& cPassword = firstrun::kPassword,
+                   const std::string& cStateFile = {}) {
     UseTestServer(source);
     source.cPassword = cPassword;
     source.lDisplayErrors = false;
@@ -83,6 +88,8 @@ class WindowTest : public ServerTest {
     window = std::make_unique<frmVelmor>(source);
     window->bQuit = [this] { ++quits; };
     window->New();
+    window->cStateFile = cStateFile;
+    window->RestoreState();
     window->Show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     return *window;
@@ -676,6 +683,72 @@ TEST_F(WindowTest, CloseAsksAndNoKeepsTheWindow) {
   EXPECT_EQ(quits, 1);
   ASSERT_EQ(boxes.Shown().size(), 1u);
   EXPECT_EQ(boxes.Shown()[0].cCaption, "Sair");
+}
+
+// --- Remembered between runs ---------------------------------------------------------------------
+
+TEST_F(WindowTest, RememberedColumnsAndSortComeBackAndTheRowsAreInThatOrder) {
+  Fill({"ZECA", "ANA", "MARIA"});
+  QTemporaryDir dir;
+  const std::string file = dir.path().toStdString() + "/velmor/window.json";
+  // The way the grid's columns looked at the last end; a field the table no longer has is
+  // passed over.
+  WindowState remembered;
+  remembered.aColumns = {{"NOME", 200}, {"APELIDO", 50}, {"CODIGO", 60}};
+  remembered.cSortField = "NOME";
+  remembered.nSort = -1;
+  ASSERT_TRUE(WriteWindowState(file, remembered));
+
+  frmVelmor& w = Build(firstrun::kPassword, file);
+  TDBBrowse& grid = *w.oDBVelmor;
+  ASSERT_EQ(grid.aCols.size(), 2u);
+  EXPECT_EQ(grid.aCols[1].cDataField(), "NOME");
+  EXPECT_EQ(grid.aCols[1].nWidth, 200);
+  EXPECT_EQ(grid.aCols[1].nSort, -1);
+  EXPECT_EQ(grid.aCols[2].cDataField(), "CODIGO");
+  EXPECT_EQ(grid.aCols[2].nWidth, 60);
+  EXPECT_EQ(grid.nKeyNo, 1);
+  // The dataset itself is ordered, not only the header's mark, and stands on the first row.
+  EXPECT_EQ(CurrentName(), "ZECA");
+  std::vector<std::string> order;
+  for (w.oDT->GoTop(false); !w.oDT->Eof(); w.oDT->Skip(1, false))
+    order.push_back(CurrentName());
+  EXPECT_EQ(order, std::vector<std::string>({"ZECA", "MARIA", "ANA"}));
+  // As on any start, the letter index has not moved.
+  EXPECT_EQ(Letter(), "A");
+  w.oDT->GoTop(false);
+
+  // A click on the code's title sorts it ascending; the end the user confirms keeps that.
+  grid.Sort(&grid.aCols[2]);
+  w.resize(640, 500);
+  QApplication::processEvents();
+  boxes.Answer(idbutton::kYes);
+  QTest::mouseClick(w.oToolBar1->aButtons()[8], Qt::LeftButton);
+  EXPECT_EQ(quits, 1);
+  const WindowState kept = ReadWindowState(file, {QRect(-10000, -10000, 20000, 20000)});
+  ASSERT_TRUE(kept.oPlace.has_value());
+  EXPECT_EQ(kept.oPlace->size(), QSize(640, 500));
+  ASSERT_EQ(kept.aColumns.size(), 2u);
+  EXPECT_EQ(kept.aColumns[0].cField, "NOME");
+  EXPECT_EQ(kept.aColumns[0].nWidth, 200);
+  EXPECT_EQ(kept.cSortField, "CODIGO");
+  EXPECT_EQ(kept.nSort, 1);
+}
+
+TEST_F(WindowTest, ARememberedSortOfAFieldTheTableLacksIsPassedOver) {
+  Fill({"ZECA", "ANA"});
+  QTemporaryDir dir;
+  const std::string file = dir.path().toStdString() + "/velmor/window.json";
+  WindowState remembered;
+  remembered.cSortField = "APELIDO";
+  remembered.nSort = 1;
+  ASSERT_TRUE(WriteWindowState(file, remembered));
+  OutputRecorder log;
+  frmVelmor& w = Build(firstrun::kPassword, file);
+  for (const auto& col : w.oDBVelmor->aCols)
+    EXPECT_EQ(col->nSort, 0) << col->cDataField();
+  EXPECT_TRUE(log.Logged("velmor: window state " + file +
+                         ": the contacts could not be sorted by APELIDO"));
 }
 
 TEST_F(WindowTest, ButtonsCutOffByTheWindowEdgeAreReachedThroughTheChevron) {

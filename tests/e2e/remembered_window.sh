@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# The real program remembers its main window between runs. With no state file it opens as
+# it always did, centred; a confirmed end writes the file. Moved, resized, its name column
+# dragged before the code column and widened, and sorted by name (two clicks on the title:
+# descending), it ends; started again it stands at the same place with the same size, and
+# its grid looks exactly as it did, the contacts really in that order. A damaged state file
+# is passed over (a line in the debug log) and the window opens centred again.
+# Usage: remembered_window.sh <velmor executable> <artifact directory> <first-run password>
+set -euo pipefail
+exe=$1
+artifacts=$2
+password=$3
+db=velmor_e2e_state_$$
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/main_window_support.sh"
+state=$XDG_STATE_HOME/velmor/window.json
+
+# Read in code order they are not in name order either way.
+sql "$db" -e "INSERT INTO contatos (NOME) VALUES ('ZULEICA'), ('MARIA DA SILVA'), ('BEATRIZ'), ('JOAO PEREIRA'), ('ANTONIO')"
+write_ini "$password"
+
+# The main window's client area on the screen: "left top width height".
+geometry() {
+  xwininfo -id "$main" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
+                              /Width:/ {w = $2} /Height:/ {h = $2} END {print x, y, w, h}'
+}
+# Waits until the geometry satisfies the awk condition $1 (on $1..$4: left top width height).
+wait_geometry() {
+  local i
+  for i in $(seq 1 100); do
+    geometry | awk "{ exit !($1) }" && return 0
+    sleep 0.1
+  done
+  fail "the window never got to $1 (it is at $(geometry))"
+}
+# A column's width as the state file holds it.
+file_width() {
+  python3 -c 'import json, sys
+for c in json.load(open(sys.argv[1]))["columns"]:
+    if c["field"] == sys.argv[2]: print(c["width"])' "$state" "$1"
+}
+quit_velmor() {
+  toolbar Fechar
+  answer_box Sair alt+s
+  wait_gone || fail "still running after Fechar, Sim"
+  [ "$code" = 0 ] || fail "exit code $code"
+}
+# The header's row, and the first line of the contacts grid, in client pixels.
+header_y=124
+line1_y=$(contact_line_y 1)
+# The contacts grid as it looks with its first cell current and the mouse elsewhere.
+grid_picture() {
+  click_main 40 "$line1_y"
+  xdotool mousemove --window "$main" 470 30
+  sleep 0.5
+  import -window "$main" -crop 410x326+0+116 +repage "$1"
+}
+
+step="first start without a state file"
+[ ! -e "$state" ] || fail "a state file before the first start"
+start_velmor
+read -r left top width height < <(geometry)
+[ "$width $height" = "539 470" ] || fail "the window opened at $width x $height, not 539 x 470"
+screen_w=$(xwininfo -root | awk '/Width:/ {print $2}')
+centre=$((left + width / 2))
+[ $((centre - screen_w / 2)) -le 16 ] && [ $((screen_w / 2 - centre)) -le 16 ] ||
+  fail "the window is not centred (its middle at x = $centre)"
+[ ! -e "$state" ] || fail "a state file written before the end"
+quit_velmor
+[ -s "$state" ] || fail "the confirmed end wrote no state file"
+code_w=$(file_width CODIGO)
+name_w=$(file_width NOME)
+[ -n "$code_w" ] && [ -n "$name_w" ] || fail "no column widths in $(cat "$state")"
+
+step="moved, resized, the name column moved first and widened, sorted by name"
+start_velmor
+xdotool windowsize "$main" 700 560
+wait_geometry '$3 == 700 && $4 == 560'
+xdotool windowmove "$main" 60 40
+wait_geometry '$1 < 200 && $2 < 200'
+read -r moved_left moved_top _ _ < <(geometry)
+# The name's title dragged onto the left of the code's.
+name_x=$((24 + code_w + name_w / 2))
+xdotool mousemove --window "$main" "$name_x" "$header_y" mousedown 1
+for x in $((name_x - 20)) $((name_x - 60)) 40 30; do
+  xdotool mousemove --window "$main" "$x" "$header_y"
+  sleep 0.1
+done
+xdotool mouseup 1
+sleep 0.5
+# Now first: its right border dragged 90 pixels to the right.
+border_x=$((24 + name_w - 1))
+xdotool mousemove --window "$main" "$border_x" "$header_y" mousedown 1
+for x in $((border_x + 30)) $((border_x + 60)) $((border_x + 90)); do
+  xdotool mousemove --window "$main" "$x" "$header_y"
+  sleep 0.1
+done
+xdotool mouseup 1
+sleep 0.5
+# Two clicks on its title: descending.
+click_main $((24 + 30)) "$header_y"
+sleep 0.5
+click_main $((24 + 30)) "$header_y"
+sleep 0.5
+grid_picture "$work/grid-before.png"
+cp "$work/grid-before.png" "$artifacts/remembered-grid-before.png"
+import -window root "$artifacts/remembered-before.png"
+quit_velmor
+[ "$(file_width NOME)" -gt "$name_w" ] || fail "the name column was not widened: $(cat "$state")"
+
+step="started again"
+start_velmor
+wait_geometry "\$1 == $moved_left && \$2 == $moved_top && \$3 == 700 && \$4 == 560"
+grid_picture "$work/grid-after.png"
+import -window root "$artifacts/remembered-after.png"
+same_picture "$work/grid-before.png" "$work/grid-after.png" ||
+  fail "the grid does not look as it did (see remembered-grid-before.png, remembered-after.png)"
+# The rows really are in that order: the names below the current line, read off the screen.
+names=$(ocr "$main" "$((name_w + 80))x$((17 * 4))+24+$((line1_y + 9))")
+grep -q "MARIA.*JOAO.*BEATRIZ.*ANTONIO" <<<"$names" || fail "the rows are not by name, descending: $names"
+quit_velmor
+
+step="a damaged state file"
+printf '{"format": "velmor window state", "version": 1, "window": {"left": 6' >"$state"
+start_velmor
+read -r left top width height < <(geometry)
+[ "$width $height" = "539 470" ] || fail "after a damaged file the window is $width x $height"
+grep -q "window state .*damaged" "$work/velmor.err" || fail "no line in the debug log about the damaged file"
+quit_velmor
+echo "remembered: place, size, column order and widths, sort; a damaged file passed over"
