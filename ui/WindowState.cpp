@@ -168,19 +168,17 @@ bool WriteWindowState(const std::string& cPath, const WindowState& oState) {
   top.insert("version", kVersion);
   if (oState.oPlace) {
     const QRect& r = *oState.oPlace;
-    top.insert("window", QJsonObject{{"left", r.x()},
-                                     {"top", r.y()},
-                                     {"width", r.width()},
-                                     {"height", r.height()}});
+    top.insert(
+        "window",
+        QJsonObject{{"left", r.x()}, {"top", r.y()}, {"width", r.width()}, {"height", r.height()}});
   }
   QJsonArray columns;
   for (const RememberedColumn& c : oState.aColumns)
     columns.append(QJsonObject{{"field", ToUnicode(c.cField)}, {"width", c.nWidth}});
   top.insert("columns", columns);
   if (!oState.cSortField.empty() && oState.nSort != 0) {
-    top.insert("sort",
-               QJsonObject{{"field", ToUnicode(oState.cSortField)},
-                           {"direction", oState.nSort > 0 ? "ascending" : "descending"}});
+    top.insert("sort", QJsonObject{{"field", ToUnicode(oState.cSortField)},
+                                   {"direction", oState.nSort > 0 ? "ascending" : "descending"}});
   }
 
   const std::string folder = cPath.substr(0, cPath.rfind('/'));

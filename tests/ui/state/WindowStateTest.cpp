@@ -30,7 +30,8 @@ std::string Describe(const WindowState& s) {
   out += "; columns";
   for (const RememberedColumn& c : s.aColumns)
     out += " " + c.cField + "=" + std::to_string(c.nWidth);
-  out += "; sort " + (s.nSort == 0 ? std::string("none") : s.cSortField + " " + std::to_string(s.nSort));
+  out += "; sort " +
+         (s.nSort == 0 ? std::string("none") : s.cSortField + " " + std::to_string(s.nSort));
   return out;
 }
 
@@ -109,8 +110,8 @@ TEST_F(WindowStateTest, WhatIsReadAndWhatIsIgnored) {
       {"a later layout", Valid("\"version\": 1", "\"version\": 2"), kOneScreen, kNothing,
        "unknown version"},
       {"no version", Valid("\"version\": 1,", ""), kOneScreen, kNothing, "unknown version"},
-      {"a width that is text", Valid("\"width\": 700", "\"width\": \"700\""), kOneScreen,
-       kNothing, "damaged (window)"},
+      {"a width that is text", Valid("\"width\": 700", "\"width\": \"700\""), kOneScreen, kNothing,
+       "damaged (window)"},
       {"a window without height", Valid(", \"height\": 520", ""), kOneScreen, kNothing,
        "damaged (window)"},
       {"a size of nothing", Valid("\"height\": 520", "\"height\": 0"), kOneScreen, kNothing,
@@ -125,13 +126,13 @@ TEST_F(WindowStateTest, WhatIsReadAndWhatIsIgnored) {
        "damaged (columns)"},
       {"an unknown sort direction", Valid("descending", "sideways"), kOneScreen, kNothing,
        "damaged (sort)"},
-      {"far beyond any screen", Valid("\"left\": 300", "\"left\": 5000000"), kOneScreen,
-       kNothing, "damaged (window)"},
+      {"far beyond any screen", Valid("\"left\": 300", "\"left\": 5000000"), kOneScreen, kNothing,
+       "damaged (window)"},
       {"too large to be one", kValid + std::string(70 * 1024, ' '), kOneScreen, kNothing,
        "too large"},
       // The place goes; the rest of what was remembered stays.
-      {"on a screen that is no longer there", Valid("\"left\": 300", "\"left\": 1600"),
-       kOneScreen, "place none; columns NOME=320 CODIGO=70; sort NOME -1", "off every screen"},
+      {"on a screen that is no longer there", Valid("\"left\": 300", "\"left\": 1600"), kOneScreen,
+       "place none; columns NOME=320 CODIGO=70; sort NOME -1", "off every screen"},
       {"on the second screen", Valid("\"left\": 300", "\"left\": 1600"), kTwoScreens,
        "place 1600,200 700x520; columns NOME=320 CODIGO=70; sort NOME -1", ""},
       {"above the screen's top", Valid("\"top\": 200", "\"top\": -600"), kOneScreen,
@@ -140,8 +141,8 @@ TEST_F(WindowStateTest, WhatIsReadAndWhatIsIgnored) {
        "place none; columns NOME=320 CODIGO=70; sort NOME -1", "off every screen"},
       {"partly off the screen but easily reached", Valid("\"left\": 300", "\"left\": 900"),
        kOneScreen, "place 900,200 700x520; columns NOME=320 CODIGO=70; sort NOME -1", ""},
-      {"no screen at all", kValid, {}, "place none; columns NOME=320 CODIGO=70; sort NOME -1",
-       "off every screen"},
+      {"no screen at all", kValid, QList<QRect>(),
+       "place none; columns NOME=320 CODIGO=70; sort NOME -1", "off every screen"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -747,8 +747,8 @@ TEST_F(WindowTest, ARememberedSortOfAFieldTheTableLacksIsPassedOver) {
   frmVelmor& w = Build(firstrun::kPassword, file);
   for (const auto& col : w.oDBVelmor->aCols)
     EXPECT_EQ(col->nSort, 0) << col->cDataField();
-  EXPECT_TRUE(log.Logged("velmor: window state " + file +
-                         ": the contacts could not be sorted by APELIDO"));
+  EXPECT_TRUE(
+      log.Logged("velmor: window state " + file + ": the contacts could not be sorted by APELIDO"));
 }
 
 TEST_F(WindowTest, ButtonsCutOffByTheWindowEdgeAreReachedThroughTheChevron) {
