@@ -41,17 +41,19 @@ void frmVelmor::RestoreState() {
   }
 
   TDBBrowse& grid = *oDBVelmor;
-  // Columns the file names come first, in its order and at its widths; a field the table
-  // no longer has is passed over, and a new one keeps its place after them.
-  std::size_t at = 1;
-  for (const RememberedColumn& remembered : state.aColumns) {
-    TDBBrwColumn* col = ColumnOf(grid, remembered.cField);
-    if (col == nullptr) continue;
-    grid.aCols.Move(grid.aCols.IndexOf(col), at++);
-    col->nWidth = remembered.nWidth;
+  if (!state.aColumns.empty()) {
+    // Columns the file names come first, in its order and at its widths; a field the table
+    // no longer has is passed over, and a new one keeps its place after them.
+    std::size_t at = 1;
+    for (const RememberedColumn& remembered : state.aColumns) {
+      TDBBrwColumn* col = ColumnOf(grid, remembered.cField);
+      if (col == nullptr) continue;
+      grid.aCols.Move(grid.aCols.IndexOf(col), at++);
+      col->nWidth = remembered.nWidth;
+    }
+    grid.nColSel = 1;
+    grid.UpdateColumns();
   }
-  grid.nColSel = 1;
-  grid.UpdateColumns();
 
   if (state.nSort != 0) {
     TDBBrwColumn* col = ColumnOf(grid, state.cSortField);

@@ -53,8 +53,7 @@ std::string Parse(const QByteArray& bytes, WindowState* out) {
   if (error.error != QJsonParseError::NoError || !doc.isObject()) return "damaged, ignored";
   const QJsonObject top = doc.object();
   if (top.value("format").toString() != QLatin1String(kFormat)) return "not a state file, ignored";
-  const std::optional<int> version = Whole(top.value("version"), 0, kMaxPixels);
-  if (version != kVersion) return "of an unknown version, ignored";
+  if (top.value("version").toDouble(-1) != kVersion) return "of an unknown version, ignored";
 
   WindowState state;
   if (top.contains("window")) {
@@ -183,7 +182,7 @@ bool WriteWindowState(const std::string& cPath, const WindowState& oState) {
 
   const std::string folder = cPath.substr(0, cPath.rfind('/'));
   if (const std::string why = MakeFolders(folder); !why.empty()) {
-    Log(cPath, "not written, its folder cannot be made (" + why + "); nothing is remembered");
+    Log(cPath, "not written, its folder cannot be made (" + why + "); this run is not remembered");
     return false;
   }
   // NOTE: never written in place: a run killed halfway would leave half a file, and the
@@ -191,7 +190,7 @@ bool WriteWindowState(const std::string& cPath, const WindowState& oState) {
   QSaveFile file(QString::fromLocal8Bit(cPath));
   if (!file.open(QIODevice::WriteOnly) ||
       file.write(QJsonDocument(top).toJson(QJsonDocument::Indented)) < 0 || !file.commit()) {
-    Log(cPath, "not written (" + FromUnicode(file.errorString()) + "); nothing is remembered");
+    Log(cPath, "not written (" + FromUnicode(file.errorString()) + "); this run is not remembered");
     file.cancelWriting();
     return false;
   }

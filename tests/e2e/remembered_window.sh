@@ -33,11 +33,9 @@ wait_geometry() {
   done
   fail "the window never got to $1 (it is at $(geometry))"
 }
-# A column's width as the state file holds it.
+# A column's width as the state file holds it (its keys come in alphabetical order).
 file_width() {
-  python3 -c 'import json, sys
-for c in json.load(open(sys.argv[1]))["columns"]:
-    if c["field"] == sys.argv[2]: print(c["width"])' "$state" "$1"
+  tr -d ' \n' <"$state" | grep -o "\"field\":\"$1\",\"width\":[0-9]*" | sed 's/.*://'
 }
 quit_velmor() {
   toolbar Fechar
@@ -48,12 +46,33 @@ quit_velmor() {
 # The header's row, and the first line of the contacts grid, in client pixels.
 header_y=124
 line1_y=$(contact_line_y 1)
-# The contacts grid as it looks with its first cell current and the mouse elsewhere.
-grid_picture() {
+grid_shot() { import -window "$main" -crop 410x326+0+116 +repage "$1"; }
+# The first cell made current and the mouse taken off the grid, as both runs compare them.
+grid_ready() {
   click_main 40 "$line1_y"
   xdotool mousemove --window "$main" 470 30
-  sleep 0.5
-  import -window "$main" -crop 410x326+0+116 +repage "$1"
+}
+# Waits until the contacts grid has stopped changing and keeps its picture in $1.
+grid_settled() {
+  local i
+  grid_shot "$1"
+  for i in $(seq 1 50); do
+    sleep 0.2
+    grid_shot "$work/grid-again.png"
+    same_picture "$1" "$work/grid-again.png" && return 0
+    mv "$work/grid-again.png" "$1"
+  done
+  fail "the contacts grid never stopped changing"
+}
+# Waits until the contacts grid looks as the picture $1.
+grid_as() {
+  local i
+  for i in $(seq 1 50); do
+    grid_shot "$work/grid-now.png"
+    same_picture "$1" "$work/grid-now.png" && return 0
+    sleep 0.2
+  done
+  return 1
 }
 
 step="first start without a state file"
@@ -97,12 +116,13 @@ for x in $((border_x + 30)) $((border_x + 60)) $((border_x + 90)); do
 done
 xdotool mouseup 1
 sleep 0.5
-# Two clicks on its title: descending.
+# Two clicks on its title: descending. They are kept a second apart, so that they are
+# two clicks and not a double click.
 click_main $((24 + 30)) "$header_y"
-sleep 0.5
+sleep 1
 click_main $((24 + 30)) "$header_y"
-sleep 0.5
-grid_picture "$work/grid-before.png"
+grid_ready
+grid_settled "$work/grid-before.png"
 cp "$work/grid-before.png" "$artifacts/remembered-grid-before.png"
 import -window root "$artifacts/remembered-before.png"
 quit_velmor
@@ -111,10 +131,12 @@ quit_velmor
 step="started again"
 start_velmor
 wait_geometry "\$1 == $moved_left && \$2 == $moved_top && \$3 == 700 && \$4 == 560"
-grid_picture "$work/grid-after.png"
-import -window root "$artifacts/remembered-after.png"
-same_picture "$work/grid-before.png" "$work/grid-after.png" ||
+grid_ready
+grid_as "$work/grid-before.png" || {
+  import -window root "$artifacts/remembered-after.png"
   fail "the grid does not look as it did (see remembered-grid-before.png, remembered-after.png)"
+}
+import -window root "$artifacts/remembered-after.png"
 # The rows really are in that order: the names below the current line, read off the screen.
 names=$(ocr "$main" "$((name_w + 80))x$((17 * 4))+24+$((line1_y + 9))")
 grep -q "MARIA.*JOAO.*BEATRIZ.*ANTONIO" <<<"$names" || fail "the rows are not by name, descending: $names"
