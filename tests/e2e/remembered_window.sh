@@ -75,15 +75,21 @@ grid_as() {
   return 1
 }
 
+# The window as a start without anything remembered shows it: 539 x 470, centred.
+as_laid_out() {
+  local left width height screen_w centre
+  read -r left _ width height < <(geometry)
+  [ "$width $height" = "539 470" ] || fail "the window opened at $width x $height, not 539 x 470"
+  screen_w=$(xwininfo -root | awk '/Width:/ {print $2}')
+  centre=$((left + width / 2))
+  [ $((centre - screen_w / 2)) -le 16 ] && [ $((screen_w / 2 - centre)) -le 16 ] ||
+    fail "the window is not centred (its middle at x = $centre)"
+}
+
 step="first start without a state file"
 [ ! -e "$state" ] || fail "a state file before the first start"
 start_velmor
-read -r left top width height < <(geometry)
-[ "$width $height" = "539 470" ] || fail "the window opened at $width x $height, not 539 x 470"
-screen_w=$(xwininfo -root | awk '/Width:/ {print $2}')
-centre=$((left + width / 2))
-[ $((centre - screen_w / 2)) -le 16 ] && [ $((screen_w / 2 - centre)) -le 16 ] ||
-  fail "the window is not centred (its middle at x = $centre)"
+as_laid_out
 [ ! -e "$state" ] || fail "a state file written before the end"
 quit_velmor
 [ -s "$state" ] || fail "the confirmed end wrote no state file"
@@ -145,8 +151,7 @@ quit_velmor
 step="a damaged state file"
 printf '{"format": "velmor window state", "version": 1, "window": {"left": 6' >"$state"
 start_velmor
-read -r left top width height < <(geometry)
-[ "$width $height" = "539 470" ] || fail "after a damaged file the window is $width x $height"
+as_laid_out
 grep -q "window state .*damaged" "$work/velmor.err" || fail "no line in the debug log about the damaged file"
 quit_velmor
 echo "remembered: place, size, column order and widths, sort; a damaged file passed over"
