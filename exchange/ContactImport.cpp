@@ -50,6 +50,60 @@ void Rollback(TDataSource& oDS) {
   static_cast<void>(oDS.Execute("ROLLBACK"));
 }
 
+// The contacts to write: those whose code is stored are updated (with lUpdateByCode), those
+// whose name is stored are skipped (with lSkipExisting), every other one is inserted.
+struct ImportPlan {
+  std::vector<const FileContact*> inserts;
+  std::vector<const FileContact*> updates;
+  std::int64_t nSkipped{0};
+};
+
+bool PlanImport(TDataSource& oDS, const std::vector<FileContact>& aContacts,
+                const std::vector<bool>& aExists, const ImportOptions& options, ImportPlan* plan,
+                std::string* cError) {
+  std::unordered_set<std::int64_t> storedCodes;
+  if (options.lUpdateByCode) {
+    std::vector<std::int64_t> codes;
+    for (const FileContact& c : aContacts)
+      if (c.nCode > 0) codes.push_back(c.nCode);
+    if (!StoredCodes(oDS, codes, &storedCodes, cError)) return false;
+  }
+  for (std::size_t i = 0; i < aContacts.size(); ++i) {
+    const FileContact& c = aContacts[i];
+    if (options.lUpdateByCode && c.nCode > 0 && storedCodes.count(c.nCode) > 0) {
+      plan->updates.push_back(&c);
+    } else if (options.lSkipExisting && i < aExists.size() && aExists[i]) {
+      ++plan->nSkipped;
+    } else {
+      plan->inserts.push_back(&c);
+    }
+  }
+  return true;
+}
+
+// One statement for the rows from *nNext on, as many as fit in kStatementBytes (at least
+// one); *nNext moves past them. lUpdate writes the codes too and replaces a stored name.
+std::string BatchStatement(const std::vector<const FileContact*>& rows, bool lUpdate,
+                           std::size_t* nNext) {
+  std::string sql = lUpdate ? "INSERT INTO contatos (CODIGO, NOME) VALUES "
+                            : "INSERT INTO contatos (NOME) VALUES ";
+  std::size_t& i = *nNext;
+  const std::size_t first = i;
+  while (i < rows.size() && (i == first || sql.size() < kStatementBytes)) {
+    if (i > first) sql += ',';
+    sql += '(';
+    if (lUpdate) {
+      sql += std::to_string(rows[i]->nCode);
+      sql += ',';
+    }
+    sql += SqlTextLiteral(rows[i]->cName);
+    sql += ')';
+    ++i;
+  }
+  if (lUpdate) sql += " ON DUPLICATE KEY UPDATE NOME = VALUES(NOME)";
+  return sql;
+}
+
 }  // namespace
 
 bool FindExistingNames(TDataSource& oDS, const std::vector<FileContact>& aContacts,
@@ -82,26 +136,10 @@ bool FindExistingNames(TDataSource& oDS, const std::vector<FileContact>& aContac
 ImportResult ImportContacts(TDataSource& oDS, const std::vector<FileContact>& aContacts,
                             const std::vector<bool>& aExists, const ImportOptions& options) {
   ImportResult result;
-  std::vector<const FileContact*> inserts;
-  std::vector<const FileContact*> updates;
-  std::unordered_set<std::int64_t> storedCodes;
-  if (options.lUpdateByCode) {
-    std::vector<std::int64_t> codes;
-    for (const FileContact& c : aContacts)
-      if (c.nCode > 0) codes.push_back(c.nCode);
-    if (!StoredCodes(oDS, codes, &storedCodes, &result.cError)) return result;
-  }
-  for (std::size_t i = 0; i < aContacts.size(); ++i) {
-    const FileContact& c = aContacts[i];
-    if (options.lUpdateByCode && c.nCode > 0 && storedCodes.count(c.nCode) > 0) {
-      updates.push_back(&c);
-    } else if (options.lSkipExisting && i < aExists.size() && aExists[i]) {
-      ++result.nSkipped;
-    } else {
-      inserts.push_back(&c);
-    }
-  }
-  const std::int64_t total = static_cast<std::int64_t>(inserts.size() + updates.size());
+  ImportPlan plan;
+  if (!PlanImport(oDS, aContacts, aExists, options, &plan, &result.cError)) return result;
+  result.nSkipped = plan.nSkipped;
+  const std::int64_t total = static_cast<std::int64_t>(plan.inserts.size() + plan.updates.size());
   std::int64_t done = 0;
   auto proceed = [&] { return !options.bProgress || options.bProgress(done, total); };
   if (!proceed()) {
@@ -115,26 +153,10 @@ ImportResult ImportContacts(TDataSource& oDS, const std::vector<FileContact>& aC
   // NOTE: the first failure ends the import: a statement after a lost connection would
   // run on a new connection outside the transaction.
   auto run = [&](const std::vector<const FileContact*>& rows, bool lUpdate) -> bool {
-    const std::string head = lUpdate ? "INSERT INTO contatos (CODIGO, NOME) VALUES "
-                                     : "INSERT INTO contatos (NOME) VALUES ";
-    const std::string tail = lUpdate ? " ON DUPLICATE KEY UPDATE NOME = VALUES(NOME)" : "";
-    std::string sql;
-    std::size_t i = 0;
-    while (i < rows.size()) {
-      sql = head;
-      const std::size_t first = i;
-      while (i < rows.size() && (i == first || sql.size() < kStatementBytes)) {
-        if (i > first) sql += ',';
-        sql += '(';
-        if (lUpdate) {
-          sql += std::to_string(rows[i]->nCode);
-          sql += ',';
-        }
-        sql += SqlTextLiteral(rows[i]->cName);
-        sql += ')';
-        ++i;
-      }
-      sql += tail;
+    std::size_t next = 0;
+    while (next < rows.size()) {
+      const std::size_t first = next;
+      const std::string sql = BatchStatement(rows, lUpdate, &next);
       if (!oDS.Execute(sql,
                        lUpdate ? "INSERT ... ON DUPLICATE KEY UPDATE" : "INSERT INTO contatos")) {
         result.cError = ServerReason(oDS);
@@ -142,7 +164,7 @@ ImportResult ImportContacts(TDataSource& oDS, const std::vector<FileContact>& aC
         return false;
       }
       if (!lUpdate && first == 0) result.nFirstCode = oDS.LastInsertId();
-      done += static_cast<std::int64_t>(i - first);
+      done += static_cast<std::int64_t>(next - first);
       if (!proceed()) {
         Rollback(oDS);
         result.nStatus = ImportResult::kCanceled;
@@ -151,7 +173,7 @@ ImportResult ImportContacts(TDataSource& oDS, const std::vector<FileContact>& aC
     }
     return true;
   };
-  if (!run(inserts, false) || !run(updates, true)) {
+  if (!run(plan.inserts, false) || !run(plan.updates, true)) {
     result.nFirstCode = 0;
     return result;
   }
@@ -162,8 +184,8 @@ ImportResult ImportContacts(TDataSource& oDS, const std::vector<FileContact>& aC
     return result;
   }
   result.nStatus = ImportResult::kDone;
-  result.nInserted = static_cast<std::int64_t>(inserts.size());
-  result.nUpdated = static_cast<std::int64_t>(updates.size());
+  result.nInserted = static_cast<std::int64_t>(plan.inserts.size());
+  result.nUpdated = static_cast<std::int64_t>(plan.updates.size());
   return result;
 }
 

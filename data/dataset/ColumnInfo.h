@@ -1,6 +1,6 @@
 #pragma once
-// The description of one result column, filled once from the result's metadata and read
-// by every layer above (the row conversion, the column names, the SQL table's structure).
+// The server's metadata of one result column, as the data source reads it from a result.
+// A store derives the column's FieldDescription from it once; the layers above read that.
 
 #include <string>
 

@@ -9,7 +9,9 @@
 namespace velmor {
 
 TDataField::TDataField(TDataSet* oDataSet, int nIndex, std::string cName, Kind eKind)
-    : cName(std::move(cName)), nIndex(nIndex), dataSet_(oDataSet), kind_(eKind) {
+    : nIndex(nIndex), dataSet_(oDataSet), kind_(eKind) {
+  this->cName = std::move(cName);
+  nSQLType = Value("");
   cDbfName = this->cName;
 }
 
@@ -141,34 +143,9 @@ bool IsEmptyValue(const Value& xValue) {
 }
 
 void TDataField::SetDescription(const FieldDescription& d) {
-  nSQLType = d.nSQLType;
-  cType = d.cType;
-  nSQLLen = d.nSQLLen;
-  nLen = d.nLen;
-  nSQLDec = d.nSQLDec;
-  nDec = d.nDec;
-  lAllowsNull = d.lAllowsNull;
-  lEditable = d.lEditable;
-  DefValue = d.DefValue;
-  lAutoInc = d.lAutoInc;
-  lPrimaryKey = d.lPrimaryKey;
-}
-
-FieldDescription TDataField::Description() const {
-  FieldDescription d;
-  d.cName = cName;
-  d.nSQLType = nSQLType;
-  d.cType = cType;
-  d.nSQLLen = nSQLLen;
-  d.nLen = nLen;
-  d.nSQLDec = nSQLDec;
-  d.nDec = nDec;
-  d.lAllowsNull = lAllowsNull;
-  d.lEditable = lEditable;
-  d.DefValue = DefValue;
-  d.lAutoInc = lAutoInc;
-  d.lPrimaryKey = lPrimaryKey;
-  return d;
+  std::string name = std::move(cName);
+  static_cast<FieldDescription&>(*this) = d;
+  cName = std::move(name);
 }
 
 }  // namespace velmor

@@ -2,7 +2,8 @@
 // One field of a dataset: a column of its record store, or a user variable or calculated
 // field that lives only in the dataset. The field holds no row data of its own (a user
 // variable excepted); reading and writing go through the dataset, so the edit states and
-// their checks apply.
+// their checks apply. Its description (name, types, lengths, nulls, default, key) is the
+// column's own FieldDescription, which the field is.
 
 #include <functional>
 #include <optional>
@@ -11,13 +12,13 @@
 
 #include "core/Component.h"
 #include "core/Value.h"
-#include "data/dataset/Records.h"
+#include "data/dataset/FieldDescription.h"
 
 namespace velmor {
 
 class TDataSet;
 
-class TDataField : public TComponent {
+class TDataField : public TComponent, public FieldDescription {
  public:
   enum class Kind {
     Column,      // aFields[nIndex]: read and written through the record store
@@ -66,26 +67,17 @@ class TDataField : public TComponent {
   // Drops the dataset and both events; the field reads and writes nothing afterwards.
   void Free();
 
-  // --- Description (filled by the dataset from the store's column description) -----------
-  std::string cName;  // column name as the store reports it
-  // The column description items (type, lengths, decimals, nulls, editable, default,
-  // auto-increment, key); the name stays the field's own.
+  // --- Description ---------------------------------------------------------------------------
+  // The field's FieldDescription (its base) is filled by the dataset from the store's
+  // column: cName as the store reports it and every other item; nSQLType is "" until then.
+  // SetDescription takes every item of d but the name, which stays the field's own.
   void SetDescription(const FieldDescription& d);
-  FieldDescription Description() const;
+  const FieldDescription& Description() const { return *this; }
 
   std::string cDisplayName;  // title for grids
   std::string cDbfName;      // the name expressions refer to (see DbfName)
-  std::string cType;         // "C", "N", "D", "L", "M", "T"
-  Value nSQLType{""};        // the server's type code or name; "" until set
-  int nLen{0}, nDec{0};      // display width and decimals
-  int nSQLLen{0}, nSQLDec{0};
-  int nIndex{0};  // position in aFields (or aUserFields)
-  bool lAllowsNull{true};
-  bool lEditable{true};
-  bool lAutoInc{false};
-  bool lPrimaryKey{false};
+  int nIndex{0};             // position in aFields (or aUserFields)
   bool lSetNullIfEmpty{false};
-  Value DefValue;    // value Blank gives a new row
   CalcFn bGetValue;  // a calculated field's calculation
 
   // --- Events (the sender first) ------------------------------------------------------------

@@ -354,6 +354,11 @@ bool TDataSet::Update(bool lFast) {
   }
   editRecord_ = 0;
   if (!lFast) {
+    // A new row that took its place in the store's order moved the rows after it: the grid
+    // repaints them before it hears of the new row, so that it can place its line.
+    if (appending && lUpdLinked && oDBBrowse != nullptr && records_->lPlacesNewRows()) {
+      oDBBrowse->Refresh(false);
+    }
     Fire(OnPostSave, this);
     if (appending) {
       UpdateControls(notify::kAppended, Value(Recno()), Value(nRec));

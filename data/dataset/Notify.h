@@ -33,70 +33,75 @@ inline constexpr int kCurrentRefreshed = 14;  // RefreshCurrent
 // carry nothing: a receiver acts on the code alone.
 namespace notify {
 
+// A parameter as the member it fills: a number, a logical, or a text that points into the
+// parameter itself.
+class Param {
+ public:
+  explicit Param(const Value& xValue) : value_(xValue) {}
+  operator long long() const { return value_.AsInteger(); }
+  operator bool() const { return value_.AsLogical(); }
+  operator std::string_view() const { return value_.AsText(); }
+
+ private:
+  const Value& value_;
+};
+
+// Which parameters a code's members come from, in member order.
+enum class Carries { kParam1, kParam2, kBoth };
+
+// The reader every code's struct shares: Notice::Read(Param1, Param2).
+template <typename Notice, Carries kCarries>
+struct Reads {
+  static Notice Read(const Value& Param1, const Value& Param2) {
+    if constexpr (kCarries == Carries::kBoth) {
+      return {{}, Param(Param1), Param(Param2)};
+    } else if constexpr (kCarries == Carries::kParam1) {
+      return {{}, Param(Param1)};
+    } else {
+      return {{}, Param(Param2)};
+    }
+  }
+};
+
 // kGoTo: the row number asked for.
-struct GoTo {
+struct GoTo : Reads<GoTo, Carries::kParam1> {
   long long nRecno{0};
-  static GoTo Read(const Value& Param1, const Value&) { return {Param1.AsInteger()}; }
 };
-
 // kKeyGoto: the key position asked for.
-struct KeyGoto {
+struct KeyGoto : Reads<KeyGoto, Carries::kParam1> {
   long long nKeyNo{0};
-  static KeyGoto Read(const Value& Param1, const Value&) { return {Param1.AsInteger()}; }
 };
-
 // kSkip: the rows asked for (negative: backwards) and the rows actually moved (as signed).
-struct Skip {
+struct Skip : Reads<Skip, Carries::kBoth> {
   long long nAsked{0};
   long long nMoved{0};
-  static Skip Read(const Value& Param1, const Value& Param2) {
-    return {Param1.AsInteger(), Param2.AsInteger()};
-  }
 };
-
 // kSearch: whether a row was found (the grid re-reads its rows only then).
-struct Search {
+struct Search : Reads<Search, Carries::kParam2> {
   bool lFound{false};
-  static Search Read(const Value&, const Value& Param2) { return {Param2.AsLogical()}; }
 };
-
 // kLocate: the expression searched for and whether a row matched. cExpr points into Param1.
-struct Locate {
+struct Locate : Reads<Locate, Carries::kBoth> {
   std::string_view cExpr;
   bool lFound{false};
-  static Locate Read(const Value& Param1, const Value& Param2) {
-    return {Param1.AsText(), Param2.AsLogical()};
-  }
 };
-
 // kRedraw: true re-reads the rows, false redraws the current line only.
-struct Redraw {
+struct Redraw : Reads<Redraw, Carries::kParam1> {
   bool lRefresh{false};
-  static Redraw Read(const Value& Param1, const Value&) { return {Param1.AsLogical()}; }
 };
-
 // kAppended: the new row's number once saved, and the row number while it was appended.
-struct Appended {
+struct Appended : Reads<Appended, Carries::kBoth> {
   long long nRecno{0};
   long long nRecnoBefore{0};
-  static Appended Read(const Value& Param1, const Value& Param2) {
-    return {Param1.AsInteger(), Param2.AsInteger()};
-  }
 };
-
 // kDeleted: the row number current after the delete, and the number the deleted row had.
-struct Deleted {
+struct Deleted : Reads<Deleted, Carries::kBoth> {
   long long nRecno{0};
   long long nDeletedRecno{0};
-  static Deleted Read(const Value& Param1, const Value& Param2) {
-    return {Param1.AsInteger(), Param2.AsInteger()};
-  }
 };
-
 // kRowChanged: the number of the row saved or put back.
-struct RowChanged {
+struct RowChanged : Reads<RowChanged, Carries::kParam1> {
   long long nRecno{0};
-  static RowChanged Read(const Value& Param1, const Value&) { return {Param1.AsInteger()}; }
 };
 
 }  // namespace notify

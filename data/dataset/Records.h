@@ -27,6 +27,7 @@
 
 #include "core/Component.h"
 #include "core/Value.h"
+#include "data/dataset/FieldDescription.h"
 
 namespace velmor {
 
@@ -42,29 +43,6 @@ inline constexpr long long kGone = -2;
 // The row holds other values than those read: someone else changed it meanwhile.
 inline constexpr long long kChanged = -3;
 }  // namespace rowerror
-
-// The description of one column that the dataset builds a TDataField from. Item numbers
-// (Item, ToArray) follow the fixed order of the twelve members below.
-struct FieldDescription {
-  std::string cName;        // 1 column name
-  Value nSQLType;           // 2 the server's type code (the SQL store gives its type name)
-  std::string cType;        // 3 value type letter: "C", "N", "D", "L", "M", "T"
-  int nSQLLen{0};           // 4 server length
-  int nLen{0};              // 5 display width
-  int nSQLDec{0};           // 6 server decimals
-  int nDec{0};              // 7 display decimals
-  bool lAllowsNull{true};   // 8 accepts no value
-  bool lEditable{true};     // 9 may be written
-  Value DefValue;           // 10 value for a new row
-  bool lAutoInc{false};     // 11 numbered by the server
-  bool lPrimaryKey{false};  // 12 part of the primary key
-
-  static constexpr int kItems = 12;
-  // Item nItem (1..12); NIL outside.
-  Value Item(int nItem) const;
-  // The twelve items as an array.
-  Value ToArray() const;
-};
 
 // The moving rules of every store in this program, over nRecCount rows.
 //   Goto(n): 1..RecCount makes row n current; RecCount + 1 is the end position (Eof); any
@@ -175,6 +153,9 @@ class TRecords : public TComponent {
   [[nodiscard]] virtual bool Delete() { return false; }
   virtual bool CanEdit() const { return false; }
   virtual bool CanBrowse() const { return true; }
+  // A saved new row may take a place among the rows rather than after them (the store keeps
+  // its rows in an order of its own), so the rows after it can have moved.
+  virtual bool lPlacesNewRows() const { return false; }
   virtual bool Deleted() const { return false; }
 
   // --- Searching, filtering, ordering ------------------------------------------------------

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string_view>
 
 #include "core/Dates.h"
 #include "core/TextCompare.h"
@@ -175,6 +177,80 @@ std::int64_t DateFromDigits(std::string_view s) {
   return DayNumber(parts[0], parts[1], parts[2]);
 }
 
+// The first (lLeft) or last nCount bytes of cText; none for a count below 1.
+std::string_view LeftOrRight(std::string_view cText, std::int64_t nCount, bool lLeft) {
+  const std::size_t len = cText.size();
+  const std::size_t take =
+      nCount <= 0
+          ? 0
+          : (static_cast<std::uint64_t>(nCount) >= len ? len : static_cast<std::size_t>(nCount));
+  return lLeft ? cText.substr(0, take) : cText.substr(len - take);
+}
+
+// nCount bytes of cText (all the rest without one) from position nStart. Positions count
+// from 1; a negative start counts from the end, 0 is the first.
+std::string_view Substring(std::string_view cText, std::int64_t nStart,
+                           std::optional<std::int64_t> nCount) {
+  const auto len = static_cast<std::int64_t>(cText.size());
+  std::int64_t start = nStart;
+  if (start > 0) {
+    --start;
+  } else if (start < 0) {
+    start = start < -len ? 0 : len + start;
+  }
+  if (start >= len) return {};
+  std::int64_t count = len - start;
+  if (nCount) count = *nCount <= 0 ? 0 : (*nCount < count ? *nCount : count);
+  return cText.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(count));
+}
+
+// The language's Empty() of one cell.
+bool IsEmptyCell(const Cell& x) {
+  switch (x.kind) {
+    case CellKind::Nil:
+      return true;
+    case CellKind::Logical:
+      return !x.b;
+    case CellKind::Integer:
+      return x.i == 0;
+    case CellKind::Double:
+      return x.d == 0;
+    case CellKind::Text:
+      return IsBlankText(x.s);
+    case CellKind::Date:
+    case CellKind::DateTime:
+      return x.i == 0;
+    case CellKind::Other:
+      return x.src->IsArray() && x.src->Len() == 0;
+  }
+  return false;
+}
+
+// a op b (Add, Sub, Mul, Div, Mod; b is not 0 for Div and Mod) in whole numbers, when the
+// result is one: false on an overflow or an inexact quotient.
+bool IntegerResult(Op op, std::int64_t a, std::int64_t b, std::int64_t* r) {
+  switch (op) {
+    case Op::Add:
+      return !__builtin_add_overflow(a, b, r);
+    case Op::Sub:
+      return !__builtin_sub_overflow(a, b, r);
+    case Op::Mul:
+      return !__builtin_mul_overflow(a, b, r);
+    case Op::Div:
+      // NOTE: -1 is taken apart because INT64_MIN / -1 and INT64_MIN % -1 overflow.
+      if (b == -1) return !__builtin_sub_overflow(std::int64_t{0}, a, r);
+      if (a % b != 0) return false;
+      *r = a / b;
+      return true;
+    case Op::Mod:
+      // The remainder takes the sign of the dividend.
+      *r = b == -1 ? 0 : a % b;
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 bool ExpProgram::Arg(std::int32_t index, std::span<const Value> row, Cell& out) {
@@ -345,35 +421,7 @@ bool ExpProgram::Arithmetic(Node& n, const Cell& a, const Cell& b, Cell& out) {
   if (a.kind == CellKind::Integer && b.kind == CellKind::Integer) {
     if ((op == Op::Div || op == Op::Mod) && b.i == 0) return Failure(n, "zero divisor");
     std::int64_t r = 0;
-    bool exact = false;
-    switch (op) {
-      case Op::Add:
-        exact = !__builtin_add_overflow(a.i, b.i, &r);
-        break;
-      case Op::Sub:
-        exact = !__builtin_sub_overflow(a.i, b.i, &r);
-        break;
-      case Op::Mul:
-        exact = !__builtin_mul_overflow(a.i, b.i, &r);
-        break;
-      case Op::Div:
-        // NOTE: -1 is taken apart because INT64_MIN / -1 and INT64_MIN % -1 overflow.
-        if (b.i == -1) {
-          exact = !__builtin_sub_overflow(std::int64_t{0}, a.i, &r);
-        } else if (a.i % b.i == 0) {
-          exact = true;
-          r = a.i / b.i;
-        }
-        break;
-      case Op::Mod:
-        // The remainder takes the sign of the dividend.
-        exact = true;
-        r = b.i == -1 ? 0 : a.i % b.i;
-        break;
-      default:
-        break;
-    }
-    if (exact) {
+    if (IntegerResult(op, a.i, b.i, &r)) {
       SetInteger(out, r);
       return true;
     }
@@ -444,37 +492,15 @@ bool ExpProgram::Function(Node& n, std::span<const Value> row, Cell& out) {
     case Op::Left:
     case Op::Right: {
       if (x.kind != CellKind::Text || !IsNumber(y)) return mismatch();
-      const std::int64_t count = WholeOf(y);
-      const std::size_t len = x.s.size();
-      const std::size_t take =
-          count <= 0
-              ? 0
-              : (static_cast<std::uint64_t>(count) >= len ? len : static_cast<std::size_t>(count));
-      SetText(out, n.op == Op::Left ? x.s.substr(0, take) : x.s.substr(len - take));
+      SetText(out, LeftOrRight(x.s, WholeOf(y), n.op == Op::Left));
       return true;
     }
     case Op::Substr: {
       if (x.kind != CellKind::Text || !IsNumber(y) || (n.nArgs > 2 && !IsNumber(z))) {
         return mismatch();
       }
-      const auto len = static_cast<std::int64_t>(x.s.size());
-      std::int64_t start = WholeOf(y);
-      // Positions count from 1; a negative start counts from the end, 0 is the first.
-      if (start > 0) {
-        --start;
-      } else if (start < 0) {
-        start = start < -len ? 0 : len + start;
-      }
-      if (start >= len) {
-        SetText(out, {});
-        return true;
-      }
-      std::int64_t count = len - start;
-      if (n.nArgs > 2) {
-        const std::int64_t wanted = WholeOf(z);
-        count = wanted <= 0 ? 0 : (wanted < count ? wanted : count);
-      }
-      SetText(out, x.s.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(count)));
+      SetText(out, Substring(x.s, WholeOf(y),
+                             n.nArgs > 2 ? std::optional<std::int64_t>(WholeOf(z)) : std::nullopt));
       return true;
     }
     case Op::Upper:
@@ -531,35 +557,9 @@ bool ExpProgram::Function(Node& n, std::span<const Value> row, Cell& out) {
       SetText(out, n.buffer);
       return true;
     }
-    case Op::Empty: {
-      bool empty = false;
-      switch (x.kind) {
-        case CellKind::Nil:
-          empty = true;
-          break;
-        case CellKind::Logical:
-          empty = !x.b;
-          break;
-        case CellKind::Integer:
-          empty = x.i == 0;
-          break;
-        case CellKind::Double:
-          empty = x.d == 0;
-          break;
-        case CellKind::Text:
-          empty = IsBlankText(x.s);
-          break;
-        case CellKind::Date:
-        case CellKind::DateTime:
-          empty = x.i == 0;
-          break;
-        case CellKind::Other:
-          empty = x.src->IsArray() && x.src->Len() == 0;
-          break;
-      }
-      SetLogical(out, empty);
+    case Op::Empty:
+      SetLogical(out, IsEmptyCell(x));
       return true;
-    }
     default:
       break;
   }

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstring>
+#include <optional>
 
 #include "core/Dates.h"
 #include "core/Log.h"
@@ -70,6 +71,63 @@ struct StmtCloser {
   void operator()(MYSQL_STMT* stmt) const { mysql_stmt_close(stmt); }
 };
 using StmtPtr = std::unique_ptr<MYSQL_STMT, StmtCloser>;
+
+struct StatementFailure {
+  long long nCode{0};
+  std::string cText;
+};
+
+// A statement error is kept on the statement; the connection's is the fallback.
+StatementFailure FailureOf(MYSQL* m, MYSQL_STMT* stmt) {
+  if (stmt != nullptr && mysql_stmt_errno(stmt) != 0) {
+    return {mysql_stmt_errno(stmt), mysql_stmt_error(stmt)};
+  }
+  if (mysql_errno(m) != 0) return {mysql_errno(m), mysql_error(m)};
+  return {-1, "Prepared statement failed"};
+}
+
+// Binds aParams to the prepared stmt (a text as long data sent in chunks, anything else as
+// NULL) and executes it. False at the first step the library refuses; the error is on stmt.
+bool RunPrepared(MYSQL_STMT* stmt, const Value& aParams, std::int64_t* nAffected) {
+  const std::size_t n = aParams.IsArray() ? aParams.Len() : 0;
+  // NOTE: the library reads the lengths and null flags through these pointers until the
+  // statement has run, so they live here, beside the call that executes it.
+  std::vector<MYSQL_BIND> binds(n);
+  std::vector<unsigned long> lengths(n, 0);
+  std::vector<my_bool> nulls(n, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    MYSQL_BIND& b = binds[i];
+    std::memset(&b, 0, sizeof b);
+    const Value& v = aParams[i + 1];
+    if (v.IsText()) {
+      b.buffer_type = MYSQL_TYPE_BLOB;
+      b.buffer = const_cast<char*>(v.AsText().data());
+      b.buffer_length = static_cast<unsigned long>(v.Len());
+      lengths[i] = static_cast<unsigned long>(v.Len());
+      b.length = &lengths[i];
+    } else {
+      b.buffer_type = MYSQL_TYPE_NULL;
+      nulls[i] = 1;
+      b.is_null = &nulls[i];
+    }
+  }
+  if (n > 0 && mysql_stmt_bind_param(stmt, binds.data()) != 0) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Value& v = aParams[i + 1];
+    if (!v.IsText()) continue;
+    const std::string_view bytes = v.AsText();
+    for (std::size_t at = 0; at < bytes.size(); at += kLongDataChunk) {
+      const std::size_t size = std::min(kLongDataChunk, bytes.size() - at);
+      if (mysql_stmt_send_long_data(stmt, static_cast<unsigned>(i), bytes.data() + at,
+                                    static_cast<unsigned long>(size)) != 0) {
+        return false;
+      }
+    }
+  }
+  if (mysql_stmt_execute(stmt) != 0) return false;
+  *nAffected = static_cast<std::int64_t>(mysql_stmt_affected_rows(stmt));
+  return true;
+}
 
 bool IsLostConnection(unsigned nError) {
   return nError == CR_SERVER_GONE_ERROR || nError == CR_SERVER_LOST;
@@ -604,81 +662,20 @@ bool TMariaDBDataSource::Execute2(std::string_view cSql, const Value& aParams,
   const std::string_view shown = cErrorText.empty() ? cSql : cErrorText;
   if (!BeginStatement(shown)) return false;
   MYSQL* m = handle_.get();
-  // A statement error is kept on the statement; the connection's is the fallback.
-  auto fail = [m](MYSQL_STMT* stmt) -> std::pair<long long, std::string> {
-    if (stmt != nullptr && mysql_stmt_errno(stmt) != 0) {
-      return {mysql_stmt_errno(stmt), mysql_stmt_error(stmt)};
-    }
-    if (mysql_errno(m) != 0) return {mysql_errno(m), mysql_error(m)};
-    return {-1, "Prepared statement failed"};
-  };
-
   StmtPtr stmt(mysql_stmt_init(m));
-  std::pair<long long, std::string> failure;
-  bool failed = false;
+  const std::size_t n = aParams.IsArray() ? aParams.Len() : 0;
+  std::optional<StatementFailure> failure;
   std::int64_t affected = 0;
-  if (!stmt) {
-    failure = fail(nullptr);
-    failed = true;
-  } else if (mysql_stmt_prepare(stmt.get(), cSql.data(), cSql.size()) != 0) {
-    failure = fail(stmt.get());
-    failed = true;
-  } else {
-    const std::size_t n = aParams.IsArray() ? aParams.Len() : 0;
-    if (mysql_stmt_param_count(stmt.get()) != n) {
-      stmt.reset();
-      TakeError(-1, "Wrong parameters number!");
-      CheckError(shown);
-      return false;
-    }
-    std::vector<MYSQL_BIND> binds(n);
-    std::vector<unsigned long> lengths(n, 0);
-    std::vector<my_bool> nulls(n, 0);
-    for (std::size_t i = 0; i < n; ++i) {
-      MYSQL_BIND& b = binds[i];
-      std::memset(&b, 0, sizeof b);
-      const Value& v = aParams[i + 1];
-      if (v.IsText()) {
-        b.buffer_type = MYSQL_TYPE_BLOB;
-        b.buffer = const_cast<char*>(v.AsText().data());
-        b.buffer_length = static_cast<unsigned long>(v.Len());
-        lengths[i] = static_cast<unsigned long>(v.Len());
-        b.length = &lengths[i];
-      } else {
-        b.buffer_type = MYSQL_TYPE_NULL;
-        nulls[i] = 1;
-        b.is_null = &nulls[i];
-      }
-    }
-    if (n > 0 && mysql_stmt_bind_param(stmt.get(), binds.data()) != 0) {
-      failure = fail(stmt.get());
-      failed = true;
-    }
-    for (std::size_t i = 0; i < n && !failed; ++i) {
-      const Value& v = aParams[i + 1];
-      if (!v.IsText()) continue;
-      const std::string_view bytes = v.AsText();
-      for (std::size_t at = 0; at < bytes.size() && !failed; at += kLongDataChunk) {
-        const std::size_t size = std::min(kLongDataChunk, bytes.size() - at);
-        if (mysql_stmt_send_long_data(stmt.get(), static_cast<unsigned>(i), bytes.data() + at,
-                                      static_cast<unsigned long>(size)) != 0) {
-          failure = fail(stmt.get());
-          failed = true;
-        }
-      }
-    }
-    if (!failed) {
-      if (mysql_stmt_execute(stmt.get()) == 0) {
-        affected = static_cast<std::int64_t>(mysql_stmt_affected_rows(stmt.get()));
-      } else {
-        failure = fail(stmt.get());
-        failed = true;
-      }
-    }
+  if (!stmt || mysql_stmt_prepare(stmt.get(), cSql.data(), cSql.size()) != 0) {
+    failure = FailureOf(m, stmt.get());
+  } else if (mysql_stmt_param_count(stmt.get()) != n) {
+    failure = StatementFailure{-1, "Wrong parameters number!"};
+  } else if (!RunPrepared(stmt.get(), aParams, &affected)) {
+    failure = FailureOf(m, stmt.get());
   }
   stmt.reset();
-  if (failed) {
-    TakeError(failure.first, std::move(failure.second));
+  if (failure) {
+    TakeError(failure->nCode, std::move(failure->cText));
     CheckError(shown);
     return false;
   }

@@ -68,7 +68,7 @@ std::string Trimmed(std::string_view t) {
 // Whether a column's values can stand in a condition that must match the row exactly:
 // texts, whole numbers, dates and logicals. Floating numbers, date-times (written as NULL)
 // and long values cannot, and are left out of it.
-bool Comparable(const SqlColumn& c) {
+bool Comparable(const ColumnInfo& c) {
   switch (c.nType) {
     case columntype::kTiny:
     case columntype::kShort:
@@ -83,7 +83,7 @@ bool Comparable(const SqlColumn& c) {
     case columntype::kVarChar:
     case columntype::kEnum:
     case columntype::kSet:
-      return c.cType != "B";
+      return true;
     default:
       return false;
   }
@@ -92,7 +92,7 @@ bool Comparable(const SqlColumn& c) {
 // Whether the server holds exactly the value written: a text byte for byte (so a name
 // that differs only in case is another name, whatever the collation says), except the
 // trailing blanks that a CHAR column never keeps.
-bool HoldsAsWritten(const SqlColumn& c, const Value& written, const Value& stored) {
+bool HoldsAsWritten(const ColumnInfo& c, const Value& written, const Value& stored) {
   if (written.IsText() && stored.IsText()) {
     if (c.nType == columntype::kString)
       return RightTrimmed(written.AsText()) == RightTrimmed(stored.AsText());
@@ -105,7 +105,7 @@ bool HoldsAsWritten(const SqlColumn& c, const Value& written, const Value& store
 // written are judged: a text in a text column (trailing blanks aside, which CHAR drops), a
 // number in a number column, a date, a logical. TIME and TIMESTAMP columns are filled by
 // the server's own rules and are not judged.
-bool StoredAsWritten(const SqlColumn& c, const Value& written, const Value& stored) {
+bool StoredAsWritten(const ColumnInfo& c, const Value& written, const Value& stored) {
   if (c.nType == columntype::kTimestamp || c.nType == columntype::kTime) return true;
   if (written.IsNil() || stored.IsNil()) return written.IsNil() && stored.IsNil();
   if (written.IsText() && stored.IsText()) {
@@ -285,7 +285,7 @@ TMariaDBRecords::ReadResult TMariaDBRecords::Read(bool lForce) {
     return ReadResult::Failed;
   }
   if (first) {
-    columns_ = DbStruct(h);
+    columns_ = ds->GetColumns(h);
     structured_ = true;
     grouped_ = parts.lGrouped();
     FindKeyColumns(ready);
@@ -339,24 +339,6 @@ void TMariaDBRecords::DiscoverPrimaryKey(TMariaDBDataSource& ds) {
   }
 }
 
-std::vector<SqlColumn> TMariaDBRecords::DbStruct(ResultHandle hResult) {
-  std::vector<SqlColumn> columns;
-  TMariaDBDataSource* ds = Source();
-  if (ds == nullptr) return columns;
-  for (const ColumnInfo& info : ds->GetColumns(hResult)) {
-    const SqlColumnType type = ColumnTypeOf(info.nType, info.nFlags);
-    SqlColumn c;
-    static_cast<ColumnInfo&>(c) = info;
-    c.cType = type.cLetter;
-    c.cSQLType = type.cName;
-    c.nLen = static_cast<int>(std::min<unsigned long>(info.nLength, INT_MAX));
-    // 31 and above: the server fixes no number of decimals.
-    c.nDec = static_cast<int>(FixedDecimals(info.nDecimals));
-    columns.push_back(std::move(c));
-  }
-  return columns;
-}
-
 void TMariaDBRecords::FindKeyColumns(bool lReady) {
   pkFields_.clear();
   if (!lReady) return;
@@ -368,8 +350,9 @@ void TMariaDBRecords::FindKeyColumns(bool lReady) {
   }
   if (pkFields_.empty() && !primaryKey_.empty()) {
     for (const std::string& name : primaryKey_) {
-      const auto it = std::find_if(columns_.begin(), columns_.end(),
-                                   [&name](const SqlColumn& c) { return SameName(c.cName, name); });
+      const auto it = std::find_if(columns_.begin(), columns_.end(), [&name](const ColumnInfo& c) {
+        return SameName(c.cName, name);
+      });
       if (it == columns_.end()) {
         primaryKey_.clear();
         pkFields_.clear();
@@ -386,20 +369,22 @@ void TMariaDBRecords::FindKeyColumns(bool lReady) {
 void TMariaDBRecords::Describe() {
   aStruct.clear();
   const std::string table = BareTable(cTable);
-  for (const SqlColumn& c : columns_) {
+  for (const ColumnInfo& c : columns_) {
+    const SqlColumnType type = ColumnTypeOf(c.nType, c.nFlags);
+    const int length = static_cast<int>(std::min<unsigned long>(c.nLength, INT_MAX));
+    const int decimals = static_cast<int>(FixedDecimals(c.nDecimals));
     FieldDescription d;
-    const bool autoInc = (c.nFlags & columnflag::kAutoIncrement) != 0;
     d.cName = c.cName;
-    d.nSQLType = Value(c.cSQLType);
-    d.cType = c.cType;
-    d.nSQLLen = c.nLen;
-    d.nLen = c.nLen;
-    d.nSQLDec = c.nDec;
-    d.nDec = c.nDec;
-    d.lAllowsNull = (c.nFlags & columnflag::kNotNull) == 0;
+    d.nSQLType = Value(type.cName);
+    d.cType = type.cLetter;
+    d.nSQLLen = length;
+    d.nLen = length;
+    d.nSQLDec = decimals;
+    d.nDec = decimals;
+    d.lAllowsNull = c.lNullable();
     d.lEditable = !table.empty() && SameName(c.cOrgTable, table);
-    d.DefValue = autoInc ? Value() : NewRowValueOf(c.cType);
-    d.lAutoInc = autoInc;
+    d.lAutoInc = c.lAutoIncrement();
+    d.DefValue = d.lAutoInc ? Value() : NewRowValueOf(d.cType);
     d.lPrimaryKey = std::any_of(primaryKey_.begin(), primaryKey_.end(),
                                 [&c](const std::string& k) { return SameName(k, c.cName); });
     aStruct.push_back(std::move(d));
@@ -465,7 +450,7 @@ Value TMariaDBRecords::KeyRow() const {
 std::string TMariaDBRecords::KeyCondition(bool lUseTable, const Value& keyRow) const {
   std::string out;
   for (int k : pkFields_) {
-    const SqlColumn& c = columns_[static_cast<std::size_t>(k) - 1];
+    const ColumnInfo& c = columns_[static_cast<std::size_t>(k) - 1];
     if (!out.empty()) out += " AND ";
     if (lUseTable) {
       if (!cTable.empty()) out.append(cTable).append(".");
@@ -492,7 +477,7 @@ std::string TMariaDBRecords::GuardCondition(const Value& oldRow) const {
   std::string out;
   const std::string table = BareTable(cTable);
   for (std::size_t i = 1; i <= columns_.size(); ++i) {
-    const SqlColumn& c = columns_[i - 1];
+    const ColumnInfo& c = columns_[i - 1];
     if (std::find(pkFields_.begin(), pkFields_.end(), static_cast<int>(i)) != pkFields_.end())
       continue;
     if (table.empty() || !SameName(c.cOrgTable, table) || !Comparable(c)) continue;
@@ -625,14 +610,13 @@ bool TMariaDBRecords::Append() {
   if (ReadCurrent(nullptr, record_) == RowRead::Found) {
     CheckStored(written, aData_[static_cast<std::size_t>(pos_.Recno())]);
   }
-  if (!cOrder.empty() && oDataSet->oDBBrowse != nullptr) oDataSet->oDBBrowse->Refresh(false);
   return true;
 }
 
 bool TMariaDBRecords::PlaceOrdered(std::int64_t nNewKey) {
   TMariaDBDataSource* ds = Source();
   const auto keyAt = static_cast<std::size_t>(pkFields_[0]);
-  const SqlColumn& key = columns_[keyAt - 1];
+  const ColumnInfo& key = columns_[keyAt - 1];
   const Value newKey(static_cast<long long>(nNewKey));
   std::string sql = "SELECT ";
   if (!key.cTable.empty()) sql.append(key.cTable).append(".");
@@ -782,7 +766,7 @@ void TMariaDBRecords::CheckStored(const std::vector<std::pair<int, Value>>& aWri
                                   const Value& aStored) {
   std::string names;
   for (const auto& [n, value] : aWritten) {
-    const SqlColumn& c = columns_[static_cast<std::size_t>(n) - 1];
+    const ColumnInfo& c = columns_[static_cast<std::size_t>(n) - 1];
     if (StoredAsWritten(c, value, aStored[static_cast<std::size_t>(n)])) continue;
     if (!names.empty()) names += ", ";
     names += c.cName;
@@ -974,7 +958,7 @@ long long TMariaDBRecords::NextHit(long long nAfter) const {
 std::string TMariaDBRecords::KeyColumns() const {
   std::string out;
   for (int k : pkFields_) {
-    const SqlColumn& c = columns_[static_cast<std::size_t>(k) - 1];
+    const ColumnInfo& c = columns_[static_cast<std::size_t>(k) - 1];
     if (!out.empty()) out += ", ";
     if (!c.cTable.empty()) out.append(c.cTable).append(".");
     out.append(c.cName);
@@ -984,8 +968,8 @@ std::string TMariaDBRecords::KeyColumns() const {
 
 bool TMariaDBRecords::IntegerKey() const {
   if (pkFields_.size() != 1) return false;
-  const SqlColumn& c = columns_[static_cast<std::size_t>(pkFields_.front()) - 1];
-  return c.cType == "N" && c.nDec == 0;
+  const FieldDescription& d = aStruct[static_cast<std::size_t>(pkFields_.front()) - 1];
+  return d.cType == "N" && d.nDec == 0;
 }
 
 std::string TMariaDBRecords::KeyText(const Value& aRow, bool lAnswer) const {
@@ -1011,7 +995,7 @@ bool TMariaDBRecords::PositionalOrderIsFixed() const {
   if (dot != std::string_view::npos) first.remove_prefix(dot + 1);
   if (first.size() >= 2 && first.front() == '`' && first.back() == '`')
     first = first.substr(1, first.size() - 2);
-  for (const SqlColumn& c : columns_) {
+  for (const ColumnInfo& c : columns_) {
     if (!SameName(c.cName, first)) continue;
     return !c.lNullable() && (c.lPrimaryKey() || c.lUniqueKey());
   }

@@ -36,15 +36,6 @@ namespace velmor {
 
 class TMariaDBDataSource;
 
-// One column of the result as the store describes it: the metadata's description, filled
-// once, and what the store derives from it.
-struct SqlColumn : ColumnInfo {
-  std::string cType;     // type letter (SqlStatement.h, ColumnTypeOf)
-  std::string cSQLType;  // SQL type name ("INTEGER", "CHAR", ...)
-  int nLen{0};           // display length
-  int nDec{0};           // decimals (0 when the server fixes none)
-};
-
 class TMariaDBRecords : public TPositionedRecords {
  public:
   TMariaDBRecords() = default;
@@ -60,8 +51,9 @@ class TMariaDBRecords : public TPositionedRecords {
   std::string cFilter;  // extra condition; "" for none
 
   // --- What the first read found ----------------------------------------------------------
-  // The columns as read (none until the first read after each open).
-  const std::vector<SqlColumn>& aColumns() const { return columns_; }
+  // The server's metadata of the columns as read (none until the first read after each
+  // open); aStruct holds the description derived from it, column by column.
+  const std::vector<ColumnInfo>& aColumns() const { return columns_; }
   bool lHasStructure() const { return structured_; }
   int FCount() const { return static_cast<int>(columns_.size()); }
   // Names and column numbers (1-based) of the key; empty for none (read-only).
@@ -84,6 +76,7 @@ class TMariaDBRecords : public TPositionedRecords {
   [[nodiscard]] bool Open() override;
   bool Close() override;
   bool CanEdit() const override { return lIsTable; }
+  bool lPlacesNewRows() const override { return !cOrder.empty(); }
   int FieldCount() const override { return FCount(); }
   Value FieldGet(int nField, bool lStored = false) override;
   Value FieldPut(int nField, const Value& xValue) override;
@@ -145,8 +138,6 @@ class TMariaDBRecords : public TPositionedRecords {
   // exactly (not the key), with the values of oldRow; texts of the connection's character
   // set byte for byte. "" when none.
   std::string GuardCondition(const Value& oldRow) const;
-  // The columns of a result, from its metadata.
-  std::vector<SqlColumn> DbStruct(ResultHandle hResult);
 
  private:
   enum class ReadResult { Skipped, Done, Failed };
@@ -195,7 +186,7 @@ class TMariaDBRecords : public TPositionedRecords {
   std::string statement_;
   bool analysed_{false};
   Value aData_{Value::NewArray()};
-  std::vector<SqlColumn> columns_;
+  std::vector<ColumnInfo> columns_;
   bool structured_{false};
   bool grouped_{false};
   std::vector<std::string> primaryKey_;

@@ -43,15 +43,17 @@ bool Allowed(const TDataSet::GuardEvent& event, TDataSet* oDataSet) {
   return !(answer.IsLogical() && !answer.AsLogical());
 }
 
+// A memory column of type cType: filled in, writable, starting empty; it has no server
+// type of its own.
 void CopyDescription(TDataField& oField, std::string_view cType, int nLen, int nDec) {
-  oField.cType = std::string(cType);
-  oField.nLen = nLen;
-  oField.nDec = nDec;
-  oField.lAllowsNull = false;
-  oField.lEditable = true;
-  oField.DefValue = EmptyValueOf(cType);
-  oField.lAutoInc = false;
-  oField.lPrimaryKey = false;
+  FieldDescription d;
+  d.nSQLType = Value("");
+  d.cType = std::string(cType);
+  d.nLen = nLen;
+  d.nDec = nDec;
+  d.lAllowsNull = false;
+  d.DefValue = EmptyValueOf(cType);
+  oField.SetDescription(d);
 }
 
 }  // namespace

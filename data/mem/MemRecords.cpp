@@ -464,18 +464,99 @@ std::vector<TMemRecords::SortColumn> TMemRecords::SortColumns() const {
   return columns;
 }
 
+void TMemRecords::UseData() {
+  const long long recno = OrgRecno();
+  const Value current = CurrentRow();
+  work_ = data_;
+  std::size_t at = 1;
+  if (current.IsArray()) {
+    at = FindRow(data_.Items(), current, static_cast<std::size_t>(recno > 0 ? recno : 0));
+    if (at == 0) at = 1;
+  }
+  pos_.SetRows(static_cast<long long>(data_.Len()), static_cast<long long>(at));
+}
+
+bool TMemRecords::FilterRows(const ValueArray& rows, bool lByIndex,
+                             std::vector<std::size_t>* aIndex, std::vector<Value>* aRows) {
+  TRowCondition condition(kFilterError);
+  if (condition.Prepare(filter_, FieldPairs(DbfNames()), ExpUse::Filter)) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (Matches(condition, rows[i])) {
+        if (lByIndex) {
+          aIndex->push_back(i);
+        } else {
+          aRows->push_back(rows[i]);
+        }
+      }
+      if (condition.lFailed()) break;
+    }
+  }
+  if (!condition.lFailed()) return true;
+  aIndex->clear();
+  aRows->clear();
+  return false;
+}
+
+std::vector<Value> TMemRecords::SortedRows(const ValueArray& rows,
+                                           const std::vector<SortColumn>& columns,
+                                           const std::vector<std::size_t>* aIndex) {
+  // Each entry carries the cell of the first sort column, so that most comparisons read
+  // it without going through the row; when that column holds only texts, the entry holds
+  // the text's bytes themselves.
+  struct Entry {
+    const Value* key;
+    std::string_view text;
+    std::size_t index;
+  };
+  std::vector<Entry> entries;
+  const std::size_t n = aIndex == nullptr ? rows.size() : aIndex->size();
+  entries.reserve(n);
+  const std::size_t firstColumn = columns.front().nColumn;
+  bool allText = true;
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t i = aIndex == nullptr ? k : (*aIndex)[k];
+    const Value* key = &rows[i][firstColumn];
+    if (ClassOf(*key) == OrderClass::Text) {
+      entries.push_back({key, key->AsText(), i});
+    } else {
+      allText = false;
+      entries.push_back({key, {}, i});
+    }
+  }
+  const bool firstDescending = columns.front().lDescending;
+  const auto rest = [&rows, &columns](const Entry& a, const Entry& b) {
+    for (std::size_t j = 1; j < columns.size(); ++j) {
+      const std::size_t col = columns[j].nColumn;
+      const int c = CompareForSort(rows[a.index][col], rows[b.index][col]);
+      if (c != 0) return columns[j].lDescending ? c > 0 : c < 0;
+    }
+    return false;
+  };
+  if (allText) {
+    std::stable_sort(entries.begin(), entries.end(),
+                     [&rest, firstDescending](const Entry& a, const Entry& b) {
+                       const int c = CompareBytes(a.text, b.text);
+                       if (c != 0) return firstDescending ? c > 0 : c < 0;
+                       return rest(a, b);
+                     });
+  } else {
+    std::stable_sort(entries.begin(), entries.end(),
+                     [&rest, firstDescending](const Entry& a, const Entry& b) {
+                       const int c = CompareForSort(*a.key, *b.key);
+                       if (c != 0) return firstDescending ? c > 0 : c < 0;
+                       return rest(a, b);
+                     });
+  }
+  std::vector<Value> sorted;
+  sorted.reserve(n);
+  for (const Entry& e : entries)
+    sorted.push_back(rows[e.index]);
+  return sorted;
+}
+
 bool TMemRecords::GetWorkData() {
   if (sortExp_.IsNil() && IsBlankText(filter_)) {
-    const long long recno = OrgRecno();
-    const Value current = CurrentRow();
-    work_ = data_;
-    const std::size_t count = data_.Len();
-    std::size_t at = 1;
-    if (current.IsArray()) {
-      at = FindRow(data_.Items(), current, static_cast<std::size_t>(recno > 0 ? recno : 0));
-      if (at == 0) at = 1;
-    }
-    pos_.SetRows(static_cast<long long>(count), static_cast<long long>(at));
+    UseData();
     return true;
   }
 
@@ -487,88 +568,17 @@ bool TMemRecords::GetWorkData() {
   const Value current = CurrentRow();
   const std::vector<SortColumn> columns = SortColumns();
   const ValueArray& rows = data_.Items();
-  bool ok = true;
 
   // The rows kept by the filter: by their index in the data when they are to be sorted;
-  // otherwise the rows themselves, taken while the filter has them at hand.
+  // otherwise the rows themselves, taken while the filter has them at hand. A failed
+  // filter shows every row.
   std::vector<std::size_t> keptIndex;
   std::vector<Value> kept;
   const bool filtered = !IsBlankText(filter_);
-  if (filtered) {
-    TRowCondition condition(kFilterError);
-    if (condition.Prepare(filter_, FieldPairs(DbfNames()), ExpUse::Filter)) {
-      const bool sorted = !columns.empty();
-      for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (Matches(condition, rows[i])) {
-          if (sorted) {
-            keptIndex.push_back(i);
-          } else {
-            kept.push_back(rows[i]);
-          }
-        }
-        if (condition.lFailed()) break;
-      }
-    }
-    // A failed filter shows every row.
-    if (condition.lFailed()) {
-      ok = false;
-      keptIndex.clear();
-      kept.clear();
-    }
-  }
+  const bool ok = !filtered || FilterRows(rows, !columns.empty(), &keptIndex, &kept);
   const bool all = !filtered || !ok;
-
   if (!columns.empty()) {
-    // Each entry carries the cell of the first sort column, so that most comparisons read
-    // it without going through the row; when that column holds only texts, the entry holds
-    // the text's bytes themselves.
-    struct Entry {
-      const Value* key;
-      std::string_view text;
-      std::size_t index;
-    };
-    std::vector<Entry> entries;
-    const std::size_t n = all ? rows.size() : keptIndex.size();
-    entries.reserve(n);
-    const std::size_t firstColumn = columns.front().nColumn;
-    bool allText = true;
-    for (std::size_t k = 0; k < n; ++k) {
-      const std::size_t i = all ? k : keptIndex[k];
-      const Value* key = &rows[i][firstColumn];
-      if (ClassOf(*key) == OrderClass::Text) {
-        entries.push_back({key, key->AsText(), i});
-      } else {
-        allText = false;
-        entries.push_back({key, {}, i});
-      }
-    }
-    const bool firstDescending = columns.front().lDescending;
-    const auto rest = [&rows, &columns](const Entry& a, const Entry& b) {
-      for (std::size_t j = 1; j < columns.size(); ++j) {
-        const std::size_t col = columns[j].nColumn;
-        const int c = CompareForSort(rows[a.index][col], rows[b.index][col]);
-        if (c != 0) return columns[j].lDescending ? c > 0 : c < 0;
-      }
-      return false;
-    };
-    if (allText) {
-      std::stable_sort(entries.begin(), entries.end(),
-                       [&rest, firstDescending](const Entry& a, const Entry& b) {
-                         const int c = CompareBytes(a.text, b.text);
-                         if (c != 0) return firstDescending ? c > 0 : c < 0;
-                         return rest(a, b);
-                       });
-    } else {
-      std::stable_sort(entries.begin(), entries.end(),
-                       [&rest, firstDescending](const Entry& a, const Entry& b) {
-                         const int c = CompareForSort(*a.key, *b.key);
-                         if (c != 0) return firstDescending ? c > 0 : c < 0;
-                         return rest(a, b);
-                       });
-    }
-    kept.reserve(n);
-    for (const Entry& e : entries)
-      kept.push_back(rows[e.index]);
+    kept = SortedRows(rows, columns, all ? nullptr : &keptIndex);
   } else if (all) {
     kept.assign(rows.begin(), rows.end());
   }

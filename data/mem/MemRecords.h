@@ -153,6 +153,16 @@ class TMemRecords : public TPositionedRecords {
   std::vector<SortColumn> SortColumns() const;
   // Evaluates the condition on one row.
   bool Matches(TRowCondition& oCondition, const Value& row);
+  // The working set is the data itself (no filter, no order), the current row kept.
+  void UseData();
+  // The rows the filter keeps, as indexes into rows (lByIndex) or as the rows themselves.
+  // False, with both lists empty, when the filter failed.
+  bool FilterRows(const ValueArray& rows, bool lByIndex, std::vector<std::size_t>* aIndex,
+                  std::vector<Value>* aRows);
+  // The rows (those at aIndex, or all) in the order of columns (not empty); stable.
+  static std::vector<Value> SortedRows(const ValueArray& rows,
+                                       const std::vector<SortColumn>& columns,
+                                       const std::vector<std::size_t>* aIndex);
 
   Value data_{Value::NewArray()};
   Value work_{data_};

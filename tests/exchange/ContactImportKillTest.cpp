@@ -1,43 +1,21 @@
 // The server is killed in the middle of an import: after it comes back the table holds
 // none of the file's contacts, never some of them. It kills and starts the suite's own
-// private server (scripts/db with VELMOR_DB_DIR), so it runs alone.
+// private server, so it runs alone.
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "exchange/ContactImport.h"
-#include "tests/data/mariadb/SqlTestSupport.h"
+#include "tests/support/PrivateServer.h"
 
 namespace velmor {
 namespace {
 
-using testing::ContatosTest;
-
-class ServerKilled : public ContatosTest {
- protected:
-  void SetUp() override {
-    if (std::getenv("VELMOR_DB_DIR") == nullptr)
-      GTEST_SKIP() << "needs the test suite's private server (scripts/test)";
-    ContatosTest::SetUp();
-  }
-  static pid_t ServerPid() {
-    std::ifstream in(std::string(std::getenv("VELMOR_DB_DIR")) + "/mariadb.pid");
-    long pid = 0;
-    in >> pid;
-    return static_cast<pid_t>(pid);
-  }
-  static bool Db(const char* command) {
-    const std::string line =
-        std::string(VELMOR_SOURCE_DIR "/scripts/db ") + command + " >/dev/null 2>&1";
-    return std::system(line.c_str()) == 0;
-  }
-};
+using ServerKilled = testing::PrivateServerTest;
 
 TEST_F(ServerKilled, MidImportLeavesNoneOfTheContacts) {
   Fill({"KEPT"});

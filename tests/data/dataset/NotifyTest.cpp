@@ -374,5 +374,30 @@ TEST_F(Controls, KeepingTheLinkWhileEditingChangesNothing) {
   EXPECT_TRUE(ds.aLinkedControls().empty());
 }
 
+// Each code's reader fills its members from the parameters that code carries, in order:
+// a reader that took the other parameter would make the grid act on the wrong value.
+TEST(NoticeReaders, FillEachMemberFromTheParameterItsCodeCarries) {
+  const Value three(3), seven(7), yes(true), no(false), expr("NOME = 'ANA'");
+  EXPECT_EQ(notify::GoTo::Read(three, seven).nRecno, 3);
+  EXPECT_EQ(notify::KeyGoto::Read(three, seven).nKeyNo, 3);
+  EXPECT_EQ(notify::RowChanged::Read(three, seven).nRecno, 3);
+  const notify::Skip skip = notify::Skip::Read(Value(-5), three);
+  EXPECT_EQ(skip.nAsked, -5);
+  EXPECT_EQ(skip.nMoved, 3);
+  EXPECT_TRUE(notify::Search::Read(no, yes).lFound);
+  EXPECT_FALSE(notify::Search::Read(yes, no).lFound);
+  const notify::Locate locate = notify::Locate::Read(expr, yes);
+  EXPECT_EQ(locate.cExpr, "NOME = 'ANA'");
+  EXPECT_TRUE(locate.lFound);
+  EXPECT_TRUE(notify::Redraw::Read(yes, no).lRefresh);
+  EXPECT_FALSE(notify::Redraw::Read(no, yes).lRefresh);
+  const notify::Appended appended = notify::Appended::Read(three, seven);
+  EXPECT_EQ(appended.nRecno, 3);
+  EXPECT_EQ(appended.nRecnoBefore, 7);
+  const notify::Deleted deleted = notify::Deleted::Read(three, seven);
+  EXPECT_EQ(deleted.nRecno, 3);
+  EXPECT_EQ(deleted.nDeletedRecno, 7);
+}
+
 }  // namespace
 }  // namespace velmor

@@ -1,8 +1,7 @@
 // The server itself goes away in the middle of a session and comes back: while it is down
 // every operation answers false and says so, nothing the program holds is damaged, and
 // once it is back the next operation connects again and works, applying each change once.
-// It stops and starts the suite's own private server (scripts/db with VELMOR_DB_DIR), so
-// it runs alone and only where that server is the one under test.
+// It stops and starts the suite's own private server, so it runs alone.
 
 #include <gtest/gtest.h>
 
@@ -10,44 +9,21 @@
 #include <sys/types.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "SqlTestSupport.h"
+#include "tests/support/PrivateServer.h"
 
 namespace velmor {
 namespace {
 
 using testing::Contact;
-using testing::ContatosTest;
 
-class ServerRestart : public ContatosTest {
+class ServerRestart : public testing::PrivateServerTest {
  protected:
-  void SetUp() override {
-    if (std::getenv("VELMOR_DB_DIR") == nullptr) {
-      GTEST_SKIP() << "needs the test suite's private server (scripts/test)";
-    }
-    ContatosTest::SetUp();
-  }
-
-  // The private server's process, from its pid file.
-  static pid_t ServerPid() {
-    std::ifstream in(std::string(std::getenv("VELMOR_DB_DIR")) + "/mariadb.pid");
-    long pid = 0;
-    in >> pid;
-    return static_cast<pid_t>(pid);
-  }
-
   static double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }
-
-  static bool Db(const char* command) {
-    const std::string line =
-        std::string(VELMOR_SOURCE_DIR "/scripts/db ") + command + " >/dev/null 2>&1";
-    return std::system(line.c_str()) == 0;
   }
 };
 
