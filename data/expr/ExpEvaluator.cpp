@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/Dates.h"
@@ -202,6 +203,20 @@ std::string_view Substring(std::string_view cText, std::int64_t nStart,
   std::int64_t count = len - start;
   if (nCount) count = *nCount <= 0 ? 0 : (*nCount < count ? *nCount : count);
   return cText.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(count));
+}
+
+// cText in upper (lUpper) or lower case: cText itself when nothing changes, else the
+// changed copy kept in cBuffer.
+std::string_view InCase(std::string_view cText, bool lUpper, std::string& cBuffer) {
+  char (*convert)(char) = lUpper ? UpperChar : LowerChar;
+  std::size_t first = 0;
+  while (first < cText.size() && convert(cText[first]) == cText[first])
+    ++first;
+  if (first == cText.size()) return cText;
+  cBuffer.assign(cText);
+  for (std::size_t k = first; k < cBuffer.size(); ++k)
+    cBuffer[k] = convert(cBuffer[k]);
+  return cBuffer;
 }
 
 // The language's Empty() of one cell.
@@ -506,18 +521,7 @@ bool ExpProgram::Function(Node& n, std::span<const Value> row, Cell& out) {
     case Op::Upper:
     case Op::Lower: {
       if (x.kind != CellKind::Text) return mismatch();
-      char (*convert)(char) = n.op == Op::Upper ? UpperChar : LowerChar;
-      std::size_t first = 0;
-      while (first < x.s.size() && convert(x.s[first]) == x.s[first])
-        ++first;
-      if (first == x.s.size()) {  // nothing to change: the text itself
-        SetText(out, x.s);
-        return true;
-      }
-      n.buffer.assign(x.s);
-      for (std::size_t k = first; k < n.buffer.size(); ++k)
-        n.buffer[k] = convert(n.buffer[k]);
-      SetText(out, n.buffer);
+      SetText(out, InCase(x.s, n.op == Op::Upper, n.buffer));
       return true;
     }
     case Op::RTrim:

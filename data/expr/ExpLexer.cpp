@@ -98,17 +98,20 @@ Token Lexer::Next() {
   }
   if (IsDigit(c) || (c == '.' && IsDigit(next))) return ReadNumber(t);
   if (c == '.') return ReadDotWord(t);
-  if (IsNameStart(static_cast<unsigned char>(c))) {
-    while (pos_ < text_.size() && IsNameChar(static_cast<unsigned char>(text_[pos_])))
-      ++pos_;
-    t.text = text_.substr(start, pos_ - start);
-    t.kind = SameTextIgnoringCase(t.text, "NIL") ? Tok::Nil : Tok::Name;
-    return t;
-  }
+  if (IsNameStart(static_cast<unsigned char>(c))) return ReadName(t);
   t.kind = Tok::Bad;
   t.problem = "an unexpected character";
   t.text = text_.substr(start, 1);
   pos_ = text_.size();
+  return t;
+}
+
+Token Lexer::ReadName(Token& t) {
+  const std::size_t start = pos_;
+  while (pos_ < text_.size() && IsNameChar(static_cast<unsigned char>(text_[pos_])))
+    ++pos_;
+  t.text = text_.substr(start, pos_ - start);
+  t.kind = SameTextIgnoringCase(t.text, "NIL") ? Tok::Nil : Tok::Name;
   return t;
 }
 

@@ -69,6 +69,8 @@ class Lexer {
   Token Next();
 
  private:
+  // A name, or NIL in any letter case.
+  Token ReadName(Token& t);
   Token ReadNumber(Token& t);
   Token ReadDotWord(Token& t);
 

@@ -63,6 +63,21 @@ TEST_F(ContatosTest, ANewRowTakesItsPlaceInTheOrderAndIsReadBackByItsCode) {
   }
 }
 
+// A dataset that announces nothing (lUpdLinked false) leaves its grid alone, even when the
+// new row takes its place among the others.
+TEST_F(ContatosTest, ASilentDatasetDoesNotRepaintItsGridForANewRowInTheOrder) {
+  Fill({"ANA", "CARLA"});
+  TSqlTable& t = Open();
+  FakeBrowse grid;
+  t.oDBBrowse = &grid;
+  ASSERT_TRUE(t.Sort("NOME"));
+  t.lUpdLinked = false;
+  EXPECT_SQL(ds, Insert(Value("BIA")));
+  EXPECT_EQ(t.Recno(), 2);
+  EXPECT_EQ(grid.refreshes, 0);
+  t.oDBBrowse = nullptr;
+}
+
 TEST_F(ContatosTest, WhatTheServerMakesOfANewOrChangedValueIsWhatIsHeldAndIsReported) {
   Admin(
       {"CREATE TRIGGER up_ins BEFORE INSERT ON contatos FOR EACH ROW SET NEW.NOME = "
