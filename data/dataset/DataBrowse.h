@@ -34,7 +34,8 @@ class TDataBrowse {
   // After a move or change (the codes of data/dataset/Notify.h).
   virtual void DSNavigate(int nOperation, const Value& Param1, const Value& Param2) = 0;
   // Repaints; with lTop from the first row (after the dataset closed, or its rows were
-  // replaced).
+  // replaced); without, after a new row took its place among the others (before the
+  // dataset's notice of it).
   virtual void Refresh(bool lTop) = 0;
   // The dataset opened: the grid assigns it to itself again, which builds its columns.
   virtual void DataSetOpened(TDataSet* oDataSet) = 0;

@@ -34,7 +34,8 @@ inline constexpr int kCurrentRefreshed = 14;  // RefreshCurrent
 namespace notify {
 
 // A parameter as the member it fills: a number, a logical, or a text that points into the
-// parameter itself.
+// parameter itself. NOTE: the conversions are implicit on purpose: each member of a reader
+// picks the one of its own type.
 class Param {
  public:
   explicit Param(const Value& xValue) : value_(xValue) {}
