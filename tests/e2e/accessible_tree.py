@@ -1,8 +1,9 @@
 """What a screen reader sees of the running program, read through AT-SPI.
 
-Usage: accessible_tree.py <check> <dump file>
+Usage: accessible_tree.py <check> <dump file> <the check's own arguments>
   main     the main window: both grids as tables (counts, headers, the first row's cells),
-           the toolbar's buttons and the chevron named and focusable
+           the toolbar's buttons and the chevron named, Tab reaching them, Down in the
+           contacts grid heard as the next row's cell, the chevron's menu opened by keys
   editor   the contact editor: its two text boxes named after their labels
   preview  the print preview: its tool buttons named, Tab reaching those that can be used,
            the zoom list (labelled "Zoom:") and the page view (named after its page)
@@ -148,7 +149,7 @@ def check_table(faults, frame, name, rows, headers, first_row):
         faults.append(f"the current row of '{name}' is not its selected row")
 
 
-def check_main(dump_path, contacts, first_contact):
+def check_main(dump_path, contacts, first_contact, second_contact):
     frame = window("Sistema de Velmor de Contatos")
     dump(frame, dump_path)
     faults = []
@@ -168,8 +169,24 @@ def check_main(dump_path, contacts, first_contact):
     if missing:
         faults.append(f"Tab does not reach {missing}")
     else:
+        check_current_cell(faults, frame, second_contact)
         check_chevron_menu(faults, frame)
     faults_exit(faults)
+
+
+def check_current_cell(faults, frame, second_contact):
+    """A move in the contacts grid is heard as its new current cell, whose row is then the
+    table's selection."""
+    for _ in range(20):
+        if focused(frame).name == "Contatos":
+            break
+        tab(frame)
+    cell = focus_after(["Down"], lambda acc: acc.getRole() == pyatspi.ROLE_TABLE_CELL)
+    table = table_of(find_all(frame, pyatspi.ROLE_TABLE, "Contatos")[0])
+    if cell.name not in second_contact or not table.isRowSelected(1) or table.isRowSelected(0):
+        faults.append(f"Down in the grid made '{cell.name}' current, expected a cell of "
+                      f"{second_contact} in the selected second row")
+    press("Up")
 
 
 def focus_after(keys, want):
@@ -300,7 +317,8 @@ def check_preview(dump_path, title, page_text):
 def main():
     check, dump_path = sys.argv[1], sys.argv[2]
     if check == "main":
-        check_main(dump_path, int(sys.argv[3]), sys.argv[4:])
+        # The first two rows, each as its cells: "4.00000,ANTONIO".
+        check_main(dump_path, int(sys.argv[3]), sys.argv[4].split(","), sys.argv[5].split(","))
     elif check == "editor":
         check_editor(dump_path)
     elif check == "preview":

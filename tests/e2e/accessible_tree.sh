@@ -47,7 +47,7 @@ write_ini "$password"
 step="main window"
 start_velmor QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 LANG=pt_BR.UTF-8 LANGUAGE=pt_BR
 # The grid opens ordered by name; codes show as the grid shows them.
-check main "$tree" 60 "4.00000" "ANTONIO"
+check main "$tree" 60 "4.00000,ANTONIO" "5.00000,BEATRIZ"
 
 step="editor"
 toolbar Novo
