@@ -177,10 +177,7 @@ def check_main(dump_path, contacts, first_contact, second_contact):
 def check_current_cell(faults, frame, second_contact):
     """A move in the contacts grid is heard as its new current cell, whose row is then the
     table's selection."""
-    for _ in range(20):
-        if focused(frame).name == "Contatos":
-            break
-        tab(frame)
+    tab_to(frame, "Contatos")
     cell = focus_after(["Down"], lambda acc: acc.getRole() == pyatspi.ROLE_TABLE_CELL)
     table = table_of(find_all(frame, pyatspi.ROLE_TABLE, "Contatos")[0])
     if cell.name not in second_contact or not table.isRowSelected(1) or table.isRowSelected(0):
@@ -216,10 +213,7 @@ def focus_after(keys, want):
 
 def check_chevron_menu(faults, frame):
     """The chevron opens from the keyboard; its menu is named and lists the buttons cut off."""
-    for _ in range(20):
-        if focused(frame).name == "Mais botões":
-            break
-        tab(frame)
+    tab_to(frame, "Mais botões")
     item = focus_after(["space", "Down"], lambda acc: acc.getRole() == pyatspi.ROLE_MENU_ITEM)
     menu = item.parent
     if item.name != "Fechar" or menu is None or menu.name != "Mais botões":
@@ -272,9 +266,21 @@ def tab(frame):
     """Presses Tab and answers the control that takes the focus."""
     before = place(focused(frame))
     press("Tab")
-    return wait_for("the focus moving on with Tab",
-                    lambda: (lambda acc: acc if place(acc) not in (None, before) else None)(
-                        focused(frame)))
+
+    def moved():
+        now = focused(frame)
+        return now if place(now) not in (None, before) else None
+    return wait_for("the focus moving on with Tab", moved)
+
+
+def tab_to(frame, name):
+    """Tabs until the control named `name` has the focus (at most 30 stops)."""
+    for _ in range(30):
+        now = focused(frame)
+        if now is not None and now.name == name:
+            return
+        tab(frame)
+    faults_exit([f"Tab never reaches '{name}'"])
 
 
 def tab_round(frame, expected, dump_path):
@@ -303,6 +309,7 @@ def check_preview(dump_path, title, page_text):
     # What Tab must reach: the tool buttons that can be used now, the zoom list, the page.
     expected = [("push button", acc.name) for acc in tools
                 if acc.getState().contains(pyatspi.STATE_ENABLED)]
+    # A list's name is its value ("100"); what it is for comes from its label (below).
     expected += [("combo box", "100"), ("filler", page_text)]
     missing = tab_round(frame, expected, dump_path)
     if missing:

@@ -75,7 +75,9 @@ class BrowseCellAccessible : public QAccessibleInterface, public QAccessibleTabl
     return row_ < 0 || row_ < grid_->nLen;
   }
   QObject* object() const override { return nullptr; }
-  QWindow* window() const override { return grid_ != nullptr ? grid_->window()->windowHandle() : nullptr; }
+  QWindow* window() const override {
+    return grid_ != nullptr ? grid_->window()->windowHandle() : nullptr;
+  }
   QAccessibleInterface* childAt(int, int) const override { return nullptr; }
   QAccessibleInterface* parent() const override {
     return QAccessible::queryAccessibleInterface(grid_);
@@ -87,8 +89,9 @@ class BrowseCellAccessible : public QAccessibleInterface, public QAccessibleTabl
   QString text(QAccessible::Text t) const override {
     if (!isValid() || (t != QAccessible::Name && t != QAccessible::Value)) return {};
     const int col = ColumnOfShown(*grid_, column_);
-    if (row_ < 0) return t == QAccessible::Name ? OneLine(grid_->aCols[static_cast<std::size_t>(col)].cHeader) : QString();
-    return grid_->KeyCellText(row_ + 1, col).trimmed();
+    if (row_ >= 0) return grid_->KeyCellText(row_ + 1, col).trimmed();
+    if (t != QAccessible::Name) return {};
+    return OneLine(grid_->aCols[static_cast<std::size_t>(col)].cHeader);
   }
   void setText(QAccessible::Text, const QString&) override {}
 
@@ -122,12 +125,15 @@ class BrowseCellAccessible : public QAccessibleInterface, public QAccessibleTabl
     return s;
   }
   void* interface_cast(QAccessible::InterfaceType t) override {
-    if (t == QAccessible::TableCellInterface) return static_cast<QAccessibleTableCellInterface*>(this);
+    if (t == QAccessible::TableCellInterface)
+      return static_cast<QAccessibleTableCellInterface*>(this);
     return nullptr;
   }
 
   // The table cell side.
-  bool isSelected() const override { return grid_ != nullptr && row_ >= 0 && row_ == CurrentRow(*grid_); }
+  bool isSelected() const override {
+    return grid_ != nullptr && row_ >= 0 && row_ == CurrentRow(*grid_);
+  }
   QList<QAccessibleInterface*> columnHeaderCells() const override;
   QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
   int columnIndex() const override { return column_; }
@@ -168,8 +174,8 @@ class BrowseAccessible : public QAccessibleWidget, public QAccessibleTableInterf
     return Cell(row, index % cols);
   }
   int indexOfChild(const QAccessibleInterface* child) const override {
-    auto* cell = child != nullptr ? const_cast<QAccessibleInterface*>(child)->tableCellInterface()
-                                  : nullptr;
+    auto* cell =
+        child != nullptr ? const_cast<QAccessibleInterface*>(child)->tableCellInterface() : nullptr;
     if (cell == nullptr || cell->table() != this) return -1;
     const auto [first, lines] = OnScreen();
     const long long row = static_cast<const BrowseCellAccessible*>(child)->nRow();
