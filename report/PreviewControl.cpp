@@ -129,10 +129,9 @@ void TPreviewControl::BuildToolArea(TPrinter& printer) {
   oBevel = new QWidget(oRebar);
   oCombo = new QComboBox(oBevel);
   oCombo->setEditable(false);
-  // A screen reader says a list's value as its name and finds what it is for through the
-  // label that declares itself the list's label.
+  // A screen reader says a list's value as its name; what the list is for it learns from
+  // the label that declares itself the list's label.
   zoomLabel->setBuddy(oCombo);
-  oCombo->setAccessibleName(Msg(32857));
   for (int preset : kZoomPresets)
     oCombo->addItem(QString::number(preset));
   oCombo->addItem(Msg(32862));
