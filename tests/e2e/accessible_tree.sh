@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # What a screen reader reads of the real program, through AT-SPI on a session bus of its
 # own: the main window's two grids are tables with their row and column counts, headers and
-# the first row's cells, the toolbar's buttons and the chevron are named and take the
-# focus; the contact editor's boxes bear their labels' names; in the print preview Tab
-# reaches every tool button and the zoom list, each named. The trees read are written to
+# the first row's cells, and a move in the contacts grid is heard as its new current cell;
+# Tab reaches the named toolbar buttons, the chevron and the grids, and the chevron's menu
+# opens from the keyboard; the contact editor's boxes bear their labels' names; in the
+# print preview the tool buttons are named and Tab reaches those that can be used, the
+# labelled zoom list and the page. The trees read and the Tab stops are written to
 # accessible-tree.txt among the artifacts.
 # Usage: accessible_tree.sh <velmor executable> <artifact directory> <first-run password>
 set -euo pipefail
