@@ -34,6 +34,12 @@ QString Msg(int nNumber) {
 QAction* AddButton(QToolBar* oToolBar, const char* cImage, int nTip) {
   QAction* action = oToolBar->addAction(PreviewIcon(QString::fromLatin1(cImage)), Msg(nTip));
   action->setToolTip(Msg(nTip));
+  // A toolbar's buttons take no focus by default: without it the keyboard and screen
+  // readers could not reach them.
+  if (QWidget* button = oToolBar->widgetForAction(action)) {
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setAccessibleName(Msg(nTip));
+  }
   return action;
 }
 
@@ -118,10 +124,14 @@ void TPreviewControl::BuildToolArea(TPrinter& printer) {
   bands->addSpacing(12);
 
   // Second band: "Zoom:", then the list in its holder.
-  bands->addWidget(new QLabel(Msg(32857) + QStringLiteral(":"), oRebar));
+  auto* zoomLabel = new QLabel(Msg(32857) + QStringLiteral(":"), oRebar);
+  bands->addWidget(zoomLabel);
   oBevel = new QWidget(oRebar);
   oCombo = new QComboBox(oBevel);
   oCombo->setEditable(false);
+  // A screen reader says a list's value as its name; what the list is for it learns from
+  // the label that declares itself the list's label.
+  zoomLabel->setBuddy(oCombo);
   for (int preset : kZoomPresets)
     oCombo->addItem(QString::number(preset));
   oCombo->addItem(Msg(32862));
@@ -155,6 +165,8 @@ void TPreviewControl::UpdateBar() {
   const std::string cPage = std::to_string(page_);
   const std::string cCount = std::to_string(PageCount());
   oRebarBand->setText(ToUnicode(MsgText(32856, {cPage, cCount})));
+  // The page view says which page it shows.
+  oPreviewPage->setAccessibleName(oRebarBand->text());
   oBtnFirst->setEnabled(page_ > 1);
   oBtnPrev->setEnabled(page_ > 1);
   oBtnNext->setEnabled(page_ < PageCount());

@@ -181,6 +181,7 @@ std::string frmVelmor::DatePanelText() {
 void frmVelmor::CreateGrids() {
   oDBVelmor = new TDBBrowse(this);
   oDBVelmor->setGeometry(0, 116, 410, 326);
+  oDBVelmor->setAccessibleName(QStringLiteral("Contatos"));
   oDBVelmor->SetRecordSelector(true);
   oDBVelmor->SetAutoOrder(true);
   oDBVelmor->OnChange = [this](TDBBrowse* oSender, bool lBookMarkChanged) {
@@ -197,6 +198,7 @@ void frmVelmor::CreateGrids() {
 
   oDBLetra = new TDBBrowse(this);
   oDBLetra->setGeometry(416, 116, 122, 326);
+  oDBLetra->setAccessibleName(QStringLiteral("Letras"));
   oDBLetra->SetRecordSelector(true);
   oDBLetra->lAllowEdit = false;
   oDBLetra->SetAllowColSwapping(false);

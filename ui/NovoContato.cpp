@@ -100,6 +100,9 @@ TNovoContato* TNovoContato::CreateForm(bool lCreate) {
 
   oLabel1 = MakeLabel(this, QRect(32, 28, 34, 14), QString::fromUtf8("Código"), 68);
   oLabel2 = MakeLabel(this, QRect(32, 56, 29, 14), QStringLiteral("Nome"), 68);
+  // A screen reader names each box after its label.
+  oLabel1->setBuddy(oGetCodigo);
+  oLabel2->setBuddy(oGetNome);
 
   oButton1 = MakeButton(this, QRect(180, 20, 134, 25), "Gravar", 1, this);
   oButton2 = MakeButton(this, QRect(180, 52, 134, 25), "Cancelar", 2, this);

@@ -18,6 +18,8 @@ TSplitButton::TSplitButton(TReBar* oParent) : QToolButton(oParent) {
 
 void TSplitButton::SetCaption(std::string_view cCaption) {
   caption_ = std::string(cCaption);
+  // The caption as one line, however it is broken on the button.
+  setAccessibleName(ToUnicode(caption_));
   ShowCaption();
 }
 

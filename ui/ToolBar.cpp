@@ -21,7 +21,11 @@ TToolBar::TToolBar(TReBar* oParent, int nButtonWidth, int nButtonHeight)
   chevron_->setArrowType(Qt::RightArrow);
   chevron_->setPopupMode(QToolButton::InstantPopup);
   chevron_->setToolTip(QStringLiteral("Mais botões"));
+  // An arrow has no text for a screen reader to say; Tab reaches it like the buttons.
+  chevron_->setAccessibleName(chevron_->toolTip());
+  chevron_->setFocusPolicy(Qt::TabFocus);
   chevron_->setMenu(new QMenu(chevron_));
+  chevron_->menu()->setAccessibleName(chevron_->toolTip());
   chevron_->hide();
   oParent->installEventFilter(this);
 }
@@ -87,6 +91,8 @@ QToolButton* TToolBar::AddButton(std::string_view cCaption, int nImage, Handler 
                      [button, bAction = std::move(bAction)] { bAction(button); });
   }
   buttons_.push_back(button);
+  // The chevron follows the buttons it stands for.
+  QWidget::setTabOrder(button, chevron_);
   UpdateChevron();
   return button;
 }

@@ -198,6 +198,19 @@ int TDBBrowse::ColumnLeft(int nCol) const {
   return x;
 }
 
+QRect TDBBrowse::CellRect(int nLine, int nCol) const {
+  if (!IsDisplayed(nCol) || nLine < 1) return {};
+  const int h = nRowHeight();
+  return {ColumnLeft(nCol), (nLine - 1) * h, aCols[static_cast<std::size_t>(nCol)].nWidth, h};
+}
+
+QRect TDBBrowse::HeaderRect(int nCol) const {
+  if (!lHeader() || !IsDisplayed(nCol)) return {};
+  const QRect bar = header_->geometry();
+  return {bar.left() + header_->sectionViewportPosition(nCol - 1), bar.top(),
+          header_->sectionSize(nCol - 1), bar.height()};
+}
+
 int TDBBrowse::ColumnAt(int nPosX) const {
   if (nPosX < DataLeft()) return 0;
   int x = DataLeft() - horizontalScrollBar()->value();

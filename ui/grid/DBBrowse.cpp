@@ -270,6 +270,7 @@ void TDBBrowse::changeEvent(QEvent* event) {
 void TDBBrowse::focusInEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusInEvent(event);
   viewport()->update();
+  AnnounceCurrentCell();
 }
 
 void TDBBrowse::focusOutEvent(QFocusEvent* event) {

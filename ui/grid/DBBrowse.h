@@ -263,6 +263,19 @@ class TDBBrowse : public QAbstractScrollArea, public TDataBrowse {
   QString CurrentRowText();
   // The text shown in column nCol (from 1) of screen line nLine; "" for an empty line.
   QString CellText(int nLine, int nCol);
+  // The key position shown on screen line 1, and how many lines show a row.
+  long long FirstShownKey() const { return nKeyNo - nRowSel + 1; }
+  int ShownLines() const { return FilledLines(); }
+  // The screen line (from 1) that shows key position nKey; 0 when it is not on screen.
+  int LineOfKey(long long nKey) const;
+  // The text of column nCol (in aCols) in the row at key position nKey (from 1), for a
+  // screen reader; "" past the rows. A row on screen is read as it is painted; any other by
+  // a silent jump there and back (none while a row is edited), never a walk over the rows.
+  QString KeyCellText(long long nKey, int nCol);
+  // Bounds of column nCol (in aCols) on screen line nLine, in the viewport's pixels.
+  QRect CellRect(int nLine, int nCol) const;
+  // Bounds of column nCol's header section in the grid's pixels; empty without a header.
+  QRect HeaderRect(int nCol) const;
 
   // --- Events (the grid first)
   // --------------------------------------------------------------------
@@ -362,6 +375,8 @@ class TDBBrowse : public QAbstractScrollArea, public TDataBrowse {
   void ScrollAction(int nAction);
   void ScrollBoxDropped();
   void NotifyAccessible();
+  // With the focus in the grid, screen readers hear the current cell.
+  void AnnounceCurrentCell();
 
   TDataSet* dataSet_{nullptr};
   QHeaderView* header_{nullptr};

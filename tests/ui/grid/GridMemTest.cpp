@@ -458,20 +458,109 @@ TEST_F(GridMemTest, ColoursComeFromThePalette) {
   EXPECT_EQ(at(selector), QColor(50, 50, 50));
 }
 
-TEST_F(GridMemTest, ScreenReaderReadsTheCurrentRow) {
+// A screen reader reads the grid as a table: counts from the dataset, the header, the text
+// of any cell it asks for, the current row as the selection; only the lines on screen are
+// the table's children, and reading never moves the grid.
+TEST_F(GridMemTest, ScreenReaderReadsTheGridAsATable) {
   GridDriver& d = BindLetters();
   ds->KeyGoto(3);
+  d.changes.clear();
   QAccessibleInterface* table = QAccessible::queryAccessibleInterface(d.grid.get());
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table->role(), QAccessible::Table);
   EXPECT_EQ(table->text(QAccessible::Value), "Letra: C");
-  ASSERT_EQ(table->childCount(), 1);
-  QAccessibleInterface* cell = table->child(0);
-  ASSERT_NE(cell, nullptr);
-  EXPECT_EQ(cell->role(), QAccessible::Cell);
-  EXPECT_EQ(cell->text(QAccessible::Name), "Letra");
-  EXPECT_EQ(cell->text(QAccessible::Value), "C");
-  EXPECT_EQ(table->indexOfChild(cell), 0);
+  QAccessibleTableInterface* rows = table->tableInterface();
+  ASSERT_NE(rows, nullptr);
+  EXPECT_EQ(rows->rowCount(), 26);
+  EXPECT_EQ(rows->columnCount(), 1);
+  EXPECT_EQ(rows->columnDescription(0), "Letra");
+
+  // The header and the lines on screen, not the 26 rows.
+  const int lines = d.grid->nRowCount();
+  ASSERT_GT(lines, 3);
+  ASSERT_LT(lines, 26);
+  ASSERT_EQ(table->childCount(), 1 + lines);
+  QAccessibleInterface* header = table->child(0);
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(header->role(), QAccessible::ColumnHeader);
+  EXPECT_EQ(header->text(QAccessible::Name), "Letra");
+
+  // Above the screen, its first line, the current row, its last line, below it, the last row.
+  const int first = static_cast<int>(d.grid->FirstShownKey()) - 1;
+  ASSERT_GE(first, 1);  // a row above the screen
+  for (const int row : {0, first, 2, first + lines - 1, first + lines, 25}) {
+    const QString text(QChar('A' + row));
+    SCOPED_TRACE(text.toStdString());
+    const bool selected = row == 2;
+    const bool onScreen = row >= first && row < first + lines;
+    QAccessibleInterface* cell = rows->cellAt(row, 0);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->role(), QAccessible::Cell);
+    EXPECT_EQ(cell->text(QAccessible::Name), text);
+    EXPECT_EQ(cell->state().selected, selected);
+    EXPECT_EQ(rows->isRowSelected(row), selected);
+    QAccessibleTableCellInterface* place = cell->tableCellInterface();
+    ASSERT_NE(place, nullptr);
+    EXPECT_EQ(place->rowIndex(), row);
+    EXPECT_EQ(place->columnIndex(), 0);
+    ASSERT_EQ(place->columnHeaderCells().size(), 1);
+    EXPECT_EQ(place->columnHeaderCells().first(), header);
+    EXPECT_EQ(rows->cellAt(row, 0), cell);  // the same cell each time it is asked for
+    const int index = table->indexOfChild(cell);
+    if (onScreen) {
+      EXPECT_EQ(table->child(index), cell);
+      EXPECT_FALSE(cell->rect().isEmpty());
+    } else {
+      EXPECT_EQ(index, -1);
+      EXPECT_TRUE(cell->state().invisible);
+    }
+  }
+  EXPECT_EQ(rows->cellAt(26, 0), nullptr);
+  EXPECT_EQ(rows->cellAt(0, 1), nullptr);
+  // Reading rows off screen went there silently and came back.
+  EXPECT_EQ(Current(), "C");
+  EXPECT_EQ(d.grid->nKeyNo, 3);
+  EXPECT_TRUE(d.changes.empty());
+  EXPECT_EQ(rows->selectedRows(), QList<int>{2});
+  ASSERT_EQ(rows->selectedCells().size(), 1);
+  EXPECT_EQ(rows->selectedCells().first(), rows->cellAt(2, 0));
+
+  // Selecting a row moves the grid there, as a click would; the selection follows.
+  ASSERT_TRUE(rows->selectRow(10));
+  EXPECT_EQ(Current(), "K");
+  EXPECT_EQ(d.changes.size(), 1u);
+  EXPECT_EQ(rows->selectedRows(), QList<int>{10});
+  EXPECT_TRUE(rows->cellAt(10, 0)->state().selected);
+  EXPECT_FALSE(rows->cellAt(2, 0)->state().selected);
+  EXPECT_EQ(rows->cellAt(2, 0)->text(QAccessible::Name), "C");
+  EXPECT_EQ(table->text(QAccessible::Value), "Letra: K");
+}
+
+// A reader that asks for cells far and wide does not make the grid hold them all: those off
+// screen are let go and made again when asked for; those on screen stay what they were.
+TEST_F(GridMemTest, ScreenReaderCellsOffScreenAreLetGo) {
+  constexpr int kRows = 2000;
+  driver = std::make_unique<GridDriver>(8);
+  driver->grid->SetDataSet(ds.get());
+  Value many = Value::NewArray();
+  for (int i = 1; i <= kRows; ++i)
+    many.Append(Value::ArrayOf({Value("R" + std::to_string(i))}));
+  ASSERT_TRUE(ds->Open(many, Value::ArrayOf({Value("Linha")})));
+  driver->Settle();
+  QAccessibleTableInterface* rows =
+      QAccessible::queryAccessibleInterface(driver->grid.get())->tableInterface();
+  ASSERT_NE(rows, nullptr);
+  ASSERT_EQ(rows->rowCount(), kRows);
+  QAccessibleInterface* onScreen = rows->cellAt(1, 0);
+  const QAccessible::Id onScreenId = QAccessible::uniqueId(onScreen);
+  const QAccessible::Id farId = QAccessible::uniqueId(rows->cellAt(1500, 0));
+  for (int row = 0; row < kRows; ++row)
+    ASSERT_EQ(rows->cellAt(row, 0)->text(QAccessible::Name), "R" + QString::number(row + 1));
+  EXPECT_EQ(QAccessible::accessibleInterface(onScreenId), onScreen);
+  EXPECT_EQ(rows->cellAt(1, 0), onScreen);
+  EXPECT_EQ(QAccessible::accessibleInterface(farId), nullptr);
+  EXPECT_EQ(rows->cellAt(1500, 0)->text(QAccessible::Name), "R1501");
+  EXPECT_EQ(Current(), "R1");
 }
 
 }  // namespace
