@@ -183,7 +183,12 @@ t1=$(sql "SELECT NOW(6)")
 pid=$!
 after_notice second || exit 1
 if [ -n "$main_id" ]; then
-  sleep 1  # let it paint
+  # The icon property is set as the window is mapped; on a loaded machine that can trail
+  # the window's appearance, so wait for it rather than for a guessed time.
+  for _ in $(seq 1 300); do
+    xprop -id "$main_id" _NET_WM_ICON 2>/dev/null | grep -q 'Icon (48 x 48)' && break
+    sleep 0.1
+  done
   xprop -id "$main_id" _NET_WM_ICON | grep -q 'Icon (48 x 48)' || fail "the main window has no 48 px icon"
   import -window root "$artifacts/installed-main-window.png"
   echo "second run: main window shown (screenshot installed-main-window.png)"
