@@ -252,6 +252,10 @@ void TEnhMetaFile::Close() {
   painter_->end();
   painter_.reset();
   CutPainterRecording();
+  // A document may hold many thousands of pages: each keeps only what it needs.
+  records_.shrink_to_fit();
+  text_.shrink_to_fit();
+  clips_.shrink_to_fit();
   nRecords = static_cast<long long>(records_.size());
   nBytes = records_.size() * sizeof(Record) + text_.size() + clips_.size() * sizeof(QRectF);
   for (const auto& picture : pictures_) {
