@@ -301,14 +301,14 @@ void TEnhMetaFile::CutPainterRecording() {
 
 void TEnhMetaFile::AddText(const QPointF& at, std::string_view cText, int nFont,
                            const QFont& font, QRgb nColor, const QRectF* clip) {
-  if (!painter_ || cText.empty() || nFont < 0 || nFont > 255) return;
+  if (!painter_ || cText.empty() || nFont < 0 || nFont > 0xFFFF) return;
   CutPainterRecording();
   const auto slot = static_cast<std::size_t>(nFont);
   if (fonts_.size() <= slot) fonts_.resize(slot + 1);
   fonts_[slot] = font;
   Record record;
   record.kind = Kind::kText;
-  record.nFont = static_cast<std::uint8_t>(nFont);
+  record.nFont = static_cast<std::uint16_t>(nFont);
   record.nAt = static_cast<std::uint32_t>(text_.size());
   record.nLength = static_cast<std::uint32_t>(cText.size());
   record.nColor = nColor;

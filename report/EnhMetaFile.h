@@ -63,8 +63,8 @@ class TEnhMetaFile {
   void Close();
 
   // The report engine's drawing while the image is recorded (ignored once it is closed).
-  // A line of Windows-1252 text with its baseline starting at at, in font nFont of the
-  // report (font is what that number stands for), clipped to *clip when given.
+  // A line of Windows-1252 text with its baseline starting at at, in font nFont (0-65535)
+  // of the report (font is what that number stands for), clipped to *clip when given.
   void AddText(const QPointF& at, std::string_view cText, int nFont, const QFont& font,
                QRgb nColor, const QRectF* clip = nullptr);
   // A solid line with flat ends, nPenWidth pixels wide.
@@ -111,7 +111,7 @@ class TEnhMetaFile {
   // clip an index in clips_ or -1. Pictures: nAt is the index in pictures_.
   struct Record {
     Kind kind{Kind::kText};
-    std::uint8_t nFont{0};
+    std::uint16_t nFont{0};
     std::int32_t nClip{-1};
     std::uint32_t nAt{0};
     std::uint32_t nLength{0};
