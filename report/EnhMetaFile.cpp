@@ -299,8 +299,8 @@ void TEnhMetaFile::CutPainterRecording() {
   recording_.reset();
 }
 
-void TEnhMetaFile::AddText(const QPointF& at, std::string_view cText, int nFont,
-                           const QFont& font, QRgb nColor, const QRectF* clip) {
+void TEnhMetaFile::AddText(const QPointF& at, std::string_view cText, int nFont, const QFont& font,
+                           QRgb nColor, const QRectF* clip) {
   if (!painter_ || cText.empty() || nFont < 0 || nFont > 0xFFFF) return;
   CutPainterRecording();
   const auto slot = static_cast<std::size_t>(nFont);
@@ -390,7 +390,8 @@ void TEnhMetaFile::Play(QPainter& oPainter, const QRectF& rect) const {
         unicode.resize(static_cast<qsizetype>(r.nLength));
         QChar* out = unicode.data();
         for (std::uint32_t i = 0; i < r.nLength; ++i)
-          *out++ = QChar(static_cast<char16_t>(ToUnicode(static_cast<unsigned char>(text_[r.nAt + i]))));
+          *out++ =
+              QChar(static_cast<char16_t>(ToUnicode(static_cast<unsigned char>(text_[r.nAt + i]))));
         if (r.nClip >= 0) {
           // restore() puts the pen and font back as they were, which is what is tracked.
           oPainter.save();

@@ -65,8 +65,8 @@ class TEnhMetaFile {
   // The report engine's drawing while the image is recorded (ignored once it is closed).
   // A line of Windows-1252 text with its baseline starting at at, in font nFont (0-65535)
   // of the report (font is what that number stands for), clipped to *clip when given.
-  void AddText(const QPointF& at, std::string_view cText, int nFont, const QFont& font,
-               QRgb nColor, const QRectF* clip = nullptr);
+  void AddText(const QPointF& at, std::string_view cText, int nFont, const QFont& font, QRgb nColor,
+               const QRectF* clip = nullptr);
   // A solid line with flat ends, nPenWidth pixels wide.
   void AddLine(const QLineF& line, double nPenWidth, QRgb nColor);
   void AddFill(const QRectF& rect, QRgb nColor);
@@ -132,8 +132,8 @@ class TEnhMetaFile {
   std::vector<QFont> fonts_;  // by the report's font number
   std::vector<std::unique_ptr<QPicture>> pictures_;
   std::unique_ptr<Device> device_;
-  std::unique_ptr<QPainter> painter_;     // hNewDC, on device_
-  std::unique_ptr<QPainter> recording_;   // on pictures_.back() while open
+  std::unique_ptr<QPainter> painter_;    // hNewDC, on device_
+  std::unique_ptr<QPainter> recording_;  // on pictures_.back() while open
   QRectF bounds_;
   mutable std::optional<QPicture> whole_;  // Picture()
 };

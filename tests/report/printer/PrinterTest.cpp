@@ -205,8 +205,13 @@ TEST_F(PdfPrinterTest, TurningTheSheetInTheMiddleOfADocumentTurnsItsPages) {
 // order they were drawn, and the canvas keeps its pen and placement across the engine's
 // additions.
 TEST(PageImageTest, CanvasAndEngineDrawingPlayInTheirOrder) {
-  const TDeviceGeometry g{.nDpiX = 100, .nDpiY = 100, .nPhyWidth = 400, .nPhyHeight = 300,
-                          .nHorzRes = 400, .nVertRes = 300, .nSheetWidthMm = 101.6,
+  const TDeviceGeometry g{.nDpiX = 100,
+                          .nDpiY = 100,
+                          .nPhyWidth = 400,
+                          .nPhyHeight = 300,
+                          .nHorzRes = 400,
+                          .nVertRes = 300,
+                          .nSheetWidthMm = 101.6,
                           .nSheetHeightMm = 76.2};
   TEnhMetaFile page;
   QPainter* canvas = page.Create(g, 10160, 7620, "ordem");
@@ -216,8 +221,8 @@ TEST(PageImageTest, CanvasAndEngineDrawingPlayInTheirOrder) {
   canvas->setPen(QPen(Qt::blue, 10));
   canvas->translate(200, 0);
   page.AddLine(QLineF(10, 200, 150, 200), 10, qRgb(255, 0, 0));
-  canvas->drawLine(QPointF(10, 50), QPointF(110, 50));  // blue, moved 200 to the right
-  page.AddFill(QRectF(250, 40, 10, 20), qRgb(0, 255, 0));  // over the blue line
+  canvas->drawLine(QPointF(10, 50), QPointF(110, 50));      // blue, moved 200 to the right
+  page.AddFill(QRectF(250, 40, 10, 20), qRgb(0, 255, 0));   // over the blue line
   canvas->drawLine(QPointF(-190, 200), QPointF(-90, 200));  // over the red line
   page.Close();
 
