@@ -1,5 +1,7 @@
 #include "ContactTable.h"
 
+#include <unistd.h>
+
 #include <QSqlQuery>
 #include <QVariant>
 #include <charconv>
@@ -8,8 +10,6 @@
 #include <iterator>
 #include <random>
 #include <utility>
-
-#include <unistd.h>
 
 #include "app/ContactTable.h"
 #include "core/Cp1252.h"

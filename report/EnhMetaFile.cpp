@@ -31,6 +31,14 @@ int PictureDpiY() {
   return dpi;
 }
 
+// Windows-1252 bytes as the text a painter draws, into out (its buffer reused).
+void ToText(std::string_view cBytes, QString& out) {
+  out.resize(static_cast<qsizetype>(cBytes.size()));
+  QChar* at = out.data();
+  for (char c : cBytes)
+    *at++ = QChar(static_cast<char16_t>(ToUnicode(static_cast<unsigned char>(c))));
+}
+
 // Draws a picture recorded in sheet pixels onto oPainter's current coordinates.
 void PlayPicture(QPainter& oPainter, const QPicture& picture) {
   oPainter.save();
@@ -299,9 +307,27 @@ void TEnhMetaFile::CutPainterRecording() {
   recording_.reset();
 }
 
+bool TEnhMetaFile::CanvasMoved() const {
+  return painter_->hasClipping() || !painter_->combinedTransform().isIdentity();
+}
+
 void TEnhMetaFile::AddText(const QPointF& at, std::string_view cText, int nFont, const QFont& font,
                            QRgb nColor, const QRectF* clip) {
   if (!painter_ || cText.empty() || nFont < 0 || nFont > 0xFFFF) return;
+  if (CanvasMoved()) {
+    // What the canvas was moved or clipped to applies to the engine's drawing too.
+    QString text;
+    ToText(cText, text);
+    painter_->setFont(font);
+    painter_->setPen(QColor(nColor));
+    if (clip != nullptr) {
+      painter_->save();
+      painter_->setClipRect(*clip, Qt::IntersectClip);
+    }
+    painter_->drawText(at, text);
+    if (clip != nullptr) painter_->restore();
+    return;
+  }
   CutPainterRecording();
   const auto slot = static_cast<std::size_t>(nFont);
   if (fonts_.size() <= slot) fonts_.resize(slot + 1);
@@ -323,6 +349,11 @@ void TEnhMetaFile::AddText(const QPointF& at, std::string_view cText, int nFont,
 
 void TEnhMetaFile::AddLine(const QLineF& line, double nPenWidth, QRgb nColor) {
   if (!painter_) return;
+  if (CanvasMoved()) {
+    painter_->setPen(QPen(QColor(nColor), nPenWidth, Qt::SolidLine, Qt::FlatCap));
+    painter_->drawLine(line);
+    return;
+  }
   CutPainterRecording();
   Record record;
   record.kind = Kind::kLine;
@@ -337,6 +368,10 @@ void TEnhMetaFile::AddLine(const QLineF& line, double nPenWidth, QRgb nColor) {
 
 void TEnhMetaFile::AddFill(const QRectF& rect, QRgb nColor) {
   if (!painter_) return;
+  if (CanvasMoved()) {
+    painter_->fillRect(rect, QColor(nColor));
+    return;
+  }
   CutPainterRecording();
   Record record;
   record.kind = Kind::kFill;
@@ -387,11 +422,7 @@ void TEnhMetaFile::Play(QPainter& oPainter, const QRectF& rect) const {
           pen = Pen::kText;
           penColor = r.nColor;
         }
-        unicode.resize(static_cast<qsizetype>(r.nLength));
-        QChar* out = unicode.data();
-        for (std::uint32_t i = 0; i < r.nLength; ++i)
-          *out++ =
-              QChar(static_cast<char16_t>(ToUnicode(static_cast<unsigned char>(text_[r.nAt + i]))));
+        ToText(std::string_view(text_).substr(r.nAt, r.nLength), unicode);
         if (r.nClip >= 0) {
           // restore() puts the pen and font back as they were, which is what is tracked.
           oPainter.save();

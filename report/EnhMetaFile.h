@@ -63,6 +63,7 @@ class TEnhMetaFile {
   void Close();
 
   // The report engine's drawing while the image is recorded (ignored once it is closed).
+  // While hNewDC is moved or clipped the drawing goes through it, and is placed so.
   // A line of Windows-1252 text with its baseline starting at at, in font nFont (0-65535)
   // of the report (font is what that number stands for), clipped to *clip when given.
   void AddText(const QPointF& at, std::string_view cText, int nFont, const QFont& font, QRgb nColor,
@@ -124,6 +125,8 @@ class TEnhMetaFile {
   // needed; recordings are cut where the engine's drawing comes between.
   QPainter& PainterRecording();
   void CutPainterRecording();
+  // hNewDC has a transformation or a clip of its own.
+  bool CanvasMoved() const;
   void Bound(const QRectF& rect);
 
   std::vector<Record> records_;
