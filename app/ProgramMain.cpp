@@ -16,7 +16,6 @@
 #include "platform/Fonts.h"
 #include "platform/SessionEnd.h"
 #include "report/PreviewControl.h"
-#include "report/Printer.h"
 #include "ui/FrmVelmor.h"
 #include "ui/WindowState.h"
 
@@ -33,7 +32,9 @@ int ProgramMain(int argc, char** argv, const std::function<void()>& beforeMain) 
   InstallSessionEnd();
   InstallProgramIcon();
   Application().Init();
-  TPrinter::Initialize();
+  // NOTE: the printer object is made when the listing first needs it, not here: asking the
+  // print service for its queues costs the start-up its time (much more with a slow or
+  // distant print server), and the printer current then is the default of that moment.
   InstallPreviewControl();
   ErrorSys();
   InstallBootstrap();

@@ -1,12 +1,15 @@
 #pragma once
 // What the benchmarks share to measure: wall time, heap in use, the rows of the memory
-// benchmarks, a measurement in a fresh child process, and the "ratio" lines that bench/run
-// collects.
+// benchmarks, a measurement in a fresh child process, the "ratio" lines that bench/run
+// collects, and how the programs the start-up benchmark starts say that they have painted.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <QEvent>
+#include <QObject>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -255,6 +258,49 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> times_;
   std::map<std::string, double> medians_;
   std::map<std::string, std::string> errors_;
+};
+
+// --- The programs the start-up benchmark starts ---------------------------------------------
+
+// The line such a program prints when its window has painted, on the steady clock in
+// nanoseconds: "painted <ns> rows <rows shown> size <width> <height>".
+inline constexpr const char* kPaintedLine = "painted %lld rows %lld size %d %d\n";
+
+// Prints the painted line for now and ends the process.
+[[noreturn]] inline void ReportPainted(long long nRows, int nWidth, int nHeight) {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  std::printf(
+      kPaintedLine,
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()),
+      nRows, nWidth, nHeight);
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
+// Prints "failed: <why>" and ends the process.
+[[noreturn]] inline void ReportStartFailed(const char* why) {
+  std::printf("failed: %s\n", why);
+  std::fflush(stdout);
+  std::_Exit(1);
+}
+
+// Watches a window's paint events (installed on the widget that paints last) and calls
+// report once, after the first paint pass of the window is over: the widgets of one window
+// paint in one pass, and a zero timer runs after it.
+class FirstPaint : public QObject {
+ public:
+  explicit FirstPaint(std::function<void()> report) : report_(std::move(report)) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !seen_) {
+      seen_ = true;
+      QTimer::singleShot(0, this, [this] { report_(); });
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> report_;
+  bool seen_{false};
 };
 
 }  // namespace velmor::bench

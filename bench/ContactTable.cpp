@@ -1,5 +1,7 @@
 #include "ContactTable.h"
 
+#include <unistd.h>
+
 #include <QSqlQuery>
 #include <QVariant>
 #include <charconv>
@@ -86,6 +88,21 @@ bool CreateContactTable(TMariaDBDataSource& ds, const std::string& cDatabase,
   }
   return ds.QueryValue("SELECT COUNT(*) FROM contatos WHERE NOME IS NULL OR NOME <> ''")
              .AsInteger() == static_cast<long long>(nRows);
+}
+
+ScratchContactTable::ScratchContactTable(const std::string& cPrefix,
+                                         const std::vector<std::string>& aNames)
+    : admin_(std::make_unique<TMariaDBDataSource>()),
+      database_(cPrefix + std::to_string(::getpid())) {
+  if (!ConnectBenchServer(*admin_)) return;
+  ready_ = CreateContactTable(*admin_, database_, aNames);
+  if (!ready_)
+    std::fprintf(stderr, "could not prepare the table: %s\n", admin_->cLastError.c_str());
+}
+
+ScratchContactTable::~ScratchContactTable() {
+  if (admin_->lConnected())
+    static_cast<void>(admin_->Execute("DROP DATABASE IF EXISTS " + database_));
 }
 
 MYSQL* ConnectFloor(const std::string& cDatabase) {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,25 @@ bool ConnectBenchServer(TMariaDBDataSource& ds);
 // there.
 bool CreateContactTable(TMariaDBDataSource& ds, const std::string& cDatabase,
                         const std::vector<std::string>& aNames);
+
+// A database of its own on the benchmark server for one run, named cPrefix and the process
+// id, holding the contact table with one row per name (CreateContactTable); dropped when
+// this goes. Ready() is false, the reason on stderr, when no server answered or the table
+// could not be filled.
+class ScratchContactTable {
+ public:
+  ScratchContactTable(const std::string& cPrefix, const std::vector<std::string>& aNames);
+  ~ScratchContactTable();
+  ScratchContactTable(const ScratchContactTable&) = delete;
+  ScratchContactTable& operator=(const ScratchContactTable&) = delete;
+  bool Ready() const { return ready_; }
+  const std::string& Database() const { return database_; }
+
+ private:
+  std::unique_ptr<TMariaDBDataSource> admin_;
+  std::string database_;
+  bool ready_{false};
+};
 
 // The rows as the floor keeps them, as a C++ programmer who wants them fast and small
 // would: the codes and where each name lies in one vector reserved for every row, the names

@@ -22,7 +22,6 @@
 #include "app/TIni.h"
 #include "core/FirstRunDefaults.h"
 #include "core/Value.h"
-#include "data/mariadb/MariaDBDataSource.h"
 
 namespace {
 
@@ -73,7 +72,7 @@ Start RunOnce(const std::string& program, const std::vector<std::string>& args) 
   long long painted = 0;
   const std::size_t at = text.find("painted ");
   if (at == std::string::npos ||
-      std::sscanf(text.c_str() + at, "painted %lld rows %lld size %d %d", &painted, &start.rows,
+      std::sscanf(text.c_str() + at, velmor::bench::kPaintedLine, &painted, &start.rows,
                   &start.width, &start.height) != 4) {
     const std::size_t failed = text.find("failed: ");
     start.failure = failed != std::string::npos
@@ -115,15 +114,10 @@ int main(int argc, char** argv) {
   const std::string dir = QCoreApplication::applicationDirPath().toStdString() + "/startup/";
   const std::string velmorProgram = dir + "velmor_start";
   const std::string qtProgram = dir + "qt_start";
-  const std::string database = "velmor_startbench_" + std::to_string(getpid());
-  velmor::TMariaDBDataSource admin;
-  if (!velmor::bench::ConnectBenchServer(admin)) return 1;
-  if (!velmor::bench::CreateContactTable(admin, database,
-                                         velmor::bench::ContactNames(static_cast<int>(kRows)))) {
-    std::fprintf(stderr, "could not prepare the table: %s\n", admin.cLastError.c_str());
-    static_cast<void>(admin.Execute("DROP DATABASE IF EXISTS " + database));
-    return 1;
-  }
+  const velmor::bench::ScratchContactTable table(
+      "velmor_startbench_", velmor::bench::ContactNames(static_cast<int>(kRows)));
+  if (!table.Ready()) return 1;
+  const std::string& database = table.Database();
   // The configuration file the program finds beside itself, as after its first run.
   const std::string ini = dir + "velmor.INI";
   {
@@ -149,7 +143,6 @@ int main(int argc, char** argv) {
                     database, std::to_string(width), std::to_string(height)}));
   }
   std::remove(ini.c_str());
-  static_cast<void>(admin.Execute("DROP DATABASE IF EXISTS " + database));
 
   std::printf("starts, exec to the window painted, and peak resident set:\n");
   const auto [ourTime, ourPeak] = Medians("velmor", ours);

@@ -5,8 +5,6 @@
 // Each side gets a data source of its own per round, so neither finds the table open; the
 // figure of each side is its best of the rounds, which alternate between the two.
 
-#include <unistd.h>
-
 #include <QApplication>
 #include <algorithm>
 #include <chrono>
@@ -81,15 +79,10 @@ int main(int argc, char** argv) {
   velmor::Settings().lFixed = true;
   velmor::Settings().nDecimals = 5;
 
-  const std::string database = "velmor_windowbench_" + std::to_string(getpid());
-  velmor::TMariaDBDataSource admin;
-  if (!velmor::bench::ConnectBenchServer(admin)) return 1;
-  if (!velmor::bench::CreateContactTable(admin, database,
-                                         velmor::bench::ContactNames(static_cast<int>(kRows)))) {
-    std::fprintf(stderr, "could not prepare the table: %s\n", admin.cLastError.c_str());
-    static_cast<void>(admin.Execute("DROP DATABASE IF EXISTS " + database));
-    return 1;
-  }
+  const velmor::bench::ScratchContactTable table(
+      "velmor_windowbench_", velmor::bench::ContactNames(static_cast<int>(kRows)));
+  if (!table.Ready()) return 1;
+  const std::string& database = table.Database();
 
   // The best round of each side; a failure in any round stands, so it is never hidden.
   const auto keep = [](const velmor::bench::Side& best, const velmor::bench::Side& now) {
@@ -112,8 +105,6 @@ int main(int argc, char** argv) {
     open = round == 0 ? o : keep(open, o);
     window = round == 0 ? w : keep(window, w);
   }
-  static_cast<void>(admin.Execute("DROP DATABASE IF EXISTS " + database));
-
   std::printf("%-40s %10s\n", "seconds (best of rounds)", "1,000,000");
   std::printf("%-40s %10.3f\n", "Open of the contact table", open.value);
   std::printf("%-40s %10.3f\n", "main window built and first painted", window.value);

@@ -95,81 +95,6 @@ int FindPdfPrinter(const std::vector<std::string>& aNames) {
   return 0;
 }
 
-// --- TEnhMetaFile --------------------------------------------------------------------------------
-
-TEnhMetaFile::~TEnhMetaFile() {
-  if (painter_) painter_->end();
-}
-
-QPainter* TEnhMetaFile::Create(const TDeviceGeometry& oDevice, long long nMmsW, long long nMmsH,
-                               const std::string& cDesc) {
-  if (painter_) painter_->end();
-  painter_.reset();
-  picture_ = QPicture();
-  nMmsWidth = nMmsW;
-  nMmsHeight = nMmsH;
-  aDevicePixRes = {oDevice.nPhyWidth, oDevice.nPhyHeight};
-  aDeviceMmsRes = {oDevice.nSheetWidthMm, oDevice.nSheetHeightMm};
-  cDescription = AppTitle();
-  cDescription.push_back('\0');
-  cDescription += cDesc;
-  cDescription.append(2, '\0');
-  nBytes = 0;
-  nRecords = 0;
-  nGdiWidth = nGdiHeight = 0;
-  painter_ = std::make_unique<QPainter>();
-  if (!painter_->begin(&picture_)) {
-    painter_.reset();
-    return nullptr;
-  }
-  return painter_.get();
-}
-
-void TEnhMetaFile::Close() {
-  if (!painter_) return;
-  painter_->end();
-  painter_.reset();
-  nBytes = picture_.size();
-  const QRect bounds = picture_.boundingRect();
-  // A single straight line has bounds without height; it still counts.
-  const bool drawn = bounds.width() > 0 || bounds.height() > 0;
-  nGdiWidth = drawn ? std::max(0, bounds.left() + bounds.width()) : 0;
-  nGdiHeight = drawn ? std::max(0, bounds.top() + bounds.height()) : 0;
-}
-
-QSizeF TEnhMetaFile::FramePixels() const {
-  if (aDeviceMmsRes[0] <= 0 || aDeviceMmsRes[1] <= 0) return {};
-  return {nMmsWidth * aDevicePixRes[0] / (aDeviceMmsRes[0] * 100.0),
-          nMmsHeight * aDevicePixRes[1] / (aDeviceMmsRes[1] * 100.0)};
-}
-
-int TEnhMetaFile::nWidth() const {
-  if (aDeviceMmsRes[0] <= 0) return 0;
-  return Round(nMmsWidth * aDevicePixRes[0] / (aDeviceMmsRes[0] * 100.0) + 1);
-}
-
-int TEnhMetaFile::nHeight() const {
-  if (aDeviceMmsRes[1] <= 0) return 0;
-  return Round(nMmsHeight * aDevicePixRes[1] / (aDeviceMmsRes[1] * 100.0) + 1);
-}
-
-void TEnhMetaFile::Play(QPainter& oPainter, const QRectF& rect) const {
-  const QSizeF frame = FramePixels();
-  if (frame.isEmpty() || rect.isEmpty()) return;
-  oPainter.save();
-  oPainter.translate(rect.topLeft());
-  oPainter.scale(rect.width() / frame.width(), rect.height() / frame.height());
-  // NOTE: a picture plays scaled by the target's resolution over its own (a printer's
-  // 1200 dpi over the screen's 96); the page is in device pixels already, so undo that.
-  if (const QPaintDevice* device = oPainter.device()) {
-    if (device->logicalDpiX() > 0 && device->logicalDpiY() > 0)
-      oPainter.scale(double(picture_.logicalDpiX()) / device->logicalDpiX(),
-                     double(picture_.logicalDpiY()) / device->logicalDpiY());
-  }
-  oPainter.drawPicture(QPointF(0, 0), picture_);
-  oPainter.restore();
-}
-
 // --- TPreviewDC ----------------------------------------------------------------------------------
 
 TPreviewDC::TPreviewDC(TPrinter* oPrn, int nIndex) : oPrinter(oPrn), nPrinterIndex(nIndex) {
@@ -228,6 +153,10 @@ void TPreviewDC::Destroy() {
 
 QPainter* TPreviewDC::hDC() const {
   return onPage_ && !aEmf.empty() ? aEmf.back()->hNewDC() : nullptr;
+}
+
+TEnhMetaFile* TPreviewDC::OpenPage() const {
+  return onPage_ && !aEmf.empty() ? aEmf.back().get() : nullptr;
 }
 
 // --- TPrinter ------------------------------------------------------------------------------------
@@ -528,6 +457,11 @@ void TPrinter::Reset() {
   }
   if (onPage_) EndPage();
   jobGeometry_ = GeometryOf(printerIndex_);
+}
+
+TEnhMetaFile* TPrinter::oPageImage() const {
+  if (!onPage_ || !docPreview_ || !previewDC_) return nullptr;
+  return previewDC_->OpenPage();
 }
 
 QPainter* TPrinter::oCanvas() const {

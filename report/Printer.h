@@ -2,7 +2,7 @@
 // The one output device of the program: the printers the printing service knows (CUPS,
 // through Qt PrintSupport) plus the built-in "Arquivo PDF", which current printer is in
 // use, print documents and pages with a drawing canvas on them, and, in preview mode, page
-// images recorded in memory instead of being sent to a printer.
+// images recorded in memory instead of being sent to a printer (report/EnhMetaFile.h).
 //
 // Units: sheet and margin sizes in tenths of a millimetre; device sizes in printer pixels;
 // page-image frames in hundredths of a millimetre. Every canvas has its origin at the top
@@ -18,9 +18,8 @@
 #include <vector>
 
 #include <QMarginsF>
-#include <QPicture>
-#include <QRectF>
-#include <QSizeF>
+
+#include "report/EnhMetaFile.h"
 
 class QPainter;
 class QPrinter;
@@ -49,73 +48,6 @@ inline constexpr int kPaperUser = 256;
 // The name of the always-present PDF printer.
 inline constexpr const char* kPdfPrinterName = "Arquivo PDF";
 
-// What a device of a printer measures with its current settings. Pixels from the sheet's
-// corner; (0, 0) is the sheet's top left corner.
-struct TDeviceGeometry {
-  int nDpiX{0};
-  int nDpiY{0};
-  int nPhyWidth{0};  // whole sheet, pixels
-  int nPhyHeight{0};
-  int nHorzRes{0};  // printable area, pixels
-  int nVertRes{0};
-  int nOffsetX{0};  // unprintable strip at the left and top edges, pixels
-  int nOffsetY{0};
-  double nSheetWidthMm{0};  // whole sheet, millimetres
-  double nSheetHeightMm{0};
-  bool Valid() const { return nDpiX > 0 && nDpiY > 0 && nPhyWidth > 0 && nPhyHeight > 0; }
-};
-
-// A page image: a QPicture recording whose frame is the whole sheet it was made for.
-class TEnhMetaFile {
- public:
-  TEnhMetaFile() = default;
-  ~TEnhMetaFile();
-  TEnhMetaFile(const TEnhMetaFile&) = delete;
-  TEnhMetaFile& operator=(const TEnhMetaFile&) = delete;
-
-  // Starts recording over the given reference device with the frame {0, 0, nMmsW, nMmsH}
-  // (hundredths of a millimetre) and the description: application title, a zero
-  // character, cDescription and two zero characters. An earlier image is discarded.
-  // Answers the recording surface (hNewDC).
-  QPainter* Create(const TDeviceGeometry& oDevice, long long nMmsW, long long nMmsH,
-                   const std::string& cDescription);
-  // Ends recording and keeps the image; reads its header data.
-  void Close();
-  // Draws the image stretched into rect (rect's units are those of oPainter).
-  void Play(QPainter& oPainter, const QRectF& rect) const;
-  void Paint(QPainter& oPainter, double nLeft, double nTop, double nRight, double nBottom) const {
-    Play(oPainter, QRectF(nLeft, nTop, nRight - nLeft, nBottom - nTop));
-  }
-
-  const QPicture& Picture() const { return picture_; }
-  // The recording surface while the image is drawn; nullptr once closed.
-  QPainter* hNewDC() const { return painter_.get(); }
-  // The frame in device pixels (exact, not rounded).
-  QSizeF FramePixels() const;
-
-  // Frame size in reference-device pixels: R(nMmsWidth × px / (mm × 100) + 1).
-  int nWidth() const;
-  int nHeight() const;
-
-  std::string cName;  // not used: images live in memory only
-  int nType{1};
-  std::size_t nBytes{0};  // bytes of the recording
-  int nVersion{0x10000};
-  long long nRecords{0};
-  // Application title, "\0", the given description, "\0\0".
-  std::string cDescription;
-  int nGdiWidth{0};  // bounds of what was drawn, pixels
-  int nGdiHeight{0};
-  long long nMmsWidth{0};  // frame, hundredths of a millimetre
-  long long nMmsHeight{0};
-  std::array<int, 2> aDevicePixRes{0, 0};     // the reference device's sheet, pixels
-  std::array<double, 2> aDeviceMmsRes{0, 0};  // the same sheet, millimetres
-
- private:
-  QPicture picture_;
-  std::unique_ptr<QPainter> painter_;
-};
-
 // The page recorder of a preview document.
 class TPreviewDC {
  public:
@@ -139,6 +71,8 @@ class TPreviewDC {
 
   // The recording surface of the open page; nullptr when no page is open.
   QPainter* hDC() const;
+  // The open page's image; nullptr when no page is open.
+  TEnhMetaFile* OpenPage() const;
   int PageCount() const { return static_cast<int>(aEmf.size()); }
 
   TPrinter* oPrinter{nullptr};
@@ -257,6 +191,9 @@ class TPrinter {
   // Changes whenever the canvas is made anew (a page started, or remade by a reset): a new
   // canvas may sit at the address of the one it replaces, and starts with no font or pen.
   std::uint64_t nCanvasSerial() const { return canvasSerial_; }
+  // The page image the open page records into (preview mode); nullptr otherwise. Drawing
+  // added to it directly keeps its place among what the canvas draws.
+  TEnhMetaFile* oPageImage() const;
   // The device the open document draws on (or the current printer's when none is open):
   // what the layout measures with.
   TDeviceGeometry Geometry() const;

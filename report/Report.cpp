@@ -400,12 +400,17 @@ void TReport::TextOut(double nC, double nR, const std::string& cText, double nW,
   } else if (nAlign == taRIGHT) {
     x = nC + nW - WidthOf(f, cText);
   }
+  const QPointF at(x, nR + f.metrics.ascent());
+  if (TEnhMetaFile* page = oDevice->oPageImage()) {
+    page->AddText(at, cText, currentFont_, f.font, ColorOf(nColor).rgb());
+    return;
+  }
   if (painterFont_ != currentFont_) {
     p->setFont(f.font);
     painterFont_ = currentFont_;
   }
   UsePen(kPenText, nColor);
-  p->drawText(QPointF(x, nR + f.metrics.ascent()), Unicode(cText));
+  p->drawText(at, Unicode(cText));
 }
 
 double TReport::WidthOf(const DeviceFont& f, std::string_view cText) {
@@ -450,15 +455,20 @@ void TReport::TextRect(const QRectF& rect, const std::string& cText, int nColor,
     x = rect.right() - trail - w;
   }
   const double y = rect.top() + (rect.height() - f.metrics.height()) / 2 + f.metrics.ascent();
+  // NOTE: only ink that would leave the cell is clipped; a clip per cell would make every
+  // page image several times larger for nothing.
+  const bool clip = (!surelyFits && (x < rect.left() - 0.01 || x + w > rect.right() + 0.01)) ||
+                    f.metrics.height() > rect.height() + 0.01;
+  if (TEnhMetaFile* page = oDevice->oPageImage()) {
+    page->AddText(QPointF(x, y), ink, currentFont_, f.font, ColorOf(nColor).rgb(),
+                  clip ? &rect : nullptr);
+    return;
+  }
   if (painterFont_ != currentFont_) {
     p->setFont(f.font);
     painterFont_ = currentFont_;
   }
   UsePen(kPenText, nColor);
-  // NOTE: only ink that would leave the cell is clipped; a clip per cell would make every
-  // page image several times larger for nothing.
-  const bool clip = (!surelyFits && (x < rect.left() - 0.01 || x + w > rect.right() + 0.01)) ||
-                    f.metrics.height() > rect.height() + 0.01;
   if (clip) {
     p->save();
     p->setClipRect(rect, Qt::IntersectClip);
@@ -473,6 +483,10 @@ void TReport::TextRect(const QRectF& rect, const std::string& cText, int nColor,
 void TReport::Line(double x1, double y1, double x2, double y2) {
   QPainter* p = Canvas();
   if (p == nullptr) return;
+  if (TEnhMetaFile* page = oDevice->oPageImage()) {
+    page->AddLine(QLineF(x1, y1, x2, y2), nPenDeviceWidth, ColorOf(0).rgb());
+    return;
+  }
   UsePen(kPenRule, 0);
   p->drawLine(QPointF(x1, y1), QPointF(x2, y2));
 }
@@ -480,6 +494,10 @@ void TReport::Line(double x1, double y1, double x2, double y2) {
 void TReport::FillRect(const QRectF& rect, int nColor) {
   QPainter* p = Canvas();
   if (p == nullptr) return;
+  if (TEnhMetaFile* page = oDevice->oPageImage()) {
+    page->AddFill(rect, ColorOf(nColor).rgb());
+    return;
+  }
   p->fillRect(rect, ColorOf(nColor));
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QPainter>
 #include <iterator>
 
@@ -198,6 +199,57 @@ TEST_F(PdfPrinterTest, TurningTheSheetInTheMiddleOfADocumentTurnsItsPages) {
     EXPECT_EQ(emf.cDescription.find("Lista # " + std::to_string(i + 1)) != std::string::npos, true)
         << "the remade page keeps its number";
   }
+}
+
+// What the canvas draws and what the engine adds to the page image directly play in the
+// order they were drawn; the canvas keeps its pen and placement across the engine's
+// additions, and a canvas moved elsewhere moves the engine's additions with it.
+TEST(PageImageTest, CanvasAndEngineDrawingPlayInTheirOrder) {
+  const TDeviceGeometry g{.nDpiX = 100,
+                          .nDpiY = 100,
+                          .nPhyWidth = 400,
+                          .nPhyHeight = 300,
+                          .nHorzRes = 400,
+                          .nVertRes = 300,
+                          .nSheetWidthMm = 101.6,
+                          .nSheetHeightMm = 76.2};
+  TEnhMetaFile page;
+  QPainter* canvas = page.Create(g, 10160, 7620, "ordem");
+  ASSERT_NE(canvas, nullptr);
+  canvas->fillRect(QRectF(10, 10, 100, 100), Qt::black);
+  page.AddFill(QRectF(10, 10, 50, 100), qRgb(255, 255, 255));  // over the left half
+  canvas->setPen(QPen(Qt::blue, 10));
+  page.AddLine(QLineF(10, 200, 150, 200), 10, qRgb(255, 0, 0));
+  canvas->drawLine(QPointF(10, 200), QPointF(60, 200));  // blue, over the red line
+  canvas->translate(200, 0);
+  canvas->drawLine(QPointF(10, 50), QPointF(110, 50));    // blue, moved 200 to the right
+  page.AddFill(QRectF(50, 40, 10, 20), qRgb(0, 255, 0));  // moved too, over the blue line
+  page.Close();
+
+  QImage image(400, 300, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter p(&image);
+    page.Play(p, QRectF(QPointF(0, 0), page.FramePixels()));
+  }
+  struct Case {
+    const char* what;
+    QPoint at;
+    QRgb expected;
+  };
+  const Case cases[] = {
+      {"the engine's white over the canvas's black", {30, 60}, qRgb(255, 255, 255)},
+      {"the canvas's black beside it", {90, 60}, qRgb(0, 0, 0)},
+      {"the canvas's pen after the engine's line, over it", {30, 200}, qRgb(0, 0, 255)},
+      {"the engine's line where the canvas did not draw", {140, 200}, qRgb(255, 0, 0)},
+      {"the canvas's moved line", {230, 50}, qRgb(0, 0, 255)},
+      {"the engine's fill moved with the canvas, over the line", {255, 50}, qRgb(0, 255, 0)},
+      {"no fill where it would stand unmoved", {55, 50}, qRgb(255, 255, 255)},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(image.pixel(c.at) & 0xFFFFFF, c.expected & 0xFFFFFF) << c.what;
+  EXPECT_GE(page.nGdiWidth, 310) << "the canvas's moved line counts in the bounds";
+  EXPECT_GT(page.nBytes, 0u);
 }
 
 TEST_F(PdfPrinterTest, PreviewWithoutPagesOpensNothing) {
