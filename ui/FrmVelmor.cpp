@@ -220,7 +220,7 @@ void frmVelmor::FormInitialize(QObject*) {
   }
   // A table that cannot be opened was reported by the dataset; the window still opens,
   // with an empty grid.
-  stamp_ = TableStamp();
+  mark_ = Mark();
   if (oDT != nullptr) oDT->SetOpen(true);
   oDBVelmor->SetDataSet(oDT);
 

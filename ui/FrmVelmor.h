@@ -5,6 +5,7 @@
 // until the program quits (its close request asks first).
 
 #include <QWidget>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -147,8 +148,24 @@ class frmVelmor : public QWidget {
   bool ReadAgainIfOwed(bool lQuiet = false);
   // Reads every contact again, keeping the current one; true when they were read.
   bool ReadAgain();
-  // What tells whether the table changed since the rows were read; "" when unknown.
-  std::string TableStamp();
+  // What tells whether the table changed: the time of its last change, to the second, and
+  // the rows that the server's other connections have written. A mark taken within a
+  // second of the change cannot tell by the time alone whether another change follows in
+  // that second; the count tells it then.
+  struct TableMark {
+    std::string cChanged;  // the table's last change ("none"); "" when unknown
+    bool lRecent{false};   // taken within a second of that change
+    std::string cOthers;   // rows written on the server by connections other than this one
+  };
+  TableMark Mark();
+  // True when nothing changed the table between the two marks (false when either is
+  // unknown).
+  static bool SameTable(const TableMark& oSeen, const TableMark& oNow);
+  // After the window's own write, which began at oAhead with nErrors reports in the data
+  // source: when the rows held were the server's until then, nobody else wrote meanwhile
+  // and the write reported nothing, they are the server's now, and the mark moves past the
+  // write, so that the next check does not read them all again.
+  void WroteOwn(const TableMark& oAhead, std::size_t nErrors);
   // The box for a write whose answer was lost (nWhat: the message number of what may
   // have happened).
   void ReportLostAnswer(int nWhat);
@@ -158,7 +175,7 @@ class frmVelmor : public QWidget {
   bool readOwed_{false};
   bool waitingBusy_{false};
   bool wasBusy_{false};
-  std::string stamp_;
+  TableMark mark_;
   QTimer* idleCheck_{nullptr};
 };
 

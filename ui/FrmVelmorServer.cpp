@@ -33,13 +33,19 @@ constexpr int kDisconnectedImage = 3;  // "Network1Error"
 constexpr const char* kCrLf = "\r\n";
 
 // NOTE: the server keeps the time of a table's last change (to the second, in memory): it
-// costs nothing to ask, unlike any sum over the rows. A change within the second the stamp
-// was taken could hide behind it, so such a stamp is marked unsure ("?") and the next check
-// reads again.
-constexpr const char* kStampQuery =
-    "SELECT CONCAT(IFNULL(UPDATE_TIME, 'none'), IF(UPDATE_TIME >= NOW() - INTERVAL 1 SECOND, "
-    "'?', '')) FROM information_schema.tables WHERE TABLE_NAME='contatos' and "
-    "TABLE_SCHEMA=DATABASE()";
+// costs nothing to ask, unlike any sum over the rows. A change within the second the mark
+// was taken in could hide behind that time, so such a mark also counts the rows that the
+// server's other connections have written (all of them, on any table: this program's own
+// writes are the session's and drop out). While that count stands still, nobody else
+// changed anything; when it moves, the rows are read again, even if it was another table.
+constexpr const char* kMarkQuery =
+    "SELECT IFNULL(CAST(UPDATE_TIME AS CHAR), 'none'), "
+    "IFNULL(UPDATE_TIME >= NOW() - INTERVAL 1 SECOND, 0), "
+    "CAST((SELECT SUM(CAST(VARIABLE_VALUE AS SIGNED)) FROM information_schema.GLOBAL_STATUS "
+    "WHERE VARIABLE_NAME IN ('HANDLER_WRITE', 'HANDLER_UPDATE', 'HANDLER_DELETE')) - "
+    "(SELECT SUM(CAST(VARIABLE_VALUE AS SIGNED)) FROM information_schema.SESSION_STATUS "
+    "WHERE VARIABLE_NAME IN ('HANDLER_WRITE', 'HANDLER_UPDATE', 'HANDLER_DELETE')) AS CHAR) "
+    "FROM information_schema.tables WHERE TABLE_NAME='contatos' and TABLE_SCHEMA=DATABASE()";
 
 std::string Message(int nNumber, std::initializer_list<std::string_view> aArgs = {}) {
   return MsgText(nNumber, aArgs);
@@ -125,8 +131,10 @@ void frmVelmor::EditContact(bool lEdita) {
 bool frmVelmor::SaveContact(TNovoContato& oDlg, bool lEdita, bool* lSaved) {
   if (!oDT->lOnEdit()) return true;
   const Value typed = oDlg.oGetNome->ControlValue();
+  const TableMark ahead = Mark();
   const std::size_t before = oDB->GetErrors().Len();
   if (oDT->Update()) {
+    WroteOwn(ahead, before);
     *lSaved = true;
     return true;
   }
@@ -189,9 +197,27 @@ bool frmVelmor::ReadAgainIfOwed(bool lQuiet) {
   return false;
 }
 
-std::string frmVelmor::TableStamp() {
-  const Value stamp = oDB->QueryValue(kStampQuery);
-  return stamp.IsText() ? stamp.Text() : std::string();
+frmVelmor::TableMark frmVelmor::Mark() {
+  TableMark mark;
+  const Value row = oDB->QueryRow(kMarkQuery);
+  if (!row.IsArray() || row.Len() < 3 || !row[1].IsText() || !row[3].IsText()) return mark;
+  mark.cChanged = row[1].Text();
+  mark.lRecent = row[2].AsInteger() != 0;
+  mark.cOthers = row[3].Text();
+  return mark;
+}
+
+bool frmVelmor::SameTable(const TableMark& oSeen, const TableMark& oNow) {
+  if (oSeen.cChanged.empty() || oNow.cChanged != oSeen.cChanged) return false;
+  return !oSeen.lRecent || oNow.cOthers == oSeen.cOthers;
+}
+
+void frmVelmor::WroteOwn(const TableMark& oAhead, std::size_t nErrors) {
+  // Another desktop's change still to be read keeps the old mark, and so does anything the
+  // write reported (a row gone, a value the server changed): the next check reads.
+  if (!SameTable(mark_, oAhead) || oDB->GetErrors().Len() != nErrors) return;
+  const TableMark after = Mark();
+  if (!after.cChanged.empty() && after.cOthers == oAhead.cOthers) mark_ = after;
 }
 
 bool frmVelmor::ReadAgain() {
@@ -199,13 +225,13 @@ bool frmVelmor::ReadAgain() {
   BusyScope busy;
   const std::size_t before = oDB->GetErrors().Len();
   // Taken before the read: a change made while the rows travel shows at the next check.
-  const std::string stamp = TableStamp();
+  const TableMark mark = Mark();
   TDataField* code = oDT->oFieldByName("codigo");
   const Value key = code != nullptr && !oDT->Eof() ? code->GetValue() : Value();
   oDT->Refresh(false);
   const bool read = oDB->GetErrors().Len() == before;
   if (read) {
-    stamp_ = stamp;
+    mark_ = mark;
     if (!key.IsNil() && !(code->GetValue() == key)) {
       const Value rows = oDT->GetRows();
       const auto column = static_cast<std::size_t>(code->nIndex);
@@ -233,9 +259,14 @@ void frmVelmor::CheckForChanges() {
     static_cast<void>(ReadAgainIfOwed(/*lQuiet=*/true));
     return;
   }
-  const std::string now = TableStamp();
+  const TableMark now = Mark();
   ShowConnection();
-  if (now.empty() || (now == stamp_ && now.back() != '?')) return;
+  if (now.cChanged.empty()) return;
+  if (SameTable(mark_, now)) {
+    // Still the rows held; a mark no longer within the second of the change stands alone.
+    mark_ = now;
+    return;
+  }
   static_cast<void>(ReadAgain());
 }
 

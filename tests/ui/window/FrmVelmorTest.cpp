@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -662,6 +663,63 @@ TEST_F(WindowTest, ChangeByDoubleClickSavesThatRowOnly) {
   EXPECT_EQ(OnServer(), std::vector<std::string>({"ANABELA", "BRUNO"}));
   ASSERT_EQ(boxes.Shown().size(), 1u) << ::testing::PrintToString(Captions());
   EXPECT_EQ(boxes.Shown()[0].cText, "Registro Alterado com Sucesso!");
+}
+
+// The window's own write does not count as another desktop's change, but a change made
+// right after it, within the same second, must still be read at the next check.
+TEST_F(WindowTest, AChangeRightAfterTheWindowsOwnWriteIsStillRead) {
+  struct Case {
+    const char* label;
+    const char* own;      // "Novo", "Editar" (the current contact, ANA) or "Apagar" it
+    const char* other;    // what another desktop does at once; "" nothing
+    std::vector<std::string> server;
+  };
+  const std::vector<Case> cases = {
+      {"own change, other change", "Editar", "UPDATE contatos SET NOME = 'BETO' WHERE CODIGO = 2",
+       {"ZECA", "BETO"}},
+      {"own add, other add", "Novo", "INSERT INTO contatos (NOME) VALUES ('DAVI')",
+       {"ANA", "BRUNO", "ZECA", "DAVI"}},
+      {"own delete, other delete", "Apagar", "DELETE FROM contatos WHERE CODIGO = 2", {}},
+      {"own change alone", "Editar", "", {"ZECA", "BRUNO"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Admin({"DELETE FROM contatos", "ALTER TABLE contatos AUTO_INCREMENT = 1"});
+    Fill({"ANA", "BRUNO"});
+    frmVelmor& w = Build();
+    SortByCode();
+    w.oDT->GoTop();
+    boxes.Clear();
+    const std::string own = c.own;
+    if (own == "Apagar") {
+      boxes.Answer(idbutton::kYes);
+      w.oBtApagarClick(nullptr);
+    } else {
+      WhenModalShows<TNovoContato>([](TNovoContato& d) {
+        d.oGetNome->selectAll();
+        QTest::keyClicks(d.oGetNome, QStringLiteral("zeca"));
+        QTest::mouseClick(d.oButton1, Qt::LeftButton);
+      });
+      if (own == "Novo") {
+        w.oBtNovoClick(nullptr);
+      } else {
+        w.oBtEditarClick(nullptr);
+      }
+    }
+    if (*c.other != '\0') Admin({c.other});
+    w.CheckForChanges();
+
+    EXPECT_EQ(OnServer(), c.server);
+    std::vector<std::pair<long long, std::string>> held;
+    const Value rows = w.oDT->GetRows();
+    for (std::size_t i = 1; i <= rows.Len(); ++i)
+      held.emplace_back(rows[i][1].AsInteger(), rows[i][2].Text());
+    std::sort(held.begin(), held.end());
+    std::vector<std::string> names;
+    for (const auto& row : held)
+      names.push_back(row.second);
+    EXPECT_EQ(names, c.server) << ::testing::PrintToString(Captions());
+  }
 }
 
 TEST_F(WindowTest, CloseAsksAndNoKeepsTheWindow) {
