@@ -665,6 +665,66 @@ TEST_F(WindowTest, ChangeByDoubleClickSavesThatRowOnly) {
   EXPECT_EQ(boxes.Shown()[0].cText, "Registro Alterado com Sucesso!");
 }
 
+// Another desktop changed or deleted the contact since the window read it: the command is
+// refused with a box that says so (and shows the name now on the server), or for a row
+// already deleted the box says that; the grid then holds what the server holds. After a
+// change the editor stays open with what was typed, and "Gravar" again saves it on purpose.
+TEST_F(WindowTest, ACommandOnAContactAnotherDesktopChangedOrDeleted) {
+  const std::string changed = "UPDATE contatos SET NOME = 'ALFA' WHERE CODIGO = 1";
+  const std::string deleted = "DELETE FROM contatos WHERE CODIGO = 1";
+  struct Case {
+    const char* label;
+    std::string other;             // what the other desktop did first
+    bool lEdit;                    // "Editar" and BRAVO typed; else "Apagar"
+    std::vector<std::string> say;  // the boxes shown, in order
+    std::vector<QString> kept;     // the editor after the first "Gravar": the name, if open
+    std::vector<std::string> server;
+  };
+  const std::string conflict = MsgText(33200) + "\r\n" + MsgText(33202, {"ALFA"});
+  const std::string question = "Deseja apagar o registro ativo?";
+  const std::vector<Case> cases = {
+      {"change/change", changed, true, {conflict, "Registro Alterado com Sucesso!"},
+       {QStringLiteral("BRAVO")}, {"BRAVO"}},
+      {"delete/change", deleted, true, {MsgText(33201)}, {QString()}, {}},
+      {"change/delete", changed, false, {question, conflict}, {}, {"ALFA"}},
+      {"delete/delete", deleted, false, {question, MsgText(33201)}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Admin({"DELETE FROM contatos", "ALTER TABLE contatos AUTO_INCREMENT = 1"});
+    Fill({"XAVIER"});
+    frmVelmor& w = Build();
+    boxes.Clear();
+    Admin({c.other});
+    std::vector<QString> kept;
+    if (c.lEdit) {
+      WhenModalShows<TNovoContato>([&](TNovoContato& d) {
+        d.oGetNome->selectAll();
+        QTest::keyClicks(d.oGetNome, QStringLiteral("bravo"));
+        QTest::mouseClick(d.oButton1, Qt::LeftButton);
+        kept.push_back(d.isVisible() ? d.oGetNome->text() : QString());
+        if (d.isVisible()) QTest::mouseClick(d.oButton1, Qt::LeftButton);
+      });
+      w.oBtEditarClick(nullptr);
+    } else {
+      boxes.Answer(idbutton::kYes);
+      w.oBtApagarClick(nullptr);
+    }
+    std::vector<std::string> said;
+    for (const ShownMessageBox& b : boxes.Shown())
+      said.push_back(b.cText);
+    EXPECT_EQ(said, c.say);
+    EXPECT_EQ(kept, c.kept);
+    EXPECT_EQ(OnServer(), c.server);
+    std::vector<std::string> held;
+    const Value rows = w.oDT->GetRows();
+    for (std::size_t i = 1; i <= rows.Len(); ++i)
+      held.push_back(rows[i][2].Text());
+    EXPECT_EQ(held, c.server);
+    EXPECT_EQ(w.oDBVelmor->nLen, static_cast<long long>(c.server.size()));
+  }
+}
+
 // The window's own write does not count as another desktop's change, but a change made
 // right after it, within the same second, must still be read at the next check.
 TEST_F(WindowTest, AChangeRightAfterTheWindowsOwnWriteIsStillRead) {
