@@ -4,7 +4,7 @@
 # save makes it read no contact again. B's later save of BRAVO must be refused (the
 # change of the other desktop, or the cluster's certification failure as a server error),
 # never stored over ALFA; B's second save stores BRAVO once on every node, and A's window
-# shows it after its next check.
+# shows it after its next check, as B's shows a contact added through node 1.
 # Usage: two_windows.sh <velmor executable> <artifact directory> <first-run password>
 set -euo pipefail
 exe=$1
@@ -145,7 +145,19 @@ done
 import -window root "$artifacts/cluster-a-reread.png"
 grep -q "BRAVO" <<<"$(shown)" || fail "window A still shows '$(shown)'"
 
+step="window B shows a contact added through node 1"
+node_sql 3306 "$db" -e "INSERT INTO contatos (NOME) VALUES ('CARLA')"
+xdotool windowactivate --sync "$second" 2>/dev/null || true
+# The second line's name cell.
+listed() { ocr "$second" 78x16+118+151; }
+for _ in $(seq 1 100); do
+  grep -q "CARLA" <<<"$(listed)" && break
+  sleep 0.2
+done
+import -window root "$artifacts/cluster-b-reread.png"
+grep -q "CARLA" <<<"$(listed)" || fail "window B shows '$(listed)' on its second line"
+
 kill "$pid" "$other"
 wait "$pid" "$other" 2>/dev/null || true
 pid="" other=""
-echo "two windows on two nodes: the later save was refused, never stored over the earlier; the saving window read nothing again; the other followed"
+echo "two windows on two nodes: the later save was refused, never stored over the earlier; the saving window read nothing again; each window followed the other node's changes"
