@@ -149,23 +149,27 @@ class frmVelmor : public QWidget {
   // Reads every contact again, keeping the current one; true when they were read.
   bool ReadAgain();
   // What tells whether the table changed: the time of its last change, to the second, and
-  // the rows that the server's other connections have written. A mark taken within a
-  // second of the change cannot tell by the time alone whether another change follows in
-  // that second; the count tells it then.
+  // the rows that the server's other connections have written, counted on one connection
+  // of this program. A mark taken within a second of the change cannot tell by the time
+  // alone whether another change follows in that second; the count tells it then.
   struct TableMark {
-    std::string cChanged;  // the table's last change ("none"); "" when unknown
-    bool lRecent{false};   // taken within a second of that change
-    std::string cOthers;   // rows written on the server by connections other than this one
+    std::string cChanged;     // the table's last change ("none"); "" when unknown
+    bool lRecent{false};      // taken within a second of that change
+    std::string cOthers;      // rows written on the server by connections other than this one
+    std::string cConnection;  // the server and connection cOthers was counted on
   };
   TableMark Mark();
+  // True when no other connection wrote anything on the server between the two marks
+  // (false when that cannot be told: a mark unknown, or taken on another connection).
+  static bool NobodyElseWrote(const TableMark& oSeen, const TableMark& oNow);
   // True when nothing changed the table between the two marks (false when either is
   // unknown).
   static bool SameTable(const TableMark& oSeen, const TableMark& oNow);
-  // After the window's own write, which began at oAhead with nErrors reports in the data
-  // source: when the rows held were the server's until then, nobody else wrote meanwhile
-  // and the write reported nothing, they are the server's now, and the mark moves past the
-  // write, so that the next check does not read them all again.
-  void WroteOwn(const TableMark& oAhead, std::size_t nErrors);
+  // After the window's own write, begun with nErrors reports in the data source: when
+  // nobody else wrote since the rows were last known to be the server's and the write
+  // reported nothing, they are the server's now with the write, and the mark moves past
+  // it, so that the next check does not read them all again.
+  void WroteOwn(std::size_t nErrors);
   // The box for a write whose answer was lost (nWhat: the message number of what may
   // have happened).
   void ReportLostAnswer(int nWhat);

@@ -50,12 +50,11 @@ void frmVelmor::oBtApagarClick(QObject*) {
   if (oDT->Eof()) return;
   if (!ReadAgainIfOwed()) return;
   if (!MSGNOYES("Deseja apagar o registro ativo?")) return;
-  const TableMark ahead = Mark();
   const std::size_t before = oDB->GetErrors().Len();
   const bool deleted = oDT->Delete();
   const Report report = ReportSince(before);
   if (deleted) {
-    WroteOwn(ahead, before);
+    WroteOwn(before);
     // Gone already: deleted by another desktop; the row left the grid all the same.
     if (report.nCode == rowerror::kGone) MSGALERT(MsgText(33201));
   } else if (report.nCode == kAnswerLost) {

@@ -34,17 +34,19 @@ constexpr const char* kCrLf = "\r\n";
 
 // NOTE: the server keeps the time of a table's last change (to the second, in memory): it
 // costs nothing to ask, unlike any sum over the rows. A change within the second the mark
-// was taken in could hide behind that time, so such a mark also counts the rows that the
-// server's other connections have written (all of them, on any table: this program's own
-// writes are the session's and drop out). While that count stands still, nobody else
-// changed anything; when it moves, the rows are read again, even if it was another table.
+// was taken in could hide behind that time, so a mark also counts the rows that the
+// server's other connections have written (all of them, on any table: this connection's
+// own writes are the session's and drop out), and names the connection it was counted on.
+// While that count stands still on one connection, nobody else changed anything; when it
+// moves, the rows are read again, even if it was another table.
 constexpr const char* kMarkQuery =
     "SELECT IFNULL(CAST(UPDATE_TIME AS CHAR), 'none'), "
     "IFNULL(UPDATE_TIME >= NOW() - INTERVAL 1 SECOND, 0), "
     "CAST((SELECT SUM(CAST(VARIABLE_VALUE AS SIGNED)) FROM information_schema.GLOBAL_STATUS "
     "WHERE VARIABLE_NAME IN ('HANDLER_WRITE', 'HANDLER_UPDATE', 'HANDLER_DELETE')) - "
     "(SELECT SUM(CAST(VARIABLE_VALUE AS SIGNED)) FROM information_schema.SESSION_STATUS "
-    "WHERE VARIABLE_NAME IN ('HANDLER_WRITE', 'HANDLER_UPDATE', 'HANDLER_DELETE')) AS CHAR) "
+    "WHERE VARIABLE_NAME IN ('HANDLER_WRITE', 'HANDLER_UPDATE', 'HANDLER_DELETE')) AS CHAR), "
+    "CONCAT(@@hostname, ':', @@port, ':', CONNECTION_ID()) "
     "FROM information_schema.tables WHERE TABLE_NAME='contatos' and TABLE_SCHEMA=DATABASE()";
 
 std::string Message(int nNumber, std::initializer_list<std::string_view> aArgs = {}) {
@@ -131,10 +133,9 @@ void frmVelmor::EditContact(bool lEdita) {
 bool frmVelmor::SaveContact(TNovoContato& oDlg, bool lEdita, bool* lSaved) {
   if (!oDT->lOnEdit()) return true;
   const Value typed = oDlg.oGetNome->ControlValue();
-  const TableMark ahead = Mark();
   const std::size_t before = oDB->GetErrors().Len();
   if (oDT->Update()) {
-    WroteOwn(ahead, before);
+    WroteOwn(before);
     *lSaved = true;
     return true;
   }
@@ -200,24 +201,35 @@ bool frmVelmor::ReadAgainIfOwed(bool lQuiet) {
 frmVelmor::TableMark frmVelmor::Mark() {
   TableMark mark;
   const Value row = oDB->QueryRow(kMarkQuery);
-  if (!row.IsArray() || row.Len() < 3 || !row[1].IsText() || !row[3].IsText()) return mark;
+  if (!row.IsArray() || row.Len() < 4 || !row[1].IsText() || !row[3].IsText() ||
+      !row[4].IsText()) {
+    return mark;
+  }
   mark.cChanged = row[1].Text();
   mark.lRecent = row[2].AsInteger() != 0;
   mark.cOthers = row[3].Text();
+  mark.cConnection = row[4].Text();
   return mark;
+}
+
+bool frmVelmor::NobodyElseWrote(const TableMark& oSeen, const TableMark& oNow) {
+  return !oSeen.cChanged.empty() && !oNow.cChanged.empty() &&
+         oNow.cConnection == oSeen.cConnection && oNow.cOthers == oSeen.cOthers;
 }
 
 bool frmVelmor::SameTable(const TableMark& oSeen, const TableMark& oNow) {
   if (oSeen.cChanged.empty() || oNow.cChanged != oSeen.cChanged) return false;
-  return !oSeen.lRecent || oNow.cOthers == oSeen.cOthers;
+  return !oSeen.lRecent || NobodyElseWrote(oSeen, oNow);
 }
 
-void frmVelmor::WroteOwn(const TableMark& oAhead, std::size_t nErrors) {
-  // Another desktop's change still to be read keeps the old mark, and so does anything the
-  // write reported (a row gone, a value the server changed): the next check reads.
-  if (!SameTable(mark_, oAhead) || oDB->GetErrors().Len() != nErrors) return;
+void frmVelmor::WroteOwn(std::size_t nErrors) {
+  // Anything the write reported (a row gone, a value the server changed) keeps the old
+  // mark: the next check reads.
+  if (oDB->GetErrors().Len() != nErrors) return;
+  // NOTE: no mark is taken before the write: a statement ahead of it would meet a lost
+  // connection first and change what the save does then.
   const TableMark after = Mark();
-  if (!after.cChanged.empty() && after.cOthers == oAhead.cOthers) mark_ = after;
+  if (NobodyElseWrote(mark_, after)) mark_ = after;
 }
 
 bool frmVelmor::ReadAgain() {

@@ -91,19 +91,19 @@ answer_box velmor Return cluster-a-saved.png
 wait_active "Sistema de Velmor de Contatos" >/dev/null || fail "window A is not active after its box"
 
 step="window A reads nothing again after its own save"
-# The save marks the table before and after its write; each activation checks the mark.
+# The save marks the table after its write; each activation checks the mark.
 # Once the check of a second activation has asked the server, the first one is over,
 # with whatever it read.
 xdotool windowactivate --sync "$second" 2>/dev/null || true
 xdotool windowactivate --sync "$first" 2>/dev/null || true
 marks() { a_statements "$logged" | grep -c "GLOBAL_STATUS"; }
 for _ in $(seq 1 200); do
-  [ "$(marks)" -ge 4 ] && break
+  [ "$(marks)" -ge 3 ] && break
   sleep 0.1
 done
 # One a line, shortened, for a failure to show.
 statements=$(a_statements "$logged" | cut -c1-120)
-[ "$(marks)" -ge 4 ] || fail "window A did not check the table twice: $statements"
+[ "$(marks)" -ge 3 ] || fail "window A did not check the table twice: $statements"
 grep -q "UPDATE contatos SET NOME='ALFA'" <<<"$statements" || fail "no save of ALFA from window A: $statements"
 if grep -Eq "SELECT \* FROM contatos *$" <<<"$statements"; then
   fail "window A read all contacts again after its own save: $statements"
