@@ -201,8 +201,7 @@ bool frmVelmor::ReadAgainIfOwed(bool lQuiet) {
 frmVelmor::TableMark frmVelmor::Mark() {
   TableMark mark;
   const Value row = oDB->QueryRow(kMarkQuery);
-  if (!row.IsArray() || row.Len() < 4 || !row[1].IsText() || !row[3].IsText() ||
-      !row[4].IsText()) {
+  if (!row.IsArray() || row.Len() < 4 || !row[1].IsText() || !row[3].IsText() || !row[4].IsText()) {
     return mark;
   }
   mark.cChanged = row[1].Text();

@@ -35,6 +35,8 @@ if ! "$top/scripts/cluster" start; then
   echo "the cluster did not start" >&2
   exit 1
 fi
+status=$("$top/scripts/cluster" status)
+grep -q "cluster size: 3" <<<"$status" || { echo "the nodes did not form one cluster: $status" >&2; exit 1; }
 # The windows first: the program's tests end with node 1 killed.
 bash "$top/tests/cluster/two_windows.sh" "${@:2}"
 windows=$?

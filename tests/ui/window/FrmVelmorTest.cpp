@@ -683,8 +683,12 @@ TEST_F(WindowTest, ACommandOnAContactAnotherDesktopChangedOrDeleted) {
   const std::string conflict = MsgText(33200) + "\r\n" + MsgText(33202, {"ALFA"});
   const std::string question = "Deseja apagar o registro ativo?";
   const std::vector<Case> cases = {
-      {"change/change", changed, true, {conflict, "Registro Alterado com Sucesso!"},
-       {QStringLiteral("BRAVO")}, {"BRAVO"}},
+      {"change/change",
+       changed,
+       true,
+       {conflict, "Registro Alterado com Sucesso!"},
+       {QStringLiteral("BRAVO")},
+       {"BRAVO"}},
       {"delete/change", deleted, true, {MsgText(33201)}, {QString()}, {}},
       {"change/delete", changed, false, {question, conflict}, {}, {"ALFA"}},
       {"delete/delete", deleted, false, {question, MsgText(33201)}, {}, {}},
@@ -726,18 +730,23 @@ TEST_F(WindowTest, ACommandOnAContactAnotherDesktopChangedOrDeleted) {
 }
 
 // The window's own write does not count as another desktop's change, but a change made
-// right after it, within the same second, must still be read at the next check.
+// right after it, within the same second, must still be read at the next check, which
+// keeps the current contact.
 TEST_F(WindowTest, AChangeRightAfterTheWindowsOwnWriteIsStillRead) {
   struct Case {
     const char* label;
-    const char* own;      // "Novo", "Editar" (the current contact, ANA) or "Apagar" it
-    const char* other;    // what another desktop does at once; "" nothing
+    const char* own;    // "Novo", "Editar" (the current contact, ANA) or "Apagar" it
+    const char* other;  // what another desktop does at once; "" nothing
     std::vector<std::string> server;
   };
   const std::vector<Case> cases = {
-      {"own change, other change", "Editar", "UPDATE contatos SET NOME = 'BETO' WHERE CODIGO = 2",
+      {"own change, other change",
+       "Editar",
+       "UPDATE contatos SET NOME = 'BETO' WHERE CODIGO = 2",
        {"ZECA", "BETO"}},
-      {"own add, other add", "Novo", "INSERT INTO contatos (NOME) VALUES ('DAVI')",
+      {"own add, other add",
+       "Novo",
+       "INSERT INTO contatos (NOME) VALUES ('DAVI')",
        {"ANA", "BRUNO", "ZECA", "DAVI"}},
       {"own delete, other delete", "Apagar", "DELETE FROM contatos WHERE CODIGO = 2", {}},
       {"own change alone", "Editar", "", {"ZECA", "BRUNO"}},
@@ -766,6 +775,7 @@ TEST_F(WindowTest, AChangeRightAfterTheWindowsOwnWriteIsStillRead) {
         w.oBtEditarClick(nullptr);
       }
     }
+    const Value current = w.oDT->FieldGet(1);
     if (*c.other != '\0') Admin({c.other});
     w.CheckForChanges();
 
@@ -779,6 +789,10 @@ TEST_F(WindowTest, AChangeRightAfterTheWindowsOwnWriteIsStillRead) {
     for (const auto& row : held)
       names.push_back(row.second);
     EXPECT_EQ(names, c.server) << ::testing::PrintToString(Captions());
+    // The contact the window stood on stays current, wherever the read put it.
+    if (!c.server.empty()) {
+      EXPECT_EQ(w.oDT->FieldGet(1), current);
+    }
   }
 }
 
