@@ -293,6 +293,29 @@ Value ConvertRow(const std::vector<ColumnPlan>& plan, MYSQL_ROW row, const unsig
   return out;
 }
 
+// The form each column of a result starts in when its rows are packed.
+std::vector<PackedRows::Kind> PackedKinds(const std::vector<ColumnPlan>& plan) {
+  std::vector<PackedRows::Kind> kinds;
+  kinds.reserve(plan.size());
+  for (const ColumnPlan& p : plan) {
+    switch (p.conversion) {
+      case Conversion::Integer:
+        kinds.push_back(PackedRows::Kind::Integer32);
+        break;
+      case Conversion::Integer64:
+        kinds.push_back(PackedRows::Kind::Integer64);
+        break;
+      case Conversion::Text:
+        kinds.push_back(PackedRows::Kind::Text);
+        break;
+      default:
+        kinds.push_back(PackedRows::Kind::Values);
+        break;
+    }
+  }
+  return kinds;
+}
+
 Value NamesOf(MYSQL_RES* res) {
   const unsigned n = mysql_num_fields(res);
   const MYSQL_FIELD* fields = mysql_fetch_fields(res);
@@ -712,8 +735,9 @@ st_mysql_res* TMariaDBDataSource::FindResult(ResultHandle hResult) const {
   return it == results_.end() ? nullptr : it->second.get();
 }
 
-int TMariaDBDataSource::SQLGetRows(ResultHandle hResult, Value& aRows, int nRows) {
-  if (!aRows.IsArray()) aRows = Value::NewArray();
+template <typename Start, typename AppendRow>
+int TMariaDBDataSource::ReadRows(ResultHandle hResult, int nRows, Start start,
+                                 AppendRow appendRow) {
   MYSQL_RES* res = FindResult(hResult);
   if (res == nullptr) return -1;
   if (gStopReading) {
@@ -722,18 +746,12 @@ int TMariaDBDataSource::SQLGetRows(ResultHandle hResult, Value& aRows, int nRows
     return -1;
   }
   const std::vector<ColumnPlan> plan = PlanOf(res);
-  if (nRows > 0) {
-    // Grown geometrically: a reader calling batch after batch must not copy the rows it
-    // already holds on every call.
-    ValueArray& items = aRows.Items();
-    const std::size_t wanted = items.size() + static_cast<std::size_t>(nRows);
-    if (wanted > items.capacity()) items.reserve(std::max(wanted, items.capacity() * 2));
-  }
+  start(plan);
   int read = 0;
   while (read < nRows) {
     MYSQL_ROW row = mysql_fetch_row(res);
     if (row == nullptr) break;
-    aRows.Append(ConvertRow(plan, row, mysql_fetch_lengths(res)));
+    appendRow(plan, row, mysql_fetch_lengths(res));
     ++read;
     if (lAllowProcessMessages && read % kMessagesEvery == 0) {
       ProcessPendingMessages();
@@ -745,6 +763,50 @@ int TMariaDBDataSource::SQLGetRows(ResultHandle hResult, Value& aRows, int nRows
   if (error != 0) TakeError(error, mysql_error(handle_.get()));
   if (read == nRows) return static_cast<int>(error);
   return error != 0 ? static_cast<int>(error) : -1;
+}
+
+int TMariaDBDataSource::SQLGetRows(ResultHandle hResult, Value& aRows, int nRows) {
+  if (!aRows.IsArray()) aRows = Value::NewArray();
+  return ReadRows(
+      hResult, nRows,
+      [&aRows, nRows](const std::vector<ColumnPlan>&) {
+        if (nRows <= 0) return;
+        // Grown geometrically: a reader calling batch after batch must not copy the rows
+        // it already holds on every call.
+        ValueArray& items = aRows.Items();
+        const std::size_t wanted = items.size() + static_cast<std::size_t>(nRows);
+        if (wanted > items.capacity()) items.reserve(std::max(wanted, items.capacity() * 2));
+      },
+      [&aRows](const std::vector<ColumnPlan>& plan, MYSQL_ROW row, const unsigned long* lengths) {
+        aRows.Append(ConvertRow(plan, row, lengths));
+      });
+}
+
+int TMariaDBDataSource::SQLGetRows(ResultHandle hResult, PackedRows& aRows, int nRows) {
+  return ReadRows(
+      hResult, nRows,
+      [&aRows](const std::vector<ColumnPlan>& plan) {
+        // NOTE: before the first row: a result without rows still has its columns, and a
+        // row appended to the store later needs them.
+        if (aRows.Columns() != plan.size()) aRows = PackedRows(PackedKinds(plan));
+      },
+      [&aRows](const std::vector<ColumnPlan>& plan, MYSQL_ROW row, const unsigned long* lengths) {
+        for (std::size_t i = 0; i < plan.size(); ++i) {
+          if (row[i] == nullptr) {
+            aRows.AppendNull(i);
+          } else if (plan[i].conversion == Conversion::Text) {
+            aRows.AppendText(i, std::string_view(row[i], lengths[i]));
+          } else {
+            const Value v = ConvertValue(plan[i], row[i], lengths[i]);
+            if (v.IsInteger()) {
+              aRows.AppendInteger(i, v.AsInteger());
+            } else {
+              aRows.AppendValue(i, v);
+            }
+          }
+        }
+        aRows.EndRow();
+      });
 }
 
 Value TMariaDBDataSource::GetColumnNames(ResultHandle hResult) {

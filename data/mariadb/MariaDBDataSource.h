@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "data/dataset/DataSource.h"
+#include "data/mariadb/PackedRows.h"
 
 struct st_mysql;
 struct st_mysql_res;
@@ -118,6 +119,10 @@ class TMariaDBDataSource : public TDataSource {
   // flag) it discards the rest of the result and answers -1, until the next Execute,
   // Execute2 or SQLPrepare. An unknown handle answers -1.
   int SQLGetRows(ResultHandle hResult, Value& aRows, int nRows = 1) override;
+  // The same into packed rows, with the same answers: a store that holds many rows keeps
+  // them without a value per cell. Rows without columns are given the result's columns,
+  // each in the form its type suggests (whole numbers, texts, other values).
+  int SQLGetRows(ResultHandle hResult, PackedRows& aRows, int nRows);
   Value GetColumnNames(ResultHandle hResult) override;
   std::vector<ColumnInfo> GetColumns(ResultHandle hResult) override;
   // Releases the result (0 and unknown handles are ignored), sets the stop-reading flag.
@@ -193,6 +198,10 @@ class TMariaDBDataSource : public TDataSource {
   bool ClosedByServer(std::string_view cShown);
   void FreeResults();
   st_mysql_res* FindResult(ResultHandle hResult) const;
+  // The loop of both SQLGetRows: start gets the result's conversion plan before the first
+  // row; then up to nRows rows go to appendRow with the plan, their texts and lengths.
+  template <typename Start, typename AppendRow>
+  int ReadRows(ResultHandle hResult, int nRows, Start start, AppendRow appendRow);
 
   std::string database_;
   ConnectionPtr handle_;

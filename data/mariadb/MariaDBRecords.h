@@ -5,7 +5,7 @@
 // or DELETE keyed by that key. A locate is evaluated by the server; a sort or a filter is a
 // new read.
 //
-// Rows are arrays of values, one per column, held in aData; navigation, field reads and
+// The rows are held packed, column by column (PackedRows.h); navigation, field reads and
 // field writes never touch the server. The rows are a snapshot: what others change on the
 // server is seen after the next read (Refresh, Sort, Filter), and a row changed through
 // this store is read back by its key right after its statement.
@@ -30,6 +30,7 @@
 #include "data/dataset/ColumnInfo.h"
 #include "data/dataset/DataSource.h"
 #include "data/dataset/Records.h"
+#include "data/mariadb/PackedRows.h"
 #include "data/mariadb/SqlStatement.h"
 
 namespace velmor {
@@ -91,9 +92,9 @@ class TMariaDBRecords : public TPositionedRecords {
   [[nodiscard]] bool Update() override;
   // Drops the new row, or writes the edit buffer back into the current row.
   void Cancel() override;
-  // DELETE of the current row by its key and the values read; the row leaves aData when
-  // the server deleted it, or when it was gone already (reported as rowerror::kGone,
-  // answered true). A row changed by someone else since the read is reported as
+  // DELETE of the current row by its key and the values read; the row leaves the rows
+  // held when the server deleted it, or when it was gone already (reported as
+  // rowerror::kGone, answered true). A row changed by someone else since the read is reported as
   // rowerror::kChanged and takes the server's values. False at the end position, nothing
   // sent.
   [[nodiscard]] bool Delete() override;
@@ -118,7 +119,10 @@ class TMariaDBRecords : public TPositionedRecords {
   // A new dataset of the same kind over the same rows: settings, filter, order, user fields,
   // open state and row number of this one. The caller owns it.
   std::unique_ptr<TDataSet> Clone(bool lCopy = false) override;
-  Value GetRows() override { return aData_; }
+  // A copy of every row held, each an array of values; writing into it changes nothing
+  // held.
+  Value GetRows() override;
+  // A copy of the current row (after Goto(nRec) when given); an empty array at the end.
   Value GetRow(std::optional<long long> nRec = std::nullopt) override;
 
   // --- Own operations -------------------------------------------------------------------------
@@ -127,7 +131,7 @@ class TMariaDBRecords : public TPositionedRecords {
   // the rows were read; on failure the rows held stay as they were.
   [[nodiscard]] bool QueryAll(bool lForce = false);
   // Reads the current row again by its key: into aFill when given, else over the current
-  // row in aData. True when the server returned the row.
+  // row held. True when the server returned the row.
   [[nodiscard]] bool QueryCurrent(Value* aFill = nullptr);
   // The key condition of the current row: "column=value" for each key column joined by
   // " AND ", qualified by cTable (lUseTable) or by the table the result reports for the
@@ -165,8 +169,10 @@ class TMariaDBRecords : public TPositionedRecords {
   // the data source shows its errors, else logged.
   void RowFinding(const char* cMessage, long long nCode);
   bool HasRow() const {
-    return pos_.HasRow() && static_cast<std::size_t>(pos_.Recno()) <= aData_.Len();
+    return pos_.HasRow() && static_cast<std::size_t>(pos_.Recno()) <= rows_.Rows();
   }
+  // The current row, counted from 0 as the rows held count it.
+  std::size_t CurrentIndex() const { return static_cast<std::size_t>(pos_.Recno()) - 1; }
   bool KeyIsAutoIncrement() const;
   // Locate: runs the search statement into locate_ and the key sets; false when it failed
   // or was refused.
@@ -175,8 +181,9 @@ class TMariaDBRecords : public TPositionedRecords {
   long long NextHit(long long nAfter) const;
   std::string KeyColumns() const;
   bool IntegerKey() const;
-  // The key of a row held (lAnswer false) or of a search answer, as one text.
-  std::string KeyText(const Value& aRow, bool lAnswer) const;
+  // The key of a search answer, and of row nRow held (from 0), as one text each.
+  std::string AnswerKeyText(const Value& aAnswer) const;
+  std::string RowKeyText(std::size_t nRow) const;
   // The read and the search statement give the rows in the same order.
   bool PositionalOrderIsFixed() const;
   // The rows held changed in number or order: a locate continues from a new evaluation.
@@ -185,7 +192,7 @@ class TMariaDBRecords : public TPositionedRecords {
   // The dataset's statement as it was analysed, and whether it could be.
   std::string statement_;
   bool analysed_{false};
-  Value aData_{Value::NewArray()};
+  PackedRows rows_;
   std::vector<ColumnInfo> columns_;
   bool structured_{false};
   bool grouped_{false};
