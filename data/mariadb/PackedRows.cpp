@@ -68,18 +68,19 @@ bool PackedRows::Column::Place(std::string_view s, Span& out) {
     return false;
   }
   out = {static_cast<std::uint32_t>(bytes.size()), static_cast<std::uint32_t>(s.size())};
-  bytes.insert(bytes.end(), s.begin(), s.end());
+  bytes.Append(s.data(), s.size());
   return true;
 }
 
 void PackedRows::Column::Collect() {
   if (garbage < kCollectAbove || garbage * 2 < bytes.size()) return;
-  std::vector<char> live;
-  live.reserve(bytes.size() - garbage);
-  for (Span& s : spans) {
+  PlainArray<char> live;
+  live.Reserve(bytes.size() - garbage);
+  for (std::size_t r = 0; r < spans.size(); ++r) {
+    Span& s = spans[r];
     if (s.length == kNull) continue;
     const auto offset = static_cast<std::uint32_t>(live.size());
-    live.insert(live.end(), bytes.begin() + s.offset, bytes.begin() + s.offset + s.length);
+    live.Append(bytes.data() + s.offset, s.length);
     s.offset = offset;
   }
   bytes = std::move(live);
@@ -142,15 +143,15 @@ bool PackedRows::Column::Push(const Value& xValue) {
 void PackedRows::Column::InsertNil(std::size_t nRow) {
   switch (kind) {
     case Kind::Integer32:
-      small.insert(small.begin() + static_cast<std::ptrdiff_t>(nRow), 0);
+      small.Insert(nRow, 0);
       nulls.insert(nulls.begin() + static_cast<std::ptrdiff_t>(nRow), true);
       return;
     case Kind::Integer64:
-      wide.insert(wide.begin() + static_cast<std::ptrdiff_t>(nRow), 0);
+      wide.Insert(nRow, 0);
       nulls.insert(nulls.begin() + static_cast<std::ptrdiff_t>(nRow), true);
       return;
     case Kind::Text:
-      spans.insert(spans.begin() + static_cast<std::ptrdiff_t>(nRow), Span{0, kNull});
+      spans.Insert(nRow, Span{0, kNull});
       return;
     case Kind::Values:
       break;
@@ -161,16 +162,16 @@ void PackedRows::Column::InsertNil(std::size_t nRow) {
 void PackedRows::Column::Erase(std::size_t nRow) {
   switch (kind) {
     case Kind::Integer32:
-      small.erase(small.begin() + static_cast<std::ptrdiff_t>(nRow));
+      small.Erase(nRow);
       nulls.erase(nulls.begin() + static_cast<std::ptrdiff_t>(nRow));
       return;
     case Kind::Integer64:
-      wide.erase(wide.begin() + static_cast<std::ptrdiff_t>(nRow));
+      wide.Erase(nRow);
       nulls.erase(nulls.begin() + static_cast<std::ptrdiff_t>(nRow));
       return;
     case Kind::Text:
       if (spans[nRow].length != kNull) garbage += spans[nRow].length;
-      spans.erase(spans.begin() + static_cast<std::ptrdiff_t>(nRow));
+      spans.Erase(nRow);
       Collect();
       return;
     case Kind::Values:
@@ -182,8 +183,10 @@ void PackedRows::Column::Erase(std::size_t nRow) {
 void PackedRows::Column::Widen(const Value& xNeeded) {
   const std::size_t n = Size();
   if (kind == Kind::Integer32 && PlainInteger(xNeeded)) {
-    wide.assign(small.begin(), small.end());
-    small = {};
+    wide.Reserve(n);
+    for (std::size_t r = 0; r < n; ++r)
+      wide.push_back(small[r]);
+    small = PlainArray<std::int32_t>();
     kind = Kind::Integer64;
     return;
   }

@@ -14,14 +14,89 @@
 // Rows and columns are counted from 0 here. Get, Row and GetRows make new values; writing
 // into them does not reach the rows held (Set, SetRow do).
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/Value.h"
 
 namespace velmor {
+
+// A growing array of plain values (numbers, offsets, bytes) that grows in place where it
+// can: large arrays are mapped memory, which the allocator moves to a bigger mapping
+// without copying and without leaving the old room behind in the heap. A vector that
+// doubles leaves its earlier buffers resident, a third more than the rows themselves.
+template <typename T>
+class PlainArray {
+  static_assert(std::is_trivially_copyable_v<T>);
+
+ public:
+  PlainArray() = default;
+  PlainArray(PlainArray&& other) noexcept { Swap(other); }
+  PlainArray& operator=(PlainArray&& other) noexcept {
+    PlainArray gone;
+    gone.Swap(other);
+    Swap(gone);
+    return *this;
+  }
+  PlainArray(const PlainArray&) = delete;
+  PlainArray& operator=(const PlainArray&) = delete;
+  ~PlainArray() { std::free(data_); }
+
+  std::size_t size() const { return size_; }
+  const T* data() const { return data_; }
+  T& operator[](std::size_t n) { return data_[n]; }
+  const T& operator[](std::size_t n) const { return data_[n]; }
+
+  void push_back(T x) {
+    if (size_ == capacity_) Grow(size_ + 1);
+    data_[size_++] = x;
+  }
+  void Append(const T* p, std::size_t n) {
+    if (n == 0) return;
+    if (size_ + n > capacity_) Grow(size_ + n);
+    std::memcpy(data_ + size_, p, n * sizeof(T));
+    size_ += n;
+  }
+  void Insert(std::size_t at, T x) {
+    if (size_ == capacity_) Grow(size_ + 1);
+    std::memmove(data_ + at + 1, data_ + at, (size_ - at) * sizeof(T));
+    data_[at] = x;
+    ++size_;
+  }
+  void Erase(std::size_t at) {
+    std::memmove(data_ + at, data_ + at + 1, (size_ - at - 1) * sizeof(T));
+    --size_;
+  }
+  void Reserve(std::size_t n) {
+    if (n > capacity_) Resize(n);
+  }
+
+ private:
+  void Grow(std::size_t nAtLeast) { Resize(std::max(nAtLeast, capacity_ * 2 + 16)); }
+  void Resize(std::size_t nCapacity) {
+    void* p = std::realloc(data_, nCapacity * sizeof(T));
+    if (p == nullptr) throw std::bad_alloc();
+    data_ = static_cast<T*>(p);
+    capacity_ = nCapacity;
+  }
+  void Swap(PlainArray& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+  }
+
+  T* data_{nullptr};
+  std::size_t size_{0};
+  std::size_t capacity_{0};
+};
 
 class PackedRows {
  public:
@@ -69,13 +144,13 @@ class PackedRows {
 
   struct Column {
     Kind kind{Kind::Values};
-    std::vector<std::int32_t> small;  // Integer32
-    std::vector<std::int64_t> wide;   // Integer64
-    std::vector<bool> nulls;          // Integer32, Integer64: the cell holds no value
-    std::vector<Span> spans;          // Text
-    std::vector<char> bytes;          // Text: the arena
-    std::size_t garbage{0};           // Text: arena bytes that no row points at any more
-    std::vector<Value> values;        // Values
+    PlainArray<std::int32_t> small;  // Integer32
+    PlainArray<std::int64_t> wide;   // Integer64
+    std::vector<bool> nulls;         // Integer32, Integer64: the cell holds no value
+    PlainArray<Span> spans;          // Text
+    PlainArray<char> bytes;          // Text: the arena
+    std::size_t garbage{0};          // Text: arena bytes that no row points at any more
+    std::vector<Value> values;       // Values
 
     std::size_t Size() const;
     Value Cell(std::size_t nRow) const;
