@@ -104,24 +104,29 @@ Value::ArrayBlock* Value::ArrayBlock::Make(std::size_t nSlots) {
 }
 
 Value::ArrayBlock* Value::ArrayBlock::Adopt(ValueArray items) {
-  ArrayBlock* block = Make(0);
-  new (block->Storage()) ValueArray*(new ValueArray(std::move(items)));
+  // Just the slots the vector itself takes.
+  ArrayBlock* block = Make((sizeof(ValueArray) + sizeof(Value) - 1) / sizeof(Value));
+  new (block->Storage()) ValueArray(std::move(items));
   block->size = kSpilled;
   return block;
 }
 
 ValueArray& Value::ArrayBlock::Spill(std::size_t nReserve) {
   if (Spilled()) return Vector();
-  auto* items = new ValueArray;
-  items->reserve(nReserve > size ? nReserve : size);
+  ValueArray items;
+  items.reserve(nReserve > size ? nReserve : size);
   Value* first = Slots();
   for (std::size_t i = 0; i < size; ++i) {
-    items->push_back(std::move(first[i]));
+    items.push_back(std::move(first[i]));
     first[i].~Value();
   }
-  new (Storage()) ValueArray*(items);
+  if (HoldsVector()) {
+    new (Storage()) ValueArray(std::move(items));
+  } else {
+    new (Storage()) ValueArray*(new ValueArray(std::move(items)));
+  }
   size = kSpilled;
-  return *items;
+  return Vector();
 }
 
 void Value::ArrayBlock::Append(Value v) {
@@ -147,7 +152,9 @@ void Value::ArrayBlock::Resize(std::size_t n) {
 }
 
 void Value::ArrayBlock::Destroy(ArrayBlock* block) {
-  if (block->Spilled()) {
+  if (block->Spilled() && block->HoldsVector()) {
+    block->Vector().~ValueArray();
+  } else if (block->Spilled()) {
     delete &block->Vector();
   } else {
     Value* first = block->Slots();

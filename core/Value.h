@@ -179,8 +179,9 @@ struct Value::TextBlock {
 // An array's elements live right after this header, in the same block, as long as the
 // array keeps within the slots it was made with. Growing beyond them, or the first call of
 // Items() (which must hand out a std::vector), moves the elements into a vector of their
-// own; the first slot then holds the pointer to it. The block never moves, so every holder
-// of the array keeps seeing the same elements.
+// own; the vector itself then sits in the slots when they have room for it, else the first
+// slot holds a pointer to it. The block never moves, so every holder of the array keeps
+// seeing the same elements.
 // NOTE: that move invalidates references to elements taken before it, as a vector's growth
 // does. Code that walks many rows should index them (operator[], Len) rather than ask each
 // one for Items(), which would move every row out of its block.
@@ -199,7 +200,13 @@ struct Value::ArrayBlock {
   char* Storage() { return reinterpret_cast<char*>(this) + sizeof(ArrayBlock); }
   Value* Slots() { return reinterpret_cast<Value*>(Storage()); }
   bool Spilled() const { return size == kSpilled; }
-  ValueArray& Vector() { return **std::launder(reinterpret_cast<ValueArray**>(Storage())); }
+  // NOTE: a row that grew by a column (a memory store's row number) keeps its vector in its
+  // own slots: one block fewer to reach on every read of the row.
+  bool HoldsVector() const { return room * sizeof(Value) >= sizeof(ValueArray); }
+  ValueArray& Vector() {
+    if (HoldsVector()) return *std::launder(reinterpret_cast<ValueArray*>(Storage()));
+    return **std::launder(reinterpret_cast<ValueArray**>(Storage()));
+  }
 
   static ArrayBlock* Make(std::size_t nSlots);
   // A block whose elements are the vector's.

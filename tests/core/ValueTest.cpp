@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/Value.h"
 
 namespace velmor {
@@ -17,6 +19,33 @@ TEST(Value, ArraysAreSharedBetweenHolders) {
   Value outer = Value::ArrayOf({row});
   row = Value();
   EXPECT_EQ(outer[1][1].AsText(), "Ana");
+}
+
+TEST(Value, ArraysKeepTheirElementsWhenTheyOutgrowTheirSlots) {
+  // Arrays made with too few slots for a vector of their own, and with enough, each grown
+  // past its slots while another holder watches; and an array made from a vector.
+  for (const std::size_t slots : {0u, 1u, 2u, 5u}) {
+    SCOPED_TRACE(slots);
+    Value a = Value::NewArray(slots);
+    const Value alias = a;
+    for (std::size_t k = 1; k <= slots; ++k)
+      a[k] = Value("slot " + std::to_string(k));
+    a.Append(Value("grown"));
+    a.Resize(slots + 4);
+    a.Items().push_back(Value(static_cast<long long>(slots)));
+    ASSERT_EQ(alias.Len(), slots + 5);
+    for (std::size_t k = 1; k <= slots; ++k)
+      EXPECT_EQ(alias[k].AsText(), "slot " + std::to_string(k));
+    EXPECT_EQ(alias[slots + 1].AsText(), "grown");
+    EXPECT_TRUE(alias[slots + 4].IsNil());
+    EXPECT_EQ(alias.Elements().back().AsInteger(), static_cast<long long>(slots));
+  }
+  ValueArray items(1000, Value("row"));
+  const Value made = Value::ArrayOf(std::move(items));
+  Value copy = made;
+  copy.Append(Value(1));
+  EXPECT_EQ(made.Len(), 1001u);
+  EXPECT_EQ(made[1000].AsText(), "row");
 }
 
 TEST(Value, TextsAreIndependentAfterCopy) {
