@@ -34,12 +34,17 @@ enum class QuickAnswer : std::uint8_t { No, Yes, Undecided };
                                              bool& result) {
   switch (op) {
     case Op::ExactEq:
-      result = a == b;
+      // NOTE: the lengths and the first bytes decide most rows without a call to compare.
+      result = a.size() == b.size() && (a.empty() || (a[0] == b[0] && a == b));
       return true;
     case Op::Eq:
     case Op::Ne:
       // Without the exact setting "=" asks whether the left text begins with the right.
-      result = Settings().lExact ? CompareText(a, b, false) == 0 : a.starts_with(b);
+      if (Settings().lExact) {
+        result = CompareText(a, b, false) == 0;
+      } else {
+        result = b.empty() || (a.size() >= b.size() && a[0] == b[0] && a.starts_with(b));
+      }
       if (op == Op::Ne) result = !result;
       return true;
     case Op::Lt:

@@ -480,6 +480,13 @@ bool TMemRecords::FilterRows(const ValueArray& rows, bool lByIndex,
                              std::vector<std::size_t>* aIndex, std::vector<Value>* aRows) {
   TRowCondition condition(kFilterError);
   if (condition.Prepare(filter_, FieldPairs(DbfNames()), ExpUse::Filter)) {
+    // NOTE: room for every row up front: only the part the kept rows fill is ever
+    // touched, and the rows kept are never moved again as the array grows.
+    if (lByIndex) {
+      aIndex->reserve(rows.size());
+    } else {
+      aRows->reserve(rows.size());
+    }
     for (std::size_t i = 0; i < rows.size(); ++i) {
       if (Matches(condition, rows[i])) {
         if (lByIndex) {
