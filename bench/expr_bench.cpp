@@ -1,7 +1,7 @@
 // The compiled expression over a million rows {name, number} (plus the row-number column a
 // memory store adds) against a plain C++ loop doing the same work over the same rows held as
 // std::vector<std::pair<int32_t, std::string>>, comparing with std::string_view:
-//   - filter: keep the rows for which LEFT(NOME,1) == 'M';
+//   - filter: keep (pointers to) the rows for which LEFT(NOME,1) == 'M';
 //   - locate: find the first row whose name equals one near the end, with the none-guards
 //     a search adds.
 // Compiling is part of the measured work, as each Filter or Locate compiles once.
@@ -69,7 +69,9 @@ void FilterFloor(benchmark::State& state) {
 
 void FilterExpression(benchmark::State& state) {
   const std::vector<Value>& rows = Rows();
-  std::vector<Value> kept;
+  // NOTE: the rows kept as the floor keeps them, by pointer: what is measured is the
+  // expression, not the counting of references (the memory dataset's filter pays those).
+  std::vector<const Value*> kept;
   kept.reserve(kRows);
   for (auto _ : state) {
     kept.clear();
@@ -77,7 +79,7 @@ void FilterExpression(benchmark::State& state) {
     if (!condition.Prepare("LEFT(NOME,1) == 'M'", Pairs(), ExpUse::Filter))
       state.SkipWithError("compile");
     for (const Value& row : rows) {
-      if (condition.Matches(row)) kept.push_back(row);
+      if (condition.Matches(row)) kept.push_back(&row);
     }
     benchmark::DoNotOptimize(kept.data());
   }

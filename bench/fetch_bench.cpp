@@ -1,9 +1,13 @@
 // Reading every row of a 1,000,000-row contact table into memory, four ways in one run:
-//   velmor  TMariaDBDataSource::Execute into a row array of values
+//   velmor  the data source's read as the SQL record store makes it (SQLPrepare, SQLGetRows
+//           in batches of 1024 into packed rows: the codes in an integer array, the names in
+//           one byte arena), SQLFinalize
 //   floor   a plain loop on the client library (mysql_use_result), the rows in a vector
 //           reserved for all of them, the names in one byte arena (offset and length)
 //   qt      QSqlQuery over the QMYSQL driver, forward-only, each row's two QVariants kept
 //   client  the mariadb command-line client, --batch --quick, output to /dev/null
+// Beside them, without a ratio, Execute into an array of row arrays of values: the generic
+// answer for small results, one value per cell.
 // Time is wall time of the whole read; bytes held are the heap bytes in use (malloc's own
 // count, chunk overhead included) while the rows are kept, per row.
 // The ratios are of the cold first read: the median of five fresh child processes per
@@ -34,6 +38,7 @@
 #include "core/FirstRunDefaults.h"
 #include "core/Platform.h"
 #include "data/mariadb/MariaDBDataSource.h"
+#include "data/mariadb/PackedRows.h"
 
 namespace {
 
@@ -62,6 +67,20 @@ MYSQL* gFloorConnection = nullptr;
 QString gQtConnection = QStringLiteral("bench");
 
 double ReadWithVelmor(const Held& held) {
+  const auto t0 = std::chrono::steady_clock::now();
+  velmor::PackedRows rows;
+  const velmor::ResultHandle h = gSource->SQLPrepare(kSelect);
+  int rc = h == 0 ? 1 : 0;
+  while (rc == 0)
+    rc = gSource->SQLGetRows(h, rows, 1024);
+  static_cast<void>(gSource->SQLFinalize(h));
+  const double seconds = SecondsSince(t0);
+  if (rc > 0) std::fprintf(stderr, "velmor: %s\n", gSource->cLastError.c_str());
+  held(rows.Rows());
+  return seconds;
+}
+
+double ReadWithVelmorValues(const Held& held) {
   const auto t0 = std::chrono::steady_clock::now();
   Value rows;
   const bool ok = gSource->Execute(kSelect, {}, &rows);
@@ -218,6 +237,12 @@ BENCHMARK(BM_Read<ReadWithVelmor>)
     ->Iterations(1)
     ->Repetitions(5)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Read<ReadWithVelmorValues>)
+    ->Name("fetch_1M/velmor_value_rows")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read<ReadWithQt>)
     ->Name("fetch_1M/qsqlquery")
     ->UseManualTime()
@@ -244,7 +269,7 @@ int main(int argc, char** argv) {
   bool ready =
       velmor::bench::CreateContactTable(source, gDatabase, velmor::bench::ContactNames(kRows)) &&
       ConnectPeers();
-  ChildReport velmorCold, floorCold, qtCold;
+  ChildReport velmorCold, floorCold, qtCold, valuesCold;
   KeepingReporter reporter;
   if (ready) {
     QSqlDatabase qt = QSqlDatabase::database(gQtConnection);
@@ -253,10 +278,13 @@ int main(int argc, char** argv) {
         {"velmor", [](ChildReport& r) { ColdRead(r, Reader::Velmor, &ReadWithVelmor); }},
         {"floor", [](ChildReport& r) { ColdRead(r, Reader::Floor, &ReadWithFloor); }},
         {"qsqlquery", [](ChildReport& r) { ColdRead(r, Reader::Qt, &ReadWithQt); }},
+        {"velmor value rows",
+         [](ChildReport& r) { ColdRead(r, Reader::Velmor, &ReadWithVelmorValues); }},
     });
     velmorCold = cold[0];
     floorCold = cold[1];
     qtCold = cold[2];
+    valuesCold = cold[3];
     benchmark::RunSpecifiedBenchmarks(&reporter);
   } else {
     std::fprintf(stderr, "could not fill the table: %s\n", source.cLastError.c_str());
@@ -272,6 +300,7 @@ int main(int argc, char** argv) {
   const Side velmorWarm = BestSeconds(reporter.kept, "fetch_1M/velmor");
   const Side qtWarm = BestSeconds(reporter.kept, "fetch_1M/qsqlquery");
   const Side clientWarm = BestSeconds(reporter.kept, "fetch_1M/mariadb_client");
+  const Side valuesWarm = BestSeconds(reporter.kept, "fetch_1M/velmor_value_rows");
   std::printf("\n%-16s %12s %12s %12s %s\n", "reader", "cold s", "bytes/row", "best warm s",
               "failure");
   const struct {
@@ -280,7 +309,8 @@ int main(int argc, char** argv) {
     const Side& warm;
   } lines[] = {{"velmor", velmorCold, velmorWarm},
                {"floor", floorCold, floorWarm},
-               {"qsqlquery", qtCold, qtWarm}};
+               {"qsqlquery", qtCold, qtWarm},
+               {"velmor values", valuesCold, valuesWarm}};
   for (const auto& l : lines) {
     std::printf("%-16s %12.3f %12.1f %12.3f %s\n", l.name, l.cold.seconds, l.cold.bytesPerRow,
                 l.warm.value, l.cold.failure);

@@ -471,7 +471,7 @@ int main(int argc, char** argv) {
   using velmor::bench::TimeOf;
   RatioOf("open_1M_time_vs_floor", TimeOf(openVelmor, kRows), TimeOf(openFloor, kRows), 1.3);
   RatioOf("open_1M_time_vs_qt", TimeOf(openVelmor, kRows), TimeOf(openQt, kRows), 0.8);
-  RatioOf("open_1M_bytes_vs_floor", BytesOf(openVelmor, kRows), BytesOf(openFloor, kRows), 1.5);
+  RatioOf("open_1M_bytes_vs_floor", BytesOf(openVelmor, kRows), BytesOf(openFloor, kRows), 1.1);
   RatioOf("locate_prefix_time", WarmSide("locate_velmor", true), WarmSide("locate_client", true),
           1.1);
   RatioOf("locate_late_match_1M", WarmSide("late_velmor", true), WarmSide("late_client", true),
