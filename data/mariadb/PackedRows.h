@@ -11,7 +11,7 @@
 // into values first, so nothing is ever lost or changed by the packing: Get answers a value
 // equal to the one appended or set, of the same kind and display width.
 //
-// Rows and columns are counted from 0 here. Get, Row and GetRows make new values; writing
+// Rows and columns are counted from 0 here. Get and Row make new values; writing
 // into them does not reach the rows held (Set, SetRow do).
 
 #include <algorithm>
