@@ -244,14 +244,7 @@ bool frmVelmor::ReadAgain() {
   if (read) {
     mark_ = mark;
     if (!key.IsNil() && !(code->GetValue() == key)) {
-      const Value rows = oDT->GetRows();
-      const auto column = static_cast<std::size_t>(code->nIndex);
-      for (std::size_t i = 1; i <= rows.Len(); ++i) {
-        if (rows[i][column] == key) {
-          oDT->GoTo(static_cast<long long>(i));
-          break;
-        }
-      }
+      if (const auto row = oDT->RowWith(code->nIndex, key)) oDT->GoTo(*row);
     }
   }
   ShowConnection();

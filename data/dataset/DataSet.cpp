@@ -610,6 +610,9 @@ Value TDataSet::GetRows() {
 Value TDataSet::GetRow(std::optional<long long> n) {
   return records_ != nullptr ? records_->GetRow(n) : Value::NewArray();
 }
+std::optional<long long> TDataSet::RowWith(int nField, const Value& xValue) {
+  return records_ != nullptr ? records_->RowWith(nField, xValue) : std::nullopt;
+}
 
 std::string TDataSet::BuildSQLSt() const {
   if (dataSource_ == nullptr) return {};

@@ -217,6 +217,7 @@ class TDataSet : public TComponent {
   bool RecUnLock();
   Value GetRows();
   Value GetRow(std::optional<long long> n = std::nullopt);
+  std::optional<long long> RowWith(int nField, const Value& xValue);
   // The data source's statement from cName and aSQLParams; "" without a data source.
   std::string BuildSQLSt() const;
 

@@ -79,6 +79,17 @@ FieldDescription TRecords::FieldInfo(int n) const {
   return aStruct[static_cast<std::size_t>(n) - 1];
 }
 
+std::optional<long long> TRecords::RowWith(int nField, const Value& xValue) {
+  const Value rows = GetRows();
+  const auto column = static_cast<std::size_t>(nField);
+  for (std::size_t i = 1; i <= rows.Len(); ++i) {
+    if (column >= 1 && column <= rows[i].Len() && rows[i][column] == xValue) {
+      return static_cast<long long>(i);
+    }
+  }
+  return std::nullopt;
+}
+
 std::unique_ptr<TDataSet> TRecords::Clone(bool) {
   return nullptr;
 }

@@ -189,6 +189,10 @@ class TRecords : public TComponent {
   virtual Value GetRow(std::optional<long long> /*nRec*/ = std::nullopt) {
     return Value::NewArray();
   }
+  // The number of the first row whose field nField holds xValue, without moving; none when
+  // no row does. The base looks through GetRows(); a store that holds its rows otherwise
+  // answers from them in place.
+  virtual std::optional<long long> RowWith(int nField, const Value& xValue);
 
  private:
   TDataSource* dataSource_{nullptr};

@@ -275,6 +275,15 @@ Value TMariaDBRecords::GetRow(std::optional<long long> nRec) {
   return HasRow() ? rows_.Row(CurrentIndex()) : Value::NewArray();
 }
 
+std::optional<long long> TMariaDBRecords::RowWith(int nField, const Value& xValue) {
+  if (nField < 1 || static_cast<std::size_t>(nField) > rows_.Columns()) return std::nullopt;
+  const auto column = static_cast<std::size_t>(nField) - 1;
+  for (std::size_t i = 0; i < rows_.Rows(); ++i) {
+    if (rows_.Get(i, column) == xValue) return static_cast<long long>(i) + 1;
+  }
+  return std::nullopt;
+}
+
 // --- Keys ------------------------------------------------------------------------------------
 
 bool TMariaDBRecords::KeyIsAutoIncrement() const {

@@ -124,6 +124,7 @@ class TMariaDBRecords : public TPositionedRecords {
   Value GetRows() override;
   // A copy of the current row (after Goto(nRec) when given); an empty array at the end.
   Value GetRow(std::optional<long long> nRec = std::nullopt) override;
+  std::optional<long long> RowWith(int nField, const Value& xValue) override;
 
   // --- Own operations -------------------------------------------------------------------------
   // Reads every row again (only while the dataset is open, unless lForce). The current row

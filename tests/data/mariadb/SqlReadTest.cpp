@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,29 @@ TEST_F(ContatosTest, AReadOvertakenByCloseDropsItsRows) {
   EXPECT_EQ(t.GetRows().Len(), 0u);
   // The connection is in order afterwards.
   EXPECT_SQL(ds, ds.Execute("SELECT 1", {}, nullptr));
+}
+
+TEST_F(ContatosTest, RowWithFindsTheFirstRowHoldingAValueWithoutMoving) {
+  FillNumbered(10);
+  Admin({"UPDATE contatos SET NOME = 'NOME 0003' WHERE CODIGO = 8"});
+  TSqlTable& t = Open();
+  ASSERT_TRUE(t.Sort("NOME"));
+  t.GoTo(5);
+  struct Case {
+    int field;
+    Value value;
+    std::optional<long long> row;
+  };
+  // In NOME order: 1, 2, 3, 8, 4, ... so code 8 is the fourth row, and the name it shares
+  // with code 3 is found first on the third.
+  for (const Case& c : {Case{1, Value(8), 4}, Case{1, Value(1), 1}, Case{2, Value("NOME 0003"), 3},
+                        Case{2, Value("NOME 0010"), 10}, Case{1, Value(11), std::nullopt},
+                        Case{2, Value(), std::nullopt}, Case{0, Value(1), std::nullopt},
+                        Case{3, Value(1), std::nullopt}}) {
+    SCOPED_TRACE(c.field);
+    EXPECT_EQ(t.RowWith(c.field, c.value), c.row);
+    EXPECT_EQ(t.Recno(), 5);
+  }
 }
 
 TEST_F(ContatosTest, RefreshKeepsTheRowNumberWhileItIsWithinTheRows) {
