@@ -162,6 +162,20 @@ class TMariaDBRecords : public TPositionedRecords {
   Value KeyRow() const;
   [[nodiscard]] bool Append();
   [[nodiscard]] bool Replace();
+  // What an UPDATE sets: its SET text, the blob parameters it sends apart, and the values
+  // written as text (field number, value) for checking what the server stored.
+  struct SetClause {
+    std::string text;
+    Value params;
+    std::vector<std::pair<int, Value>> written;
+  };
+  SetClause ChangedFields() const;
+  // With a pessimistic lock: false (and the dataset's error) when the row on the server is
+  // gone or differs from the one loaded for the edit.
+  bool LoadedRowIsUnchanged();
+  // An UPDATE that matched no row: saved when the row already holds what was written,
+  // else the row's finding (gone or changed by another desktop).
+  bool UnmatchedUpdate(const SetClause& set, const Value& oldRow);
   bool PlaceOrdered(std::int64_t nNewKey);
   // After a statement that wrote values: reports the editable fields whose stored values
   // differ from those written (the server cut or converted them).

@@ -241,78 +241,88 @@ bool TMariaDBRecords::PlaceOrdered(std::int64_t nNewKey) {
   return true;
 }
 
-bool TMariaDBRecords::Replace() {
-  TMariaDBDataSource* ds = Source();
-  if (ds == nullptr || oDataSet == nullptr || cTable.empty() || pkFields_.empty()) return false;
-
-  if (oDataSet->nLockType == 3) {
-    Value fresh;
-    switch (ReadCurrent(&fresh, KeyRow())) {
-      case RowRead::Failed:
-        oDataSet->NewError(kNoCurrentRow);
-        return false;
-      case RowRead::NoRow:
-        oDataSet->NewError(kRowDeleted);
-        return false;
-      case RowRead::Found:
-        break;
-    }
-    const Value& loaded = oDataSet->aRecord();
-    std::string changed;
-    for (const auto& field : oDataSet->aFields()) {
-      if (!field->lEditable) continue;
-      const auto n = static_cast<std::size_t>(field->nIndex);
-      if (!(fresh[n] == loaded[n])) {
-        if (!changed.empty()) changed += ", ";
-        changed += field->cName;
-      }
-    }
-    if (!changed.empty()) {
-      oDataSet->NewError("The fields:" + changed +
-                         " have changed after the 'Edit' operation, 'Update' canceled");
+bool TMariaDBRecords::LoadedRowIsUnchanged() {
+  Value fresh;
+  switch (ReadCurrent(&fresh, KeyRow())) {
+    case RowRead::Failed:
+      oDataSet->NewError(kNoCurrentRow);
       return false;
+    case RowRead::NoRow:
+      oDataSet->NewError(kRowDeleted);
+      return false;
+    case RowRead::Found:
+      break;
+  }
+  const Value& loaded = oDataSet->aRecord();
+  std::string changed;
+  for (const auto& field : oDataSet->aFields()) {
+    if (!field->lEditable) continue;
+    const auto n = static_cast<std::size_t>(field->nIndex);
+    if (!(fresh[n] == loaded[n])) {
+      if (!changed.empty()) changed += ", ";
+      changed += field->cName;
     }
   }
+  if (changed.empty()) return true;
+  oDataSet->NewError("The fields:" + changed +
+                     " have changed after the 'Edit' operation, 'Update' canceled");
+  return false;
+}
 
-  std::string set;
-  Value params = Value::NewArray();
-  std::vector<std::pair<int, Value>> written;
+TMariaDBRecords::SetClause TMariaDBRecords::ChangedFields() const {
+  SetClause out;
+  out.params = Value::NewArray();
   for (const auto& field : oDataSet->aFields()) {
     if (!field->lEditable || !field->lModified()) continue;
     const auto n = static_cast<std::size_t>(field->nIndex);
     const Value v = HasRow() ? rows_.Get(CurrentIndex(), n - 1) : Value();
-    if (!set.empty()) set += ", ";
-    set.append(field->cName).append("=");
+    if (!out.text.empty()) out.text += ", ";
+    out.text.append(field->cName).append("=");
     if (v.IsNil()) {
-      set += "NULL";
+      out.text += "NULL";
     } else if (field->cType == "B") {
-      set += "?";
-      params.Append(v);
+      out.text += "?";
+      out.params.Append(v);
       continue;
     } else {
-      set += SqlValueText(v);
+      out.text += SqlValueText(v);
     }
-    written.emplace_back(field->nIndex, v);
+    out.written.emplace_back(field->nIndex, v);
   }
-  if (set.empty()) return true;
+  return out;
+}
+
+bool TMariaDBRecords::Replace() {
+  TMariaDBDataSource* ds = Source();
+  if (ds == nullptr || oDataSet == nullptr || cTable.empty() || pkFields_.empty()) return false;
+  if (oDataSet->nLockType == 3 && !LoadedRowIsUnchanged()) return false;
+
+  const SetClause set = ChangedFields();
+  if (set.text.empty()) return true;
   if (!HasRow()) return false;
   const Value oldRow = KeyRow();
-  const std::string sql = "UPDATE " + cTable + " SET " + set + " WHERE " +
+  const std::string sql = "UPDATE " + cTable + " SET " + set.text + " WHERE " +
                           KeyCondition(true, oldRow) + GuardCondition(oldRow);
   if (CHECKSQLINJECTION(sql)) return false;
-  if (!(params.Len() > 0 ? ds->Execute2(sql, params) : ds->Execute(sql))) return false;
+  if (!(set.params.Len() > 0 ? ds->Execute2(sql, set.params) : ds->Execute(sql))) return false;
 
   const std::size_t current = CurrentIndex();
   if (ds->nAffectedRows() >= 1) {
     // NOTE: read back by the row's values as they now stand on the server, so a changed
     // key still finds its row.
     const Value rowNow = rows_.Row(current);
-    if (ReadCurrent(nullptr, rowNow) == RowRead::Found) CheckStored(written, rows_.Row(current));
+    if (ReadCurrent(nullptr, rowNow) == RowRead::Found)
+      CheckStored(set.written, rows_.Row(current));
     return true;
   }
+  return UnmatchedUpdate(set, oldRow);
+}
+
+bool TMariaDBRecords::UnmatchedUpdate(const SetClause& set, const Value& oldRow) {
   // Nothing matched: the row is gone, or another desktop changed it, or it already held
   // these very values (the server counts no change then). Only the row itself tells which,
   // and only the last may pass for saved.
+  const std::size_t current = CurrentIndex();
   Value fresh;
   switch (ReadCurrent(&fresh, oldRow)) {
     case RowRead::Failed:
@@ -324,7 +334,8 @@ bool TMariaDBRecords::Replace() {
       break;
   }
   const bool asWritten =
-      params.Len() == 0 && std::all_of(written.begin(), written.end(), [&](const auto& w) {
+      set.params.Len() == 0 &&
+      std::all_of(set.written.begin(), set.written.end(), [&](const auto& w) {
         return HoldsAsWritten(columns_[static_cast<std::size_t>(w.first) - 1], w.second,
                               fresh[static_cast<std::size_t>(w.first)]);
       });

@@ -21,7 +21,9 @@ import pyatspi
 from gi.repository import GLib
 
 APP = "velmor"
-WAIT_S = 30
+# A bound for a state that should come, not a measure: on a loaded machine the registry
+# alone may take most of a D-Bus call's 25 s to answer its first question.
+WAIT_S = 120
 
 
 def faults_exit(faults):
