@@ -155,7 +155,9 @@ TEST_F(Cluster, CodesStayUniqueWhicheverNodeAddsTheContact) {
 }
 
 TEST_F(Cluster, ACertificationFailureIsReportedAndNotSentAgain) {
-  Fill({"XAVIER"});
+  // The code is given: on a cluster the first code a node hands out is that node's offset,
+  // which depends on the order in which the nodes joined.
+  Admin({"INSERT INTO contatos (CODIGO, NOME) VALUES (1, 'XAVIER')"});
   TSqlTable onNode2;
   onNode2.Create(&node2, "contatos");
   ASSERT_SQL(node2, onNode2.Open());

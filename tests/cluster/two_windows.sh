@@ -59,7 +59,9 @@ a_statements() {
   log_lines | tail -n +"$(($1 + 1))" | awk -v t="$thread" '$1 == t && ($2 == "Query" || $2 == "Execute")'
 }
 
-node_sql 3306 "$db" -e "INSERT INTO contatos (NOME) VALUES ('XAVIER')"
+# The code is given: the first one a node hands out is its offset in the cluster, which
+# depends on the order in which the nodes joined.
+node_sql 3306 "$db" -e "INSERT INTO contatos (CODIGO, NOME) VALUES (1, 'XAVIER')"
 wait_rows "1:XAVIER "
 program_for a 3306
 program_for b 3307
