@@ -38,7 +38,7 @@ export XDG_RUNTIME_DIR="$work/run"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 tree="$artifacts/accessible-tree.txt"
 : >"$tree"
-check() { /usr/bin/python3 "$here/accessible_tree.py" "$@" || fail "the accessible tree (see $tree)"; }
+check() { /usr/bin/python3 -B "$here/accessible_tree.py" "$@" || fail "the accessible tree (see $tree)"; }
 
 # Enough contacts for a listing of two pages, so that the preview's next-page buttons work.
 others=$(for i in $(seq 1 55); do printf "('CONTATO %02d')," "$i"; done)
