@@ -260,6 +260,48 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, std::string> errors_;
 };
 
+// A comparison measured in rounds, for work that runs in this process: each round times
+// the floor and then velmor, so that a busy moment of the machine falls on both sides of a
+// round and not on one side only; the ratio is the median of the rounds' ratios.
+// NOTE: a shared machine's memory bandwidth drifts by a third within a minute, and a ratio
+// of two medians taken one side after the other drifts with it.
+constexpr int kRounds = 7;
+
+inline std::string RoundName(const std::string& name, const char* side, int round) {
+  return name + "/" + side + "/round:" + std::to_string(round);
+}
+
+// Registers the kRounds rounds of a comparison named name.
+inline void RegisterRounds(const std::string& name, void (*floor)(benchmark::State&),
+                           void (*ours)(benchmark::State&)) {
+  for (int round = 1; round <= kRounds; ++round) {
+    benchmark::RegisterBenchmark(RoundName(name, "floor", round).c_str(), floor)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(RoundName(name, "velmor", round).c_str(), ours)
+        ->Unit(benchmark::kMillisecond);
+  }
+}
+
+// The ratio line of a comparison registered with RegisterRounds, after the median times of
+// both sides; a "no ratio" line when a run of either side failed or did not run.
+inline void RoundsRatioOf(const RatioReporter& reporter, const std::string& name, double limit) {
+  std::vector<double> ratios, ours, floors;
+  for (int round = 1; round <= kRounds; ++round) {
+    const Side velmor = reporter.SideOf(RoundName(name, "velmor", round));
+    const Side floor = reporter.SideOf(RoundName(name, "floor", round));
+    if (!velmor.failure.empty() || !floor.failure.empty()) {
+      RatioOf(name.c_str(), velmor, floor, limit);
+      return;
+    }
+    ratios.push_back(velmor.value / floor.value);
+    ours.push_back(velmor.value);
+    floors.push_back(floor.value);
+  }
+  std::printf("%s: median of %d rounds, velmor %.2f ms, floor %.2f ms\n", name.c_str(), kRounds,
+              Median(ours), Median(floors));
+  Ratio(name.c_str(), Median(ratios), limit);
+}
+
 // --- The programs the start-up benchmark starts ---------------------------------------------
 
 // The line such a program prints when its window has painted, on the steady clock in

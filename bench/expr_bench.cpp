@@ -122,25 +122,15 @@ void LocateExpression(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   using namespace velmor;
-  // Repeated, so that one busy moment of the machine does not make the figure.
-  const struct {
-    const char* name;
-    void (*fn)(benchmark::State&);
-  } runs[] = {{"expr_filter_1M/floor", FilterFloor},
-              {"expr_filter_1M/velmor", FilterExpression},
-              {"expr_locate_1M/floor", LocateFloor},
-              {"expr_locate_1M/velmor", LocateExpression}};
-  for (const auto& run : runs)
-    benchmark::RegisterBenchmark(run.name, run.fn)->Unit(benchmark::kMillisecond)->Repetitions(5);
+  bench::RegisterRounds("expr_filter_1M", FilterFloor, FilterExpression);
+  bench::RegisterRounds("expr_locate_1M", LocateFloor, LocateExpression);
   benchmark::Initialize(&argc, argv);
   (void)Rows();  // built before timing
   (void)PlainRows();
   bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (const char* name : {"expr_filter_1M", "expr_locate_1M"}) {
-    bench::RatioOf(name, reporter.SideOf(std::string(name) + "/velmor"),
-                   reporter.SideOf(std::string(name) + "/floor"), 3.0);
-  }
+  for (const char* name : {"expr_filter_1M", "expr_locate_1M"})
+    bench::RoundsRatioOf(reporter, name, 3.0);
   benchmark::Shutdown();
   return 0;
 }

@@ -168,15 +168,8 @@ int main(int argc, char** argv) {
       {"mem_filter_1M", FilterFloor, FilterDataSet},
       {"mem_locate_1M", LocateFloor, LocateDataSet},
   };
-  for (const auto& p : pairs) {
-    // Repeated, so that one busy moment of the machine does not make the figure.
-    benchmark::RegisterBenchmark((std::string(p.name) + "/floor").c_str(), p.floor)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(5);
-    benchmark::RegisterBenchmark((std::string(p.name) + "/velmor").c_str(), p.ours)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(5);
-  }
+  for (const auto& p : pairs)
+    bench::RegisterRounds(p.name, p.floor, p.ours);
   benchmark::Initialize(&argc, argv);
   static_cast<void>(Rows());  // built before timing
   static_cast<void>(PlainRows());
@@ -184,10 +177,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("bytes per row: %.1f as given, %.1f open, %.1f open with a sort order\n",
               gBytes.given, gBytes.opened, gBytes.sorted);
-  for (const auto& p : pairs) {
-    bench::RatioOf(p.name, reporter.SideOf(std::string(p.name) + "/velmor"),
-                   reporter.SideOf(std::string(p.name) + "/floor"), 3.0);
-  }
+  for (const auto& p : pairs)
+    bench::RoundsRatioOf(reporter, p.name, 3.0);
   benchmark::Shutdown();
   return 0;
 }

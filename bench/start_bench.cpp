@@ -3,7 +3,8 @@
 // and the peak resident set of the process, against what a Qt developer would write: a
 // QTableView over a QSqlTableModel on the QMYSQL driver over the same table, as large as
 // the main window. Each side runs five times in fresh processes, the sides in turn; each
-// figure is the median of its runs.
+// figure is the median of its runs. Beside them, the time the plain client-library loop
+// takes to connect and read the same rows, which neither side can go below.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -132,7 +133,17 @@ int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
   std::vector<Start> ours, peer;
+  std::vector<double> serverAlone;
   for (int run = 0; run < kRuns; ++run) {
+    // What no program can go below: the plain client-library loop reading the same rows
+    // on a fresh connection, here in this process.
+    const auto t0 = std::chrono::steady_clock::now();
+    if (MYSQL* m = velmor::bench::ConnectFloor(database)) {
+      const velmor::bench::FloorRows rows = velmor::bench::FloorRead(m, "SELECT * FROM contatos");
+      if (static_cast<long long>(rows.size()) == kRows)
+        serverAlone.push_back(velmor::bench::SecondsSince(t0));
+      mysql_close(m);
+    }
     ours.push_back(RunOnce(velmorProgram, {}));
     // The peer's window as large as the main window was.
     const Start& last = ours.back();
@@ -149,6 +160,15 @@ int main(int argc, char** argv) {
   const auto [peerTime, peerPeak] = Medians("qt", peer);
   std::printf("median: velmor %.3f s %.1f MB, QTableView over QSqlTableModel %.3f s %.1f MB\n",
               ourTime.value, ourPeak.value / 1048576, peerTime.value, peerPeak.value / 1048576);
+  // NOTE: the rows come from one statement on one connection, so the server's own pace of
+  // sending them bounds both sides; the figures above it are each program's own.
+  if (serverAlone.size() == static_cast<std::size_t>(kRuns)) {
+    const double server = velmor::bench::Median(serverAlone);
+    std::printf(
+        "connect and read the rows alone (client-library loop): %.3f s; above it: velmor "
+        "%.3f s, qt %.3f s; with nothing above it velmor would stand at %.2f of qt\n",
+        server, ourTime.value - server, peerTime.value - server, server / peerTime.value);
+  }
   velmor::bench::RatioOf("start_to_window_1M_vs_qt", ourTime, peerTime, 0.6);
   velmor::bench::RatioOf("start_rss_1M_vs_qt", ourPeak, peerPeak, 0.8);
   return 0;

@@ -11,6 +11,10 @@ namespace velmor {
 
 namespace {
 
+// The largest array that Resize moves to a block of its own (see there); a larger one
+// grows in a vector, which grows geometrically.
+constexpr std::size_t kMovedSlots = 16;
+
 // Small blocks (texts, rows) come from slabs carved into size classes, so that a million
 // rows do not pay malloc's header and rounding on each of their blocks.
 // NOTE: not thread-safe, like the reference counts: Values belong to the user-interface
@@ -149,6 +153,18 @@ void Value::ArrayBlock::Resize(std::size_t n) {
     return;
   }
   Spill(n).resize(n);
+}
+
+Value::ArrayBlock* Value::ArrayBlock::MovedTo(std::size_t n) {
+  ArrayBlock* moved = Make(n);
+  Value* from = Slots();
+  Value* to = moved->Slots();
+  for (std::size_t i = 0; i < n; ++i)
+    new (&to[i]) Value(i < size ? std::move(from[i]) : Value());
+  moved->size = static_cast<std::uint16_t>(n);
+  moved->refs = refs;
+  Destroy(this);
+  return moved;
 }
 
 void Value::ArrayBlock::Destroy(ArrayBlock* block) {
@@ -424,7 +440,16 @@ void Value::Append(Value v) {
 }
 
 void Value::Resize(std::size_t n) {
-  if (kind_ == ValueKind::Array) u_.array->Resize(n);
+  if (kind_ != ValueKind::Array) return;
+  ArrayBlock* block = u_.array;
+  // NOTE: a row that grows by a column (a memory store's row number) and that nobody else
+  // holds moves to a block with room for it, instead of moving its elements into a vector:
+  // a row read on every pass of a filter or a search is then one block, not two.
+  if (block->refs == 1 && !block->Spilled() && n > block->room && n <= kMovedSlots) {
+    u_.array = block->MovedTo(n);
+    return;
+  }
+  block->Resize(n);
 }
 
 Value Value::Call(std::span<const Value> args) const {

@@ -130,6 +130,13 @@ class Value {
   void Resize(std::size_t n);
   // True when both values hold the very same array.
   bool SameArray(const Value& other) const;
+  // True for an array or a text that no other value holds.
+  bool HeldOnlyHere() const noexcept;
+  // Asks the processor for the block of a text or an array, ahead of reading it: a hint
+  // for a pass over many values that would otherwise wait on each block in turn.
+  void Prefetch() const noexcept {
+    if (kind_ == ValueKind::Text || kind_ == ValueKind::Array) __builtin_prefetch(u_.text);
+  }
 
   // Callbacks. Calling a value that is not a callback answers NIL.
   Value Call(std::span<const Value> args = {}) const;
@@ -180,8 +187,9 @@ struct Value::TextBlock {
 // array keeps within the slots it was made with. Growing beyond them, or the first call of
 // Items() (which must hand out a std::vector), moves the elements into a vector of their
 // own; the vector itself then sits in the slots when they have room for it, else the first
-// slot holds a pointer to it. The block never moves, so every holder of the array keeps
-// seeing the same elements.
+// slot holds a pointer to it. A shared block never moves, so every holder of the array
+// keeps seeing the same elements; only a small array that nobody else holds, resized
+// beyond its slots, moves to a larger block (Value::Resize).
 // NOTE: that move invalidates references to elements taken before it, as a vector's growth
 // does. Code that walks many rows should index them (operator[], Len) rather than ask each
 // one for Items(), which would move every row out of its block.
@@ -216,6 +224,8 @@ struct Value::ArrayBlock {
   Value* At(std::size_t n0) { return Spilled() ? &Vector()[n0] : &Slots()[n0]; }
   void Append(Value v);
   void Resize(std::size_t n);
+  // A block of n slots holding this one's elements (cut or padded to n); this one is freed.
+  ArrayBlock* MovedTo(std::size_t n);
   static void Destroy(ArrayBlock* block);
 };
 
@@ -278,6 +288,11 @@ inline std::span<const Value> Value::Elements() const {
 
 inline bool Value::SameArray(const Value& other) const {
   return kind_ == ValueKind::Array && other.kind_ == ValueKind::Array && u_.array == other.u_.array;
+}
+
+inline bool Value::HeldOnlyHere() const noexcept {
+  if (kind_ == ValueKind::Array) return u_.array->refs == 1;
+  return kind_ == ValueKind::Text && u_.text->refs == 1;
 }
 
 // Default display width of an integer: 10 up to nine digits, 20 beyond.

@@ -1,5 +1,7 @@
 #include "data/expr/ExpCondition.h"
 
+#include <algorithm>
+
 #include "core/Log.h"
 #include "data/expr/ExpCompiler.h"
 #include "data/expr/ExpEvaluator.h"
@@ -73,6 +75,38 @@ RowTest TExpCondition::Test(std::span<const Value> row) {
   return matched ? RowTest::Match : RowTest::NoMatch;
 }
 
+std::size_t TExpCondition::TestEach(std::span<const Value> rows, bool* matched) {
+  if (!lCompiled()) {
+    if (program_ && program_->error.empty()) program_->error = "the expression is not compiled";
+    return 0;
+  }
+  const expr_detail::ExpProgram& quick = *program_;
+  quick.PrefetchQuick(rows);
+  // NOTE: the answers go to a local array first: stores through a bool pointer may alias
+  // anything, and would make the compiler read the quick tests again for every row.
+  constexpr std::size_t kBlock = 64;
+  bool answers[kBlock];
+  for (std::size_t base = 0; base < rows.size(); base += kBlock) {
+    const std::size_t n = std::min(kBlock, rows.size() - base);
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::span<const Value> row = rows[base + k].Elements();
+      const expr_detail::QuickAnswer answer = quick.Quick(row);
+      if (answer != expr_detail::QuickAnswer::Undecided) {
+        answers[k] = answer == expr_detail::QuickAnswer::Yes;
+        continue;
+      }
+      bool holds = false;
+      if (!program_->Condition(row, holds)) {
+        std::copy(answers, answers + k, matched + base);
+        return base + k;
+      }
+      answers[k] = holds;
+    }
+    std::copy(answers, answers + n, matched + base);
+  }
+  return rows.size();
+}
+
 const std::string& TExpCondition::cError() const {
   static const std::string kNone;
   return program_ ? program_->error : kNone;
@@ -108,6 +142,13 @@ bool TRowCondition::Matches(std::span<const Value> row) {
   }
   Fail();
   return false;
+}
+
+void TRowCondition::MatchEach(std::span<const Value> rows, bool* matched) {
+  const std::size_t tested = lFailed_ ? 0 : condition_.TestEach(rows, matched);
+  if (tested == rows.size()) return;
+  std::fill(matched + tested, matched + rows.size(), false);
+  Fail();
 }
 
 }  // namespace velmor

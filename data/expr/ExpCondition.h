@@ -73,6 +73,10 @@ class TExpCondition {
   // The expression as a condition: Failed on an evaluation error, and when the value is
   // not logical.
   [[nodiscard]] RowTest Test(std::span<const Value> row);
+  // Test of each of rows (each an array of column values) into matched, one answer per
+  // row, in one call: a pass over many rows then does not pay a call per row. Answers the
+  // number of rows tested: all of them, or the position of the first that failed.
+  [[nodiscard]] std::size_t TestEach(std::span<const Value> rows, bool* matched);
 
   // What the last failed Compile, Eval or Test found wrong, with its position in the text.
   const std::string& cError() const;
@@ -93,6 +97,9 @@ class TRowCondition {
   // True when the row (an array of column values) satisfies the condition.
   [[nodiscard]] bool Matches(std::span<const Value> row);
   [[nodiscard]] bool Matches(const Value& row) { return Matches(row.Elements()); }
+  // Matches for each of rows (each an array), into matched, one answer per row. After a
+  // failure that row and the rest do not match.
+  void MatchEach(std::span<const Value> rows, bool* matched);
 
   // True once anything failed; the caller stops and reports its failed answer.
   bool lFailed() const { return lFailed_; }

@@ -477,7 +477,8 @@ void TMemRecords::UseData() {
 }
 
 bool TMemRecords::FilterRows(const ValueArray& rows, bool lByIndex,
-                             std::vector<std::size_t>* aIndex, std::vector<Value>* aRows) {
+                             std::vector<std::size_t>* aIndex, std::vector<Value>* aRows,
+                             ValueArray* aPrevious) {
   TRowCondition condition(kFilterError);
   if (condition.Prepare(filter_, FieldPairs(DbfNames()), ExpUse::Filter)) {
     // NOTE: room for every row up front: only the part the kept rows fill is ever
@@ -487,15 +488,31 @@ bool TMemRecords::FilterRows(const ValueArray& rows, bool lByIndex,
     } else {
       aRows->reserve(rows.size());
     }
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      if (Matches(condition, rows[i])) {
+    // NOTE: the working set being replaced holds each row it showed. Let go afterwards,
+    // those rows would all be read from memory once more, long after this pass had them
+    // at hand: a third of the time of filtering a million rows again. An earlier filter's
+    // set is in the data's order, so each of its rows is let go as the pass reaches it;
+    // whatever it holds beyond that goes with it at the end.
+    std::size_t previous = 0;
+    constexpr std::size_t kChunk = 256;
+    bool matched[kChunk];
+    const std::span<const Value> all(rows);
+    for (std::size_t start = 0; start < rows.size() && !condition.lFailed(); start += kChunk) {
+      const std::size_t n = std::min(kChunk, rows.size() - start);
+      condition.MatchEach(all.subspan(start, n), matched);
+      for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t i = start + k;
+        if (aPrevious != nullptr && previous < aPrevious->size() &&
+            (*aPrevious)[previous].SameArray(rows[i])) {
+          (*aPrevious)[previous++] = Value();
+        }
+        if (!matched[k]) continue;
         if (lByIndex) {
           aIndex->push_back(i);
         } else {
           aRows->push_back(rows[i]);
         }
       }
-      if (condition.lFailed()) break;
     }
   }
   if (!condition.lFailed()) return true;
@@ -582,7 +599,10 @@ bool TMemRecords::GetWorkData() {
   std::vector<std::size_t> keptIndex;
   std::vector<Value> kept;
   const bool filtered = !IsBlankText(filter_);
-  const bool ok = !filtered || FilterRows(rows, !columns.empty(), &keptIndex, &kept);
+  Value previous;
+  if (!work_.SameArray(data_) && work_.HeldOnlyHere()) previous = std::exchange(work_, data_);
+  const bool ok = !filtered || FilterRows(rows, !columns.empty(), &keptIndex, &kept,
+                                          previous.IsArray() ? &previous.Items() : nullptr);
   const bool all = !filtered || !ok;
   if (!columns.empty()) {
     kept = SortedRows(rows, columns, all ? nullptr : &keptIndex);

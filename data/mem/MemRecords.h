@@ -156,9 +156,10 @@ class TMemRecords : public TPositionedRecords {
   // The working set is the data itself (no filter, no order), the current row kept.
   void UseData();
   // The rows the filter keeps, as indexes into rows (lByIndex) or as the rows themselves.
-  // False, with both lists empty, when the filter failed.
+  // False, with both lists empty, when the filter failed. aPrevious, when given, is the
+  // working set being replaced, held by nothing else: its rows are let go on the way.
   bool FilterRows(const ValueArray& rows, bool lByIndex, std::vector<std::size_t>* aIndex,
-                  std::vector<Value>* aRows);
+                  std::vector<Value>* aRows, ValueArray* aPrevious);
   // The rows (those at aIndex, or all) in the order of columns (not empty); stable.
   static std::vector<Value> SortedRows(const ValueArray& rows,
                                        const std::vector<SortColumn>& columns,

@@ -48,6 +48,49 @@ TEST(Value, ArraysKeepTheirElementsWhenTheyOutgrowTheirSlots) {
   EXPECT_EQ(made[1000].AsText(), "row");
 }
 
+TEST(Value, AnArrayHeldOnceThatIsResizedKeepsItsElements) {
+  // A row nobody else holds may move to a larger block when it grows: its elements, and
+  // arrays it holds, come along; shrinking and growing it again pads with NIL. Grown far,
+  // or held twice, it stays where it is and every holder sees the same elements.
+  struct Case {
+    std::size_t made, grown;
+    bool shared;
+  };
+  for (const Case c : {Case{2, 3, false}, Case{2, 3, true}, Case{1, 16, false},
+                       Case{3, 40, false}, Case{0, 2, false}}) {
+    SCOPED_TRACE(std::to_string(c.made) + " to " + std::to_string(c.grown) +
+                 (c.shared ? " shared" : ""));
+    Value inner = Value::ArrayOf({Value("inner")});
+    Value row = Value::NewArray(c.made);
+    for (std::size_t k = 1; k <= c.made; ++k)
+      row[k] = Value("cell " + std::to_string(k));
+    if (c.made > 0) row[c.made] = inner;
+    Value other;
+    if (c.shared) other = row;
+    inner = Value();
+    row.Resize(c.grown);
+    row[c.grown] = Value(static_cast<long long>(c.grown));
+    ASSERT_EQ(row.Len(), c.grown);
+    ASSERT_EQ(row.Elements().size(), c.grown);
+    for (std::size_t k = 1; k + 1 <= c.made; ++k)
+      EXPECT_EQ(row[k].AsText(), "cell " + std::to_string(k));
+    if (c.made > 0) {
+      EXPECT_EQ(row[c.made][1].AsText(), "inner");
+    }
+    for (std::size_t k = c.made + 1; k < c.grown; ++k)
+      EXPECT_TRUE(row[k].IsNil());
+    EXPECT_EQ(row[c.grown].AsInteger(), static_cast<long long>(c.grown));
+    if (c.shared) {
+      EXPECT_TRUE(other.SameArray(row));
+      EXPECT_EQ(other[c.grown].AsInteger(), static_cast<long long>(c.grown));
+    }
+    row.Resize(1);
+    row.Resize(c.grown + 1);
+    EXPECT_TRUE(row[c.grown + 1].IsNil());
+    EXPECT_EQ(row.Len(), c.grown + 1);
+  }
+}
+
 TEST(Value, TextsAreIndependentAfterCopy) {
   Value a("Jos\xE9");
   Value b = a;

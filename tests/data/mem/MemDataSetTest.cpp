@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -328,6 +329,37 @@ TEST_F(MemDataSetTest, FiltersRebuildTheWorkingSetWithoutTouchingTheData) {
   ASSERT_TRUE(ds.Eof());
   ds.Filter("Letra < 'D'", false);
   EXPECT_EQ(Current(), "C");
+}
+
+TEST_F(MemDataSetTest, EachFilterReplacesTheLastWithoutTakingRowsFromWhoeverStillHoldsThem) {
+  // One filter after another, each replacing the working set of the last while it passes
+  // over the rows: a narrower and a wider one, one after a sort (the last set not in the
+  // data's order), one after the caller reversed its rows, and a set somebody still holds.
+  OpenLetters();
+  ds.Filter("Letra < 'F'");
+  ASSERT_EQ(Work(), "ABCDE");
+  ds.Filter("Letra < 'C'");
+  EXPECT_EQ(Work(), "AB");
+  ds.Filter("Letra < 'H'");
+  EXPECT_EQ(Work(), "ABCDEFG");
+  const Value held = ds.aWork();
+  ds.Filter("Letra > 'D' .AND. Letra < 'J'");
+  EXPECT_EQ(Work(), "EFGHI");
+  EXPECT_EQ(Joined(held), "ABCDEFG");
+  ASSERT_TRUE(ds.Sort("Letra DESC"));
+  EXPECT_EQ(Work(), "IHGFE");
+  ds.Filter("Letra > 'F' .AND. Letra < 'M'");
+  EXPECT_EQ(Work(), "LKJIHG");
+  ASSERT_TRUE(ds.Sort(""));
+  ds.Filter("Letra > 'U'");
+  ASSERT_EQ(Work(), "VWXYZ");
+  ValueArray& rows = letters.Items();
+  std::reverse(rows.begin(), rows.end());
+  ds.Filter("Letra > 'W'");
+  EXPECT_EQ(Work(), "ZYX");
+  ds.Filter("");
+  EXPECT_EQ(Joined(letters), "ZYXWVUTSRQPONMLKJIHGFEDCBA");
+  EXPECT_EQ(Work(), "ZYXWVUTSRQPONMLKJIHGFEDCBA");
 }
 
 TEST_F(MemDataSetTest, FilterAndSortWorkTogether) {
