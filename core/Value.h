@@ -132,11 +132,6 @@ class Value {
   bool SameArray(const Value& other) const;
   // True for an array or a text that no other value holds.
   bool HeldOnlyHere() const noexcept;
-  // Asks the processor for the block of a text or an array, ahead of reading it: a hint
-  // for a pass over many values that would otherwise wait on each block in turn.
-  void Prefetch() const noexcept {
-    if (kind_ == ValueKind::Text || kind_ == ValueKind::Array) __builtin_prefetch(u_.text);
-  }
 
   // Callbacks. Calling a value that is not a callback answers NIL.
   Value Call(std::span<const Value> args = {}) const;

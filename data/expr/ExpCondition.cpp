@@ -81,7 +81,6 @@ std::size_t TExpCondition::TestEach(std::span<const Value> rows, bool* matched) 
     return 0;
   }
   const expr_detail::ExpProgram& quick = *program_;
-  quick.PrefetchQuick(rows);
   // NOTE: the answers go to a local array first: stores through a bool pointer may alias
   // anything, and would make the compiler read the quick tests again for every row.
   constexpr std::size_t kBlock = 64;

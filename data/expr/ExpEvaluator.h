@@ -92,16 +92,6 @@ struct ExpProgram {
   // Builds quick from the compiled nodes; called once the root is known.
   void PlanQuick();
   QuickAnswer Quick(std::span<const Value> row) const;
-  // Asks for the cells the quick tests read in each of rows, before they are tested one by
-  // one: the tests then find them at hand instead of waiting on each row's memory in turn.
-  void PrefetchQuick(std::span<const Value> rows) const {
-    for (const QuickTest& t : quick) {
-      for (const Value& row : rows) {
-        const std::span<const Value> cells = row.Elements();
-        if (t.column < cells.size()) cells[t.column].Prefetch();
-      }
-    }
-  }
 
  private:
   [[gnu::cold]] bool TypeError(const Node& n, const Cell& a);

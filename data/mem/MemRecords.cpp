@@ -504,7 +504,7 @@ bool TMemRecords::FilterRows(const ValueArray& rows, bool lByIndex,
         const std::size_t i = start + k;
         if (aPrevious != nullptr && previous < aPrevious->size() &&
             (*aPrevious)[previous].SameArray(rows[i])) {
-          (*aPrevious)[previous++] = Value();
+          const Value letGo = std::move((*aPrevious)[previous++]);
         }
         if (!matched[k]) continue;
         if (lByIndex) {
