@@ -3,7 +3,7 @@
 // the first time, over a table of 1,000,000 contacts, against the table's Open alone in the
 // same run. Everything the window adds to the Open is its own cost; it must stay small.
 // Each side gets a data source of its own per round, so neither finds the table open; the
-// figure of each side is its best of the rounds, which alternate between the two.
+// rounds alternate between the two, and the ratio is the median of the rounds' ratios.
 
 #include <QApplication>
 #include <algorithm>
@@ -84,13 +84,11 @@ int main(int argc, char** argv) {
   if (!table.Ready()) return 1;
   const std::string& database = table.Database();
 
-  // The best round of each side; a failure in any round stands, so it is never hidden.
-  const auto keep = [](const velmor::bench::Side& best, const velmor::bench::Side& now) {
-    if (!best.failure.empty()) return best;
-    if (!now.failure.empty() || now.value < best.value) return now;
-    return best;
-  };
-  velmor::bench::Side open, window;
+  // A failure in any round stands, so it is never hidden. The ratio is the median of the
+  // rounds' ratios: each round meets the server in one state for both sides, and a round
+  // in which the server happened to answer one side fast says little of the other.
+  velmor::bench::Side failedOpen, failedWindow;
+  std::vector<double> opens, windows, ratios;
   for (int round = 0; round < kRounds; ++round) {
     // Which side goes first alternates too, so neither always meets a freshly freed heap.
     velmor::bench::Side o, w;
@@ -102,12 +100,23 @@ int main(int argc, char** argv) {
       o = OpenAlone(database);
     }
     std::printf("round %d: open %.3f s, window %.3f s\n", round + 1, o.value, w.value);
-    open = round == 0 ? o : keep(open, o);
-    window = round == 0 ? w : keep(window, w);
+    if (!o.failure.empty() && failedOpen.failure.empty()) failedOpen = o;
+    if (!w.failure.empty() && failedWindow.failure.empty()) failedWindow = w;
+    opens.push_back(o.value);
+    windows.push_back(w.value);
+    if (o.value > 0) ratios.push_back(w.value / o.value);
   }
-  std::printf("%-40s %10s\n", "seconds (best of rounds)", "1,000,000");
-  std::printf("%-40s %10.3f\n", "Open of the contact table", open.value);
-  std::printf("%-40s %10.3f\n", "main window built and first painted", window.value);
-  RatioOf("main_window_1M_vs_open", window, open, 1.15);
+  const double ratio = velmor::bench::Median(ratios);
+  std::printf("%-40s %10s\n", "seconds (median of rounds)", "1,000,000");
+  std::printf("%-40s %10.3f\n", "Open of the contact table", velmor::bench::Median(opens));
+  std::printf("%-40s %10.3f\n", "main window built and first painted",
+              velmor::bench::Median(windows));
+  if (ratios.size() != static_cast<std::size_t>(kRounds) && failedOpen.failure.empty())
+    failedOpen.failure = "measured nothing";
+  if (!failedOpen.failure.empty() || !failedWindow.failure.empty()) {
+    RatioOf("main_window_1M_vs_open", failedWindow, failedOpen, 1.15);
+  } else {
+    velmor::bench::Ratio("main_window_1M_vs_open", ratio, 1.15);
+  }
   return 0;
 }

@@ -6,7 +6,12 @@
 start_display() {
   local dir=$1
   exec 5>"$dir/display"
-  Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -auth /dev/null >"$dir/xvfb.log" 2>&1 &
+  # NOTE: -noreset: by default the server starts over each time its last client leaves.
+  # If meanwhile an X server of another network namespace had the same number and removed
+  # the socket file on its way out, the restarted server cannot be reached, and a program
+  # started then fails with "could not connect to display".
+  Xvfb -displayfd 5 -noreset -screen 0 1280x1024x24 -nolisten tcp -auth /dev/null \
+    >"$dir/xvfb.log" 2>&1 &
   xvfb_pid=$!
   exec 5>&-
   for _ in $(seq 1 100); do

@@ -56,8 +56,8 @@ TEST(Value, AnArrayHeldOnceThatIsResizedKeepsItsElements) {
     std::size_t made, grown;
     bool shared;
   };
-  for (const Case c : {Case{2, 3, false}, Case{2, 3, true}, Case{1, 16, false},
-                       Case{3, 40, false}, Case{0, 2, false}}) {
+  for (const Case c : {Case{2, 3, false}, Case{2, 3, true}, Case{1, 16, false}, Case{3, 40, false},
+                       Case{0, 2, false}}) {
     SCOPED_TRACE(std::to_string(c.made) + " to " + std::to_string(c.grown) +
                  (c.shared ? " shared" : ""));
     Value inner = Value::ArrayOf({Value("inner")});
