@@ -49,19 +49,17 @@ bool TExpCondition::lCompiled() const {
   return program_ && program_->root >= 0;
 }
 
-bool TExpCondition::Eval(std::span<const Value> row, Value& result) {
-  if (!lCompiled()) {
-    if (program_ && program_->error.empty()) program_->error = "the expression is not compiled";
-    return false;
-  }
-  return program_->Result(row, result);
+bool TExpCondition::ReadyToRun() {
+  if (lCompiled()) return true;
+  if (program_ && program_->error.empty()) program_->error = "the expression is not compiled";
+  return false;
 }
 
-RowTest TExpCondition::Test(std::span<const Value> row) {
-  if (!lCompiled()) {
-    if (program_ && program_->error.empty()) program_->error = "the expression is not compiled";
-    return RowTest::Failed;
-  }
+bool TExpCondition::Eval(std::span<const Value> row, Value& result) {
+  return ReadyToRun() && program_->Result(row, result);
+}
+
+inline RowTest TExpCondition::Answer(std::span<const Value> row) {
   switch (program_->Quick(row)) {
     case expr_detail::QuickAnswer::Yes:
       return RowTest::Match;
@@ -75,12 +73,12 @@ RowTest TExpCondition::Test(std::span<const Value> row) {
   return matched ? RowTest::Match : RowTest::NoMatch;
 }
 
+RowTest TExpCondition::Test(std::span<const Value> row) {
+  return ReadyToRun() ? Answer(row) : RowTest::Failed;
+}
+
 std::size_t TExpCondition::TestEach(std::span<const Value> rows, bool* matched) {
-  if (!lCompiled()) {
-    if (program_ && program_->error.empty()) program_->error = "the expression is not compiled";
-    return 0;
-  }
-  const expr_detail::ExpProgram& quick = *program_;
+  if (!ReadyToRun()) return 0;
   // NOTE: the answers go to a local array first: stores through a bool pointer may alias
   // anything, and would make the compiler read the quick tests again for every row.
   constexpr std::size_t kBlock = 64;
@@ -88,18 +86,12 @@ std::size_t TExpCondition::TestEach(std::span<const Value> rows, bool* matched) 
   for (std::size_t base = 0; base < rows.size(); base += kBlock) {
     const std::size_t n = std::min(kBlock, rows.size() - base);
     for (std::size_t k = 0; k < n; ++k) {
-      const std::span<const Value> row = rows[base + k].Elements();
-      const expr_detail::QuickAnswer answer = quick.Quick(row);
-      if (answer != expr_detail::QuickAnswer::Undecided) {
-        answers[k] = answer == expr_detail::QuickAnswer::Yes;
-        continue;
-      }
-      bool holds = false;
-      if (!program_->Condition(row, holds)) {
+      const RowTest answer = Answer(rows[base + k].Elements());
+      if (answer == RowTest::Failed) {
         std::copy(answers, answers + k, matched + base);
         return base + k;
       }
-      answers[k] = holds;
+      answers[k] = answer == RowTest::Match;
     }
     std::copy(answers, answers + n, matched + base);
   }

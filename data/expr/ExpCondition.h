@@ -82,6 +82,12 @@ class TExpCondition {
   const std::string& cError() const;
 
  private:
+  // True when compiled; otherwise false, with the reason in cError().
+  bool ReadyToRun();
+  // Test of one row once ReadyToRun: the quick tests first, the program when they cannot
+  // decide.
+  RowTest Answer(std::span<const Value> row);
+
   std::unique_ptr<expr_detail::ExpProgram> program_;
 };
 
