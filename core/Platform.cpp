@@ -37,18 +37,28 @@ PlatformHooks& Platform() {
   return hooks;
 }
 
+// NOTE: only painting: the cursor must show, but a click let through here would start
+// another command in the middle of this one.
 BusyScope::BusyScope() : was_(Platform().isBusy && Platform().isBusy()) {
   if (Platform().setBusy) Platform().setBusy(true);
-  ProcessPendingMessages();
+  ProcessPaintAndTimers();
 }
 
 BusyScope::~BusyScope() {
   if (Platform().setBusy) Platform().setBusy(was_);
-  ProcessPendingMessages();
+  ProcessPaintAndTimers();
 }
 
 void ProcessPendingMessages() {
   if (Platform().processMessages) Platform().processMessages();
+}
+
+void ProcessPaintAndTimers() {
+  if (Platform().processPaintAndTimers) {
+    Platform().processPaintAndTimers();
+  } else {
+    ProcessPendingMessages();
+  }
 }
 
 std::uint32_t TickCount() {

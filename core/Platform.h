@@ -75,6 +75,9 @@ struct PlatformHooks {
   std::function<void(std::string_view)> debugOutput;
   // Lets pending window messages through.
   std::function<void()> processMessages;
+  // Lets only painting and timers through, never the user's input (which waits until the
+  // next full dispatch); unset, processMessages stands in.
+  std::function<void()> processPaintAndTimers;
   // Monotonic milliseconds, kept as unsigned 32 bits (it wraps after 49.7 days).
   std::function<std::uint32_t()> tickCount;
   // Replaces the clipboard's text (Windows-1252).
@@ -113,8 +116,8 @@ class HookOverride {
 };
 
 // Busy (wait cursor) for the lifetime of the object, then the state before is put back;
-// raising and lowering the flag let pending window messages through, as the desktop
-// expects of a long operation.
+// raising and lowering the flag let painting and timers through (ProcessPaintAndTimers),
+// so the cursor shows.
 class BusyScope {
  public:
   BusyScope();
@@ -128,6 +131,9 @@ class BusyScope {
 
 // The shortcuts the rest of the program uses.
 void ProcessPendingMessages();
+// What a statement lets through while its rows arrive: the window repaints and its clock
+// runs, but no click or key starts a command in the middle of the statement.
+void ProcessPaintAndTimers();
 std::uint32_t TickCount();
 
 }  // namespace velmor

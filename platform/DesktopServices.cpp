@@ -88,6 +88,9 @@ void InstallDesktopServices() {
   hooks.showErrorList = ShowErrorListWindow;
   hooks.debugOutput = WriteDebugLine;
   hooks.processMessages = [] { QCoreApplication::processEvents(); };
+  hooks.processPaintAndTimers = [] {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  };
   hooks.tickCount = MonotonicMilliseconds;
   hooks.setClipboardText = [](std::string_view text) {
     if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(ToUnicode(text));

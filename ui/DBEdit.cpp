@@ -266,7 +266,8 @@ bool TDBEdit::DisplayText(const Value& xValue, QString* text) const {
 void TDBEdit::UserEdited() {
   const TDataField* field = oDataField();
   const bool numeric = field != nullptr ? field->BasicType() == "N" : value_.IsNumber();
-  value_ = numeric ? ParseNumber(text()) : Value(FromUnicode(text()));
+  const QString typed = lTrimmed ? TrimRight(TrimLeft(text())) : text();
+  value_ = numeric ? ParseNumber(typed) : Value(FromUnicode(typed));
   ValueChanged();
 }
 

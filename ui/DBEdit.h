@@ -122,6 +122,9 @@ class TDBEdit : public TEditBox, public TDataControl {
   [[nodiscard]] bool ShowValue(const Value& xValue) override;
   Value ControlValue() const override { return value_; }
   void SetReadOnly(bool lReadOnly) override { setReadOnly(lReadOnly); }
+  // The dataset sees the typed text without blanks at either end (the box still shows what
+  // was typed), so a name is stored as a search for it finds it.
+  bool lTrimmed{false};
 
  protected:
   bool eventFilter(QObject* oWatched, QEvent* oEvent) override;

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QPointer>
+#include <QTimer>
 
 #include "core/Cp1252.h"
 #include "core/Dates.h"
@@ -237,6 +238,13 @@ void frmVelmor::FormInitialize(QObject*) {
 }
 
 void frmVelmor::closeEvent(QCloseEvent* event) {
+  // NOTE: a close request can arrive while a statement lets painting through; its question
+  // waits until the statement has ended, so nothing runs in the middle of it.
+  if (oDB != nullptr && oDB->lInStatement()) {
+    event->ignore();
+    QTimer::singleShot(kBusyRetryMs / 10, this, [this] { close(); });
+    return;
+  }
   if (FormClose(this, true)) {
     event->accept();
   } else {

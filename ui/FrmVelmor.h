@@ -8,10 +8,13 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/Value.h"
+#include "data/dataset/Outcome.h"
 #include "ui/ImageList.h"
 #include "ui/PopupMenu.h"
 #include "ui/ReBar.h"
@@ -71,11 +74,16 @@ class frmVelmor : public QWidget {
 
   // --- The server behind the window -----------------------------------------------------
   // Reads the contacts again when the table on the server changed since they were read
-  // (another desktop's change), keeping the current contact; nothing while a command, a
-  // dialog or a read is under way. Runs when the window becomes active again and every
-  // kIdleCheckMs while it is idle.
+  // (another desktop's change), keeping the current contact. Never while a command's
+  // statement is under way, a box, dialog or menu is open or a name is being typed: it
+  // then comes back once that has ended. Runs when the window becomes active again and
+  // every kIdleCheckMs while it is idle.
   void CheckForChanges();
+  // Nothing is under way that a statement of the window's own could cut into.
+  bool lIdle() const;
   static constexpr int kIdleCheckMs = 30000;
+  // How soon a check that found the window busy looks again.
+  static constexpr int kBusyRetryMs = 1000;
   // Takes the window's handlers off the data source and forgets it.
   void ReleaseDataSource();
 
@@ -121,16 +129,14 @@ class frmVelmor : public QWidget {
   void changeEvent(QEvent* event) override;
 
  private:
-  // The newest report of the data source since it held nBefore entries.
-  struct Report {
-    bool lAny{false};
-    std::string cText;  // the description and its number: "... [2002]"
-    long long nCode{0};
+  // A save whose answer was lost: what tells, once the rows are read again, whether the
+  // server stored it. The editor keeps the typed name meanwhile.
+  struct LostSave {
+    bool lEdita{false};
+    Value xName;                     // the name that was sent
+    long long nCode{0};              // Editar: the contact's code
+    std::vector<long long> aBefore;  // Novo: the codes that held that name before
   };
-  Report ReportSince(std::size_t nBefore) const;
-  // The client's "lost connection during query": the statement went out and its answer
-  // did not come back, so the server may have run it.
-  static constexpr long long kAnswerLost = 2013;
 
   void CreateGrids();
   void PlaceAtEdges();
@@ -142,6 +148,15 @@ class frmVelmor : public QWidget {
   void EditContact(bool lEdita);
   // "Gravar": true when the editor may close (saved, or nothing left to save).
   bool SaveContact(TNovoContato& oDlg, bool lEdita, bool* lSaved);
+  // The editor after a save that did not store the row: editing again, showing oTyped.
+  void EditAgain(TNovoContato& oDlg, bool lEdita, const Value& oTyped);
+  // A save whose answer was lost: tells the user at once, reads the rows again and, when
+  // that tells, says whether the server stored it; true when it did.
+  bool SettleLostSave(TNovoContato& oDlg, bool lEdita, const CommandOutcome& oOutcome);
+  // Whether the rows read again hold the save lostSave_ describes (then current).
+  bool LostSaveStored();
+  // The codes of the rows held whose name is xName.
+  std::vector<long long> CodesNamed(const Value& xName);
   // A write whose answer was lost may have been applied: the rows are read again before
   // the next command. True when no such read is owed (any more); else the command must not
   // run, and unless lQuiet a box says why.
@@ -172,11 +187,16 @@ class frmVelmor : public QWidget {
   void WroteOwn(std::size_t nErrors);
   // The box for a write whose answer was lost (nWhat: the message number of what may
   // have happened).
-  void ReportLostAnswer(int nWhat);
+  void ReportLostAnswer(int nWhat, const CommandOutcome& oOutcome);
+  // The box for a command that failed: the message nWhat and the server's reason.
+  static void ReportFailure(int nWhat, const CommandOutcome& oOutcome);
   // The box for a contact another desktop changed: the text and the name now held.
   void ReportChanged();
 
   bool readOwed_{false};
+  // A change check that found the window busy is owed; it runs once the window is idle.
+  bool checkOwed_{false};
+  std::optional<LostSave> lostSave_;
   bool waitingBusy_{false};
   bool wasBusy_{false};
   TableMark mark_;

@@ -52,17 +52,24 @@ void frmVelmor::oBtApagarClick(QObject*) {
   if (!MSGNOYES("Deseja apagar o registro ativo?")) return;
   const std::size_t before = oDB->GetErrors().Len();
   const bool deleted = oDT->Delete();
-  const Report report = ReportSince(before);
-  if (deleted) {
-    WroteOwn(before);
-    // Gone already: deleted by another desktop; the row left the grid all the same.
-    if (report.nCode == rowerror::kGone) MSGALERT(MsgText(33201));
-  } else if (report.nCode == kAnswerLost) {
-    ReportLostAnswer(33208);
-  } else if (report.nCode == rowerror::kChanged) {
-    ReportChanged();
-  } else {
-    MSGSTOP(MsgText(33205) + (report.lAny ? "\r\n" + report.cText : std::string()));
+  const CommandOutcome outcome = oDT->LastOutcome();
+  switch (outcome.eKind) {
+    case Outcome::kDone:
+      if (deleted) WroteOwn(before);
+      break;
+    case Outcome::kGone:
+      // Deleted by another desktop already; the row left the grid all the same.
+      MSGALERT(MsgText(33201));
+      break;
+    case Outcome::kAnswerLost:
+      ReportLostAnswer(33208, outcome);
+      break;
+    case Outcome::kChanged:
+      ReportChanged();
+      break;
+    default:
+      ReportFailure(33205, outcome);
+      break;
   }
   ShowConnection();
 }
@@ -73,14 +80,12 @@ void frmVelmor::oBtPesquisarClick(QObject*) {
   oDlg.oDataSet = oDT;
   oDlg.New();
   if (oDlg.ShowModal() != 1) return;
-  const std::size_t before = oDB->GetErrors().Len();
   if (!oDT->Locate(SearchCondition(oDlg.cSeek))) {
     // Only a search the server answered can have found nothing.
-    const Report report = ReportSince(before);
-    if (report.lAny) {
-      MSGSTOP(MsgText(33206) + "\r\n" + report.cText);
-    } else {
+    if (oDT->LastOutcome().lDone()) {
       MSGALERT(Utf8ToCp1252("Não localizado!"));
+    } else {
+      ReportFailure(33206, oDT->LastOutcome());
     }
   }
   ShowConnection();

@@ -6,11 +6,13 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QTimer>
+#include <algorithm>
 
 #include "core/Cp1252.h"
 #include "core/MessageBox.h"
 #include "core/Messages.h"
 #include "core/Platform.h"
+#include "core/TextHelpers.h"
 #include "data/dataset/DataField.h"
 #include "data/dataset/DataSet.h"
 #include "data/dataset/DataSource.h"
@@ -54,17 +56,6 @@ std::string Message(int nNumber, std::initializer_list<std::string_view> aArgs =
 }
 
 }  // namespace
-
-frmVelmor::Report frmVelmor::ReportSince(std::size_t nBefore) const {
-  Report r;
-  const Value& errors = oDB->GetErrors();
-  if (errors.Len() <= nBefore) return r;
-  const Value& entry = errors[errors.Len()];
-  r.lAny = true;
-  r.nCode = entry[3].AsInteger();
-  r.cText = entry[2].Text() + " [" + std::to_string(r.nCode) + "]";
-  return r;
-}
 
 // --- Connection panel and waiting --------------------------------------------------------
 
@@ -122,6 +113,7 @@ void frmVelmor::EditContact(bool lEdita) {
   bool saved = false;
   oDlg.OnGravar = [&] { return SaveContact(oDlg, lEdita, &saved); };
   oDlg.ShowModal();
+  lostSave_.reset();
   if (saved) {
     MSGALERT(lEdita ? "Registro Alterado com Sucesso!" : "Registro Cadastrado com Sucesso!");
   } else if (oDT->lOnEdit()) {
@@ -131,41 +123,123 @@ void frmVelmor::EditContact(bool lEdita) {
 }
 
 bool frmVelmor::SaveContact(TNovoContato& oDlg, bool lEdita, bool* lSaved) {
+  // Nothing to save: the dataset refused to edit (no current contact), and said so.
   if (!oDT->lOnEdit()) return true;
   const Value typed = oDlg.oGetNome->ControlValue();
+  if (lostSave_) {
+    // NOTE: the last "Gravar" may have been stored: it is sent again only once the rows
+    // read again show that it was not.
+    static_cast<void>(oDT->Cancel());
+    const bool read = ReadAgain();
+    if (read && LostSaveStored()) {
+      lostSave_.reset();
+      *lSaved = true;
+      return true;
+    }
+    EditAgain(oDlg, lEdita, typed);
+    if (!read) {
+      MSGSTOP(Message(33210));
+      return false;
+    }
+    lostSave_.reset();
+  }
   const std::size_t before = oDB->GetErrors().Len();
-  if (oDT->Update()) {
+  const bool updated = oDT->Update();
+  const CommandOutcome outcome = oDT->LastOutcome();
+  if (updated) {
     WroteOwn(before);
     *lSaved = true;
     return true;
   }
   // The dataset cancelled the edit; the row held is as the server last gave it.
-  const Report report = ReportSince(before);
-  if (report.nCode == kAnswerLost) {
-    // NOTE: the statement is never sent again: it may have been applied. The rows are read
-    // again so that the user sees whether it was, before anything else is written.
-    ReportLostAnswer(33207);
-    return true;
-  }
-  if (report.nCode == rowerror::kGone) {
-    MSGSTOP(Message(33201));
-    static_cast<void>(ReadAgain());
-    return true;
-  }
-  if (report.nCode == rowerror::kChanged) {
-    ReportChanged();
-  } else {
-    MSGSTOP(Message(33204) + (report.lAny ? kCrLf + report.cText : std::string()));
+  switch (outcome.eKind) {
+    case Outcome::kAnswerLost:
+      if (SettleLostSave(oDlg, lEdita, outcome)) {
+        *lSaved = true;
+        return true;
+      }
+      EditAgain(oDlg, lEdita, typed);
+      return false;
+    case Outcome::kGone:
+      MSGSTOP(Message(33201));
+      static_cast<void>(ReadAgain());
+      return true;
+    case Outcome::kChanged:
+      ReportChanged();
+      break;
+    default:
+      ReportFailure(33204, outcome);
+      break;
   }
   // Editing again, with what was typed: "Gravar" may be pressed again (a changed row is
   // then compared with what the server holds now), or "Cancelar".
-  oDlg.FormInitialize(&oDlg);
-  if (!lEdita) oDlg.oGetCodigo->SetText(PEGACODIGO(oDB));
-  if (oDT->lOnEdit()) {
-    if (TDataField* name = oDT->oFieldByName("nome")) static_cast<void>(name->SetValue(typed));
-  }
+  EditAgain(oDlg, lEdita, typed);
   ShowConnection();
   return !oDT->lOnEdit();
+}
+
+void frmVelmor::EditAgain(TNovoContato& oDlg, bool lEdita, const Value& oTyped) {
+  if (!oDT->lOnEdit()) oDlg.FormInitialize(&oDlg);
+  if (!lEdita) oDlg.oGetCodigo->SetText(PEGACODIGO(oDB));
+  if (oDT->lOnEdit()) {
+    if (TDataField* name = oDT->oFieldByName("nome")) static_cast<void>(name->SetValue(oTyped));
+  }
+}
+
+bool frmVelmor::SettleLostSave(TNovoContato& oDlg, bool lEdita, const CommandOutcome& oOutcome) {
+  LostSave lost;
+  lost.lEdita = lEdita;
+  lost.xName = oDlg.oGetNome->ControlValue();
+  TDataField* code = oDT->oFieldByName("codigo");
+  if (lEdita && code != nullptr) lost.nCode = code->GetValue().AsInteger();
+  if (!lEdita) lost.aBefore = CodesNamed(lost.xName);
+  lostSave_ = std::move(lost);
+  // NOTE: the box comes first, as soon as the statement's time limit has passed: reading
+  // the rows again may take as long once more while the server is away.
+  MSGSTOP(Message(33207) + kCrLf + oOutcome.Text());
+  const bool read = ReadAgain();
+  readOwed_ = !read;
+  if (!read) {
+    MSGSTOP(Message(33210));
+    return false;
+  }
+  if (LostSaveStored()) {
+    lostSave_.reset();
+    return true;
+  }
+  lostSave_.reset();
+  MSGSTOP(Message(33204) + kCrLf + Message(33209));
+  return false;
+}
+
+bool frmVelmor::LostSaveStored() {
+  if (!lostSave_) return false;
+  TDataField* code = oDT->oFieldByName("codigo");
+  TDataField* name = oDT->oFieldByName("nome");
+  if (code == nullptr || name == nullptr) return false;
+  if (lostSave_->lEdita) {
+    const auto row = oDT->RowWith(code->nIndex, Value(lostSave_->nCode));
+    if (!row) return false;
+    oDT->GoTo(*row);
+    return TrimRight(name->GetValue().AsText()) == TrimRight(lostSave_->xName.AsText());
+  }
+  for (const long long c : CodesNamed(lostSave_->xName)) {
+    if (std::find(lostSave_->aBefore.begin(), lostSave_->aBefore.end(), c) !=
+        lostSave_->aBefore.end())
+      continue;
+    if (const auto row = oDT->RowWith(code->nIndex, Value(c))) oDT->GoTo(*row);
+    return true;
+  }
+  return false;
+}
+
+std::vector<long long> frmVelmor::CodesNamed(const Value& xName) {
+  std::vector<long long> codes;
+  TDataField* name = oDT->oFieldByName("nome");
+  if (name == nullptr) return codes;
+  for (const Value& code : oDT->KeysWith(name->nIndex, xName))
+    codes.push_back(code.AsInteger());
+  return codes;
 }
 
 void frmVelmor::ReportChanged() {
@@ -175,26 +249,26 @@ void frmVelmor::ReportChanged() {
   MSGALERT(Message(33200) + kCrLf + Message(33202, {shown}));
 }
 
-void frmVelmor::ReportLostAnswer(int nWhat) {
-  const Report report = ReportSince(0);
+void frmVelmor::ReportFailure(int nWhat, const CommandOutcome& oOutcome) {
+  const std::string reason = oOutcome.Text();
+  MSGSTOP(Message(nWhat) + (reason.empty() ? std::string() : kCrLf + reason));
+}
+
+void frmVelmor::ReportLostAnswer(int nWhat, const CommandOutcome& oOutcome) {
   const bool read = ReadAgain();
   readOwed_ = !read;
-  MSGSTOP(Message(nWhat) + kCrLf + report.cText + kCrLf + Message(read ? 33209 : 33210));
+  MSGSTOP(Message(nWhat) + kCrLf + oOutcome.Text() + kCrLf + Message(read ? 33209 : 33210));
 }
 
 // --- Reading again -------------------------------------------------------------------------
 
 bool frmVelmor::ReadAgainIfOwed(bool lQuiet) {
   if (!readOwed_) return true;
-  const std::size_t before = oDB->GetErrors().Len();
   if (ReadAgain()) {
     readOwed_ = false;
     return true;
   }
-  if (!lQuiet) {
-    const Report report = ReportSince(before);
-    MSGSTOP(Message(33210) + (report.lAny ? kCrLf + report.cText : std::string()));
-  }
+  if (!lQuiet) ReportFailure(33210, oDT->LastOutcome());
   return false;
 }
 
@@ -232,33 +306,39 @@ void frmVelmor::WroteOwn(std::size_t nErrors) {
 }
 
 bool frmVelmor::ReadAgain() {
-  if (oDT == nullptr || oDT->lOnEdit()) return false;
+  if (oDT == nullptr || oDT->lOnEdit() || oDB->lInStatement()) return false;
   BusyScope busy;
-  const std::size_t before = oDB->GetErrors().Len();
   // Taken before the read: a change made while the rows travel shows at the next check.
   const TableMark mark = Mark();
-  TDataField* code = oDT->oFieldByName("codigo");
-  const Value key = code != nullptr && !oDT->Eof() ? code->GetValue() : Value();
+  // The dataset keeps the current contact by its code across the read.
   oDT->Refresh(false);
-  const bool read = oDB->GetErrors().Len() == before;
-  if (read) {
-    mark_ = mark;
-    if (!key.IsNil() && !(code->GetValue() == key)) {
-      if (const auto row = oDT->RowWith(code->nIndex, key)) oDT->GoTo(*row);
-    }
-  }
+  const bool read = oDT->LastOutcome().lDone();
+  if (read) mark_ = mark;
   ShowConnection();
   return read;
 }
 
+bool frmVelmor::lIdle() const {
+  if (oDT == nullptr || waitingBusy_ || oDT->lOnEdit() || oDB->lInStatement()) return false;
+  if (QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr)
+    return false;
+  // Nor while a name is being typed into the grid: the read would end that search.
+  return oDBVelmor == nullptr || oDBVelmor->cSeek().empty();
+}
+
 void frmVelmor::CheckForChanges() {
-  // Only while nothing else is under way: no command, no dialog, no rows being read.
-  if (oDT == nullptr || waitingBusy_ || oDT->lOnEdit() || oDB->lReading() ||
-      QApplication::activeModalWidget() != nullptr || (!oDB->lConnected() && !readOwed_)) {
+  if (oDT == nullptr || (!oDB->lConnected() && !readOwed_)) return;
+  // Only while nothing else is under way; otherwise once it has ended.
+  if (!lIdle()) {
+    if (!checkOwed_) {
+      checkOwed_ = true;
+      QTimer::singleShot(kBusyRetryMs, this, [this] {
+        checkOwed_ = false;
+        CheckForChanges();
+      });
+    }
     return;
   }
-  // Nor while a name is being typed into the grid: the read would end that search.
-  if (oDBVelmor != nullptr && !oDBVelmor->cSeek().empty()) return;
   if (readOwed_) {
     static_cast<void>(ReadAgainIfOwed(/*lQuiet=*/true));
     return;

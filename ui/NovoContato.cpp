@@ -93,6 +93,7 @@ TNovoContato* TNovoContato::CreateForm(bool lCreate) {
   oGetNome = new TDBEditBtn(this);
   oGetNome->setGeometry(68, 52, 90, 20);
   oGetNome->nCharCase = 1;
+  oGetNome->lTrimmed = true;
   oGetNome->lAutoSelect = true;
   oGetNome->SetDataField("nome");
   oGetNome->OnCreate = [this](TDBEdit* oSender) { AtribuitDataSet(oSender); };

@@ -309,7 +309,9 @@ bool TDataSet::AddNew(bool lFast) {
 }
 
 bool TDataSet::Edit(bool lFast) {
-  if (Recno() == 0) {
+  // NOTE: at the end position no row is current (an empty list, a search that found
+  // nothing): an edit there would take typing that no row can keep.
+  if (Recno() == 0 || Eof()) {
     NewError(MsgText(32879));
     return false;
   }
@@ -337,21 +339,29 @@ bool TDataSet::Edit(bool lFast) {
 }
 
 bool TDataSet::Update(bool lFast) {
+  outcome_ = CommandOutcome{Outcome::kRefused, {}, 0};
   if (!lOnEdit()) return false;
   ScopedValue updating(onUpdate_, true);
   const long long nRec = Recno();
   const bool appending = lOnAppend();
   if (!appending && editRecord_ != nRec) {
-    NewError(MsgText(32904));
+    Refuse(32904);
     Cancel(lFast);
     return false;
   }
   if (!lFast) Fire(OnUpdate, this);
-  if (!Save(lFast)) return false;
-  if (nLastError != 0 || records_ == nullptr || !records_->Update()) {
+  if (!Save(lFast)) return Settle(false);
+  if (nLastError != 0 || records_ == nullptr) {
+    Settle(false);
     Cancel(lFast);
     return false;
   }
+  if (!records_->Update()) {
+    outcome_ = records_->LastOutcome(false);
+    Cancel(lFast);
+    return false;
+  }
+  outcome_ = records_->LastOutcome(true);
   editRecord_ = 0;
   if (!lFast) {
     // A new row that took its place in the store's order moved the rows after it: the grid
@@ -405,16 +415,15 @@ bool TDataSet::Cancel(bool lFast) {
 }
 
 bool TDataSet::Delete(bool lFast) {
-  if (IsReadOnly()) {
-    NewError(MsgText(32881));
-    return false;
-  }
+  if (IsReadOnly()) return Refuse(32881);
+  outcome_ = CommandOutcome{Outcome::kRefused, {}, 0};
   const long long nRec = Recno();
   if (!lFast) {
     if (!Allowed(OnPreDelete, this)) return false;
     ChangePos(notify::kDeleted, Value(nRec));
   }
   const bool ok = records_ != nullptr && records_->Delete();
+  if (records_ != nullptr) outcome_ = records_->LastOutcome(ok);
   // NOTE: the edit follows its row. When the edited row itself is gone there is nothing left
   // to save or restore; when an earlier row went, the edited one moved up by one. Left at
   // its old number, a later Cancel would copy the buffer over another row.
@@ -504,6 +513,7 @@ bool TDataSet::Locate(std::string_view cExpr, bool lContinue, std::optional<bool
   const bool announce = Announces(lUpd);
   if (announce) ChangePos(notify::kLocate, Value(cExpr));
   const bool found = records_ != nullptr && records_->Locate(cExpr, lContinue);
+  outcome_ = records_ != nullptr ? records_->LastOutcome(found) : CommandOutcome{};
   if (announce) UpdateControls(notify::kLocate, Value(cExpr), Value(found));
   return found;
 }
@@ -524,10 +534,11 @@ std::string TDataSet::Filter(std::optional<std::string_view> cExpr, bool lGoTop,
 
 bool TDataSet::Sort(std::string_view cExpr, bool lGoTop, std::optional<bool> lUpd) {
   const long long nRec = Recno();
+  const Value key = lGoTop ? Value() : CurrentKey();
   if (records_ != nullptr && records_->Sort(cExpr)) {
     if (lGoTop) {
       GoTop();
-    } else {
+    } else if (key.IsNil() || !GoToKey(key, std::nullopt)) {
       GoTo(nRec);
     }
     if (Announces(lUpd)) UpdateControls(notify::kRowsReplaced);
@@ -542,13 +553,20 @@ std::string TDataSet::GetFilterExp(TDataBrowse* oBrowse) {
 }
 
 void TDataSet::Refresh(bool lTop) {
+  outcome_ = CommandOutcome{};
   if (lTop) {
-    if (records_ != nullptr) records_->Refresh();
+    if (records_ != nullptr) {
+      records_->Refresh();
+      outcome_ = records_->LastOutcome(true);
+    }
     UpdateControls(notify::kRefreshedTop);
     return;
   }
   const bool saved = SaveState(true);
-  if (records_ != nullptr) records_->Refresh();
+  if (records_ != nullptr) {
+    records_->Refresh();
+    outcome_ = records_->LastOutcome(true);
+  }
   if (saved) RestoreState(true);
   // NOTE: also when the state could not be saved (forward-only): a refresh must not leave
   // the bound controls silenced for good.
@@ -564,8 +582,37 @@ void TDataSet::RefreshCurrent(const Value& p1, const Value& p2) {
 bool TDataSet::SaveState(std::optional<bool> lNoUpdLinked) {
   if (lNoUpdLinked.has_value()) lUpdLinked = !*lNoUpdLinked;
   if (nCursorType == 0) return false;
-  states_.push_back({Recno(), records_ != nullptr ? records_->Filter() : std::string()});
+  states_.push_back(
+      {Recno(), records_ != nullptr ? records_->Filter() : std::string(), CurrentKey()});
   return true;
+}
+
+Value TDataSet::CurrentKey() {
+  const int key = records_ != nullptr ? records_->KeyField() : 0;
+  if (key < 1 || Eof() || Recno() < 1) return Value();
+  return FieldGet(key, /*lStored=*/true);
+}
+
+bool TDataSet::GoToKey(const Value& xKey, std::optional<bool> lUpd) {
+  const int key = records_ != nullptr ? records_->KeyField() : 0;
+  if (key < 1 || xKey.IsNil()) return false;
+  const std::optional<long long> row = records_->RowWith(key, xKey);
+  if (!row) return false;
+  GoTo(*row, lUpd);
+  return true;
+}
+
+bool TDataSet::Settle(bool lSucceeded) {
+  outcome_ =
+      lSucceeded ? CommandOutcome{} : CommandOutcome{Outcome::kRefused, cLastError, nLastError};
+  return lSucceeded;
+}
+
+bool TDataSet::Refuse(long long nMessage) {
+  const std::string text = MsgText(static_cast<int>(nMessage));
+  NewError(text);
+  outcome_ = CommandOutcome{Outcome::kRefused, text, nMessage};
+  return false;
 }
 
 bool TDataSet::RestoreState(std::optional<bool> lUpdLinkedAfter) {
@@ -574,7 +621,9 @@ bool TDataSet::RestoreState(std::optional<bool> lUpdLinkedAfter) {
   {
     ScopedValue silent(lUpdLinked, false);
     Filter(top.cFilter, false, false, true);
-    if (top.nRecno >= 1 && top.nRecno <= RecCount()) {
+    if (GoToKey(top.xKey, std::nullopt)) {
+      // The same row, wherever the rows read now put it.
+    } else if (top.xKey.IsNil() && top.nRecno >= 1 && top.nRecno <= RecCount()) {
       GoTo(top.nRecno);
     } else {
       GoTop();
@@ -610,6 +659,10 @@ Value TDataSet::GetRows() {
 Value TDataSet::GetRow(std::optional<long long> n) {
   return records_ != nullptr ? records_->GetRow(n) : Value::NewArray();
 }
+std::vector<Value> TDataSet::KeysWith(int nField, const Value& xValue) {
+  return records_ != nullptr ? records_->KeysWith(nField, xValue) : std::vector<Value>();
+}
+
 std::optional<long long> TDataSet::RowWith(int nField, const Value& xValue) {
   return records_ != nullptr ? records_->RowWith(nField, xValue) : std::nullopt;
 }

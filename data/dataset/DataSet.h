@@ -27,6 +27,7 @@
 #include "core/Component.h"
 #include "core/Value.h"
 #include "data/dataset/FieldNameTable.h"
+#include "data/dataset/Outcome.h"
 
 namespace velmor {
 
@@ -152,6 +153,9 @@ class TDataSet : public TComponent {
   bool Cancel(bool lFast = false);
   // Deletes the current stored row, whatever the edit state.
   [[nodiscard]] bool Delete(bool lFast = false);
+  // What the last Update, Delete, Locate or Refresh came to, as the server answered it: the value a
+  // caller tells the user (a refusal by the dataset itself is kRefused with its message).
+  const CommandOutcome& LastOutcome() const { return outcome_; }
   [[nodiscard]] bool FastAddNew() { return AddNew(true); }
   [[nodiscard]] bool FastEdit() { return Edit(true); }
   [[nodiscard]] bool FastUpdate() { return Update(true); }
@@ -193,20 +197,24 @@ class TDataSet : public TComponent {
   std::string ClearFilter(bool lGoTop = true, std::optional<bool> lUpd = std::nullopt) {
     return Filter(std::string_view(), lGoTop, lUpd);
   }
-  // The store orders by cExpr; then the first row (lGoTop) or the same position number,
-  // which may now hold another row. False, with a debug-log line, for an expression the
-  // store rejects; nothing moves then.
+  // The store orders by cExpr; then the first row (lGoTop) or the same row, found by its key
+  // where the store has one (else the same position number, which may now hold another
+  // row). False, with a debug-log line, for an expression the store rejects; nothing moves
+  // then.
   [[nodiscard]] bool Sort(std::string_view cExpr, bool lGoTop = true,
                           std::optional<bool> lUpd = std::nullopt);
   std::string GetFilterExp(TDataBrowse* oBrowse);
   // The store reads its rows again. Without lTop the position (and filter) is kept where
-  // the rows allow; afterwards lUpdLinked is true.
+  // the rows allow; afterwards lUpdLinked is true. LastOutcome tells whether the rows were
+  // read (a read that failed keeps the rows held).
   void Refresh(bool lTop = false);
   void RefreshCurrent(const Value& p1 = Value(), const Value& p2 = Value());
   // lNoUpdLinked true silences the announcements. False for a forward-only dataset (the
   // silencing stays). Each true answer must be matched by RestoreState or ReleaseState.
   bool SaveState(std::optional<bool> lNoUpdLinked = std::nullopt);
-  // Back to the saved filter and row (the top when that row is gone), silently.
+  // Back to the saved filter and row (the top when that row is gone), silently. The row is
+  // found by its key where the store has one, since a read in between may have put the
+  // rows in another order; else by its position number.
   bool RestoreState(std::optional<bool> lUpdLinkedAfter = std::nullopt);
   // Forgets the saved state without moving.
   bool ReleaseState(std::optional<bool> lUpdLinkedAfter = std::nullopt);
@@ -218,6 +226,8 @@ class TDataSet : public TComponent {
   Value GetRows();
   Value GetRow(std::optional<long long> n = std::nullopt);
   std::optional<long long> RowWith(int nField, const Value& xValue);
+  // The store's keys of the rows whose field nField holds xValue (see TRecords::KeysWith).
+  std::vector<Value> KeysWith(int nField, const Value& xValue);
   // The data source's statement from cName and aSQLParams; "" without a data source.
   std::string BuildSQLSt() const;
 
@@ -338,7 +348,15 @@ class TDataSet : public TComponent {
   struct SavedState {
     long long nRecno{0};
     std::string cFilter;
+    Value xKey;  // the current row's key (KeyField), NIL when none
   };
+  // The current row's key value, NIL without a key or a current row.
+  Value CurrentKey();
+  // Goes (silently) to the row whose key is xKey; false when no row holds it.
+  bool GoToKey(const Value& xKey, std::optional<bool> lUpd);
+  // Records the outcome of the command that just ended.
+  bool Settle(bool lSucceeded);
+  bool Refuse(long long nMessage);
 
   // The announcement goes out: lUpd given, else lUpdLinked.
   bool Announces(std::optional<bool> lUpd) const { return lUpd.value_or(lUpdLinked); }
@@ -364,6 +382,7 @@ class TDataSet : public TComponent {
   bool fast_{false};
   bool onUpdate_{false};
   std::vector<SavedState> states_;
+  CommandOutcome outcome_;
   std::vector<TDataControl*> controls_;
 };
 

@@ -20,6 +20,7 @@
 #include "core/Component.h"
 #include "core/Value.h"
 #include "data/dataset/ColumnInfo.h"
+#include "data/dataset/Outcome.h"
 #include "errors/Error.h"
 
 namespace velmor {
@@ -94,6 +95,12 @@ class TDataSource : public TComponent {
   // A result is being read on the connection: no other statement may start until it ends
   // (a handler run while rows are read must not send one).
   virtual bool lReading() const { return false; }
+  // A statement is under way on the connection: sent and not yet answered, or its rows
+  // not yet all read. A statement asked for meanwhile (by a handler run while rows are
+  // read, or a timer) fails unsent, so the connection never carries two at once.
+  virtual bool lInStatement() const { return false; }
+  // What the server made of the last statement (kDone after one it confirmed).
+  const CommandOutcome& LastOutcome() const { return outcome_; }
 
   // Built on Execute.
   // First column of the first row when the statement succeeded, gave a row with a column
@@ -168,6 +175,7 @@ class TDataSource : public TComponent {
 
  protected:
   void SetConnectedState(bool lConnected) { connected_ = lConnected; }
+  void SetOutcome(CommandOutcome oOutcome) { outcome_ = std::move(oOutcome); }
   void Fire(const Event& event) {
     if (event) event(this);
   }
@@ -187,6 +195,7 @@ class TDataSource : public TComponent {
   bool destroyed_{false};
   std::vector<TDataSet*> dataSets_;
   Value errors_{Value::NewArray()};
+  CommandOutcome outcome_;
 };
 
 // The registry: every data source made and not yet destroyed, in creation order.

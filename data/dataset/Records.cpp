@@ -1,5 +1,7 @@
 #include "data/dataset/Records.h"
 
+#include <algorithm>
+
 #include "data/dataset/DataSet.h"
 
 namespace velmor {
@@ -77,6 +79,30 @@ void TRecords::Destroy(bool lEnd) {
 FieldDescription TRecords::FieldInfo(int n) const {
   if (n < 1 || static_cast<std::size_t>(n) > aStruct.size()) return {};
   return aStruct[static_cast<std::size_t>(n) - 1];
+}
+
+CommandOutcome TRecords::LastOutcome(bool lSucceeded) const {
+  CommandOutcome outcome;
+  if (lSucceeded) return outcome;
+  outcome.eKind = Outcome::kRefused;
+  if (oDataSet != nullptr) {
+    outcome.cMessage = oDataSet->cLastError;
+    outcome.nCode = oDataSet->nLastError;
+  }
+  return outcome;
+}
+
+std::vector<Value> TRecords::KeysWith(int nField, const Value& xValue) {
+  std::vector<Value> keys;
+  const int key = KeyField();
+  if (key < 1 || nField < 1) return keys;
+  const Value rows = GetRows();
+  for (const Value& row : rows.Items()) {
+    if (static_cast<std::size_t>(std::max(key, nField)) > row.Len()) continue;
+    if (row[static_cast<std::size_t>(nField)] == xValue)
+      keys.push_back(row[static_cast<std::size_t>(key)]);
+  }
+  return keys;
 }
 
 std::optional<long long> TRecords::RowWith(int nField, const Value& xValue) {

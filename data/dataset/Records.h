@@ -28,6 +28,7 @@
 #include "core/Component.h"
 #include "core/Value.h"
 #include "data/dataset/FieldDescription.h"
+#include "data/dataset/Outcome.h"
 
 namespace velmor {
 
@@ -193,6 +194,15 @@ class TRecords : public TComponent {
   // no row does. The base looks through GetRows(); a store that holds its rows otherwise
   // answers from them in place.
   virtual std::optional<long long> RowWith(int nField, const Value& xValue);
+  // The field (from 1) whose value alone names a row, so that the same row can be found
+  // again after the rows were read anew; 0 when the store has no such key.
+  virtual int KeyField() const { return 0; }
+  // The keys (KeyField) of every row whose field nField holds xValue, in row order; none
+  // without a key.
+  virtual std::vector<Value> KeysWith(int nField, const Value& xValue);
+  // What the last Update, Delete or Locate made of the server's answer, given whether it
+  // succeeded. A store without a server: done, or refused with the dataset's report.
+  virtual CommandOutcome LastOutcome(bool lSucceeded) const;
 
  private:
   TDataSource* dataSource_{nullptr};

@@ -15,6 +15,7 @@
 #include "core/Dates.h"
 #include "core/Log.h"
 #include "core/Platform.h"
+#include "core/ScopedValue.h"
 #include "core/TextHelpers.h"
 #include "data/dataset/ColumnInfo.h"
 #include "data/dataset/DataErrors.h"
@@ -479,6 +480,7 @@ void TMariaDBDataSource::FreeResults() {
   // NOTE: before the connection closes: an unbuffered result reads through it.
   reading_.reset();
   results_.clear();
+  streaming_ = 0;
 }
 
 bool TMariaDBDataSource::SetDatabase(std::string cDatabase) {
@@ -602,12 +604,55 @@ bool TMariaDBDataSource::ClosedByServer(std::string_view cShown) {
   return true;
 }
 
+bool TMariaDBDataSource::RefusedWhileBusy(std::string_view cShown) {
+  if (!lInStatement()) return false;
+  // NOTE: sent now, the statement would cut into the answer still coming (the other
+  // statement's rows would be lost, the connection left out of step, or closed under the
+  // statement that is waiting on it). It is not sent, and nothing of the connection's
+  // state changes; the caller learns that it failed.
+  const long long before = nLastError;
+  const std::string beforeText = cLastError;
+  nLastError = CR_COMMANDS_OUT_OF_SYNC;
+  cLastError = "Another statement is still under way on this connection";
+  CheckError(cShown);
+  SettleOutcome(false);
+  // The statement under way keeps its own error state.
+  nLastError = before;
+  cLastError = beforeText;
+  return true;
+}
+
+void TMariaDBDataSource::SettleOutcome(bool lSent) {
+  CommandOutcome outcome;
+  if (nLastError != 0) {
+    outcome.cMessage = cLastError;
+    outcome.nCode = nLastError;
+    const bool client =
+        nLastError < 0 || (nLastError >= CR_MIN_ERROR && nLastError <= CR_MAX_ERROR);
+    // NOTE: a statement whose packet could not be written (2006) never reached a server
+    // that could run it; only an answer that stopped coming (2013, 2055) leaves in doubt
+    // whether it ran.
+    if (!lSent) {
+      outcome.eKind = Outcome::kFailed;
+    } else if (nLastError == CR_SERVER_LOST || nLastError == CR_SERVER_LOST_EXTENDED) {
+      outcome.eKind = Outcome::kAnswerLost;
+    } else if (client) {
+      outcome.eKind = Outcome::kFailed;
+    } else {
+      outcome.eKind = Outcome::kRefused;
+    }
+  }
+  SetOutcome(std::move(outcome));
+}
+
 bool TMariaDBDataSource::BeginStatement(std::string_view cShown) {
+  if (RefusedWhileBusy(cShown)) return false;
   gStopReading = false;
-  if (ClosedByServer(cShown)) return false;
-  if (!handle_) {
-    if (!lost_) return NotConnected(cShown);
-    if (!Reconnect()) return false;
+  const bool ready =
+      !ClosedByServer(cShown) && (handle_ || (lost_ ? Reconnect() : NotConnected(cShown)));
+  if (!ready) {
+    SettleOutcome(false);
+    return false;
   }
   ApplyPingRule();
   return true;
@@ -631,6 +676,7 @@ bool TMariaDBDataSource::Execute(std::string_view cSql, std::string_view cErrorT
   if (aNames != nullptr && !aNames->IsArray()) *aNames = Value::NewArray();
   const std::string_view shown = cErrorText.empty() ? cSql : cErrorText;
   if (!BeginStatement(shown)) return false;
+  ScopedValue<int> running(statements_, statements_ + 1);
   MYSQL* m = handle_.get();
   bool interrupted = false;
   unsigned error = 0;
@@ -655,7 +701,7 @@ bool TMariaDBDataSource::Execute(std::string_view cSql, std::string_view cErrorT
       while (MYSQL_ROW row = mysql_fetch_row(res)) {
         aRows->Append(ConvertRow(plan, row, mysql_fetch_lengths(res)));
         if (lAllowProcessMessages && ++k % kMessagesEvery == 0) {
-          ProcessPendingMessages();
+          ProcessPaintAndTimers();
           // A handler may have closed the connection, and the result with it.
           if (!reading_) {
             interrupted = true;
@@ -670,8 +716,13 @@ bool TMariaDBDataSource::Execute(std::string_view cSql, std::string_view cErrorT
     errorText = mysql_error(m);
     reading_.reset();
   }
-  if (interrupted || !handle_) return NotConnected(shown);
+  if (interrupted || !handle_) {
+    static_cast<void>(NotConnected(shown));
+    SettleOutcome(true);
+    return false;
+  }
   TakeError(error, std::move(errorText));
+  SettleOutcome(true);
   if (nLastError != 0) {
     CheckError(shown);
     return false;
@@ -684,6 +735,7 @@ bool TMariaDBDataSource::Execute2(std::string_view cSql, const Value& aParams,
                                   std::string_view cErrorText) {
   const std::string_view shown = cErrorText.empty() ? cSql : cErrorText;
   if (!BeginStatement(shown)) return false;
+  ScopedValue<int> running(statements_, statements_ + 1);
   MYSQL* m = handle_.get();
   StmtPtr stmt(mysql_stmt_init(m));
   const std::size_t n = aParams.IsArray() ? aParams.Len() : 0;
@@ -699,20 +751,28 @@ bool TMariaDBDataSource::Execute2(std::string_view cSql, const Value& aParams,
   stmt.reset();
   if (failure) {
     TakeError(failure->nCode, std::move(failure->cText));
+    // A count of parameters that does not fit is found before anything is sent.
+    SettleOutcome(failure->nCode != -1);
     CheckError(shown);
     return false;
   }
   nLastError = 0;
   cLastError.clear();
+  SettleOutcome(true);
   affectedRows_ = affected;
   return true;
 }
 
 ResultHandle TMariaDBDataSource::SQLPrepare(std::string_view cSql, std::string_view cErrorText) {
+  const std::string_view shown = cErrorText.empty() ? cSql : cErrorText;
+  if (RefusedWhileBusy(shown)) return 0;
   gStopReading = false;
-  if (ClosedByServer(cErrorText.empty() ? cSql : cErrorText)) return 0;
-  if (!handle_ && !(lost_ && Reconnect())) return 0;
+  if (ClosedByServer(shown) || (!handle_ && !(lost_ && Reconnect()))) {
+    SettleOutcome(false);
+    return 0;
+  }
   ApplyPingRule();
+  ScopedValue<int> running(statements_, statements_ + 1);
   MYSQL* m = handle_.get();
   ResultHandle h = 0;
   if (SendQuery(cSql) == 0 && mysql_field_count(m) > 0) {
@@ -722,11 +782,14 @@ ResultHandle TMariaDBDataSource::SQLPrepare(std::string_view cSql, std::string_v
     }
   }
   TakeError();
+  SettleOutcome(true);
   if (nLastError != 0) {
-    CheckError(cErrorText.empty() ? cSql : cErrorText);
+    CheckError(shown);
     // A lost connection took the result with it.
     if (results_.count(h) == 0) h = 0;
   }
+  // Until its last row is read, nothing else may be sent on the connection.
+  if (h != 0) streaming_ = h;
   return h;
 }
 
@@ -743,6 +806,7 @@ int TMariaDBDataSource::ReadRows(ResultHandle hResult, int nRows, Start start,
   if (gStopReading) {
     while (mysql_fetch_row(res) != nullptr) {
     }
+    if (streaming_ == hResult) streaming_ = 0;
     return -1;
   }
   const std::vector<ColumnPlan> plan = PlanOf(res);
@@ -754,13 +818,20 @@ int TMariaDBDataSource::ReadRows(ResultHandle hResult, int nRows, Start start,
     appendRow(plan, row, mysql_fetch_lengths(res));
     ++read;
     if (lAllowProcessMessages && read % kMessagesEvery == 0) {
-      ProcessPendingMessages();
+      ProcessPaintAndTimers();
       // A handler may have finalised this result or closed the connection.
       if (FindResult(hResult) != res) return -1;
     }
   }
   const unsigned error = mysql_errno(handle_.get());
-  if (error != 0) TakeError(error, mysql_error(handle_.get()));
+  if (error != 0) {
+    TakeError(error, mysql_error(handle_.get()));
+    SettleOutcome(true);
+  }
+  // The rows have all come (or stopped coming): the connection is free again.
+  if (read < nRows || error != 0) {
+    if (streaming_ == hResult) streaming_ = 0;
+  }
   if (read == nRows) return static_cast<int>(error);
   return error != 0 ? static_cast<int>(error) : -1;
 }
@@ -840,6 +911,7 @@ std::vector<ColumnInfo> TMariaDBDataSource::GetColumns(ResultHandle hResult) {
 int TMariaDBDataSource::SQLFinalize(ResultHandle hResult) {
   gStopReading = true;
   if (hResult != 0) results_.erase(hResult);
+  if (streaming_ == hResult) streaming_ = 0;
   return 0;
 }
 

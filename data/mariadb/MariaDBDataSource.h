@@ -130,6 +130,9 @@ class TMariaDBDataSource : public TDataSource {
   // The AUTO_INCREMENT value of the last INSERT on the connection; 0 without one.
   std::int64_t LastInsertId() override;
   bool lReading() const override { return reading_ != nullptr || !results_.empty(); }
+  bool lInStatement() const override {
+    return statements_ > 0 || reading_ != nullptr || streaming_ != 0;
+  }
 
   // The server's databases ("SHOW databases").
   Value GetCatalogs();
@@ -181,10 +184,17 @@ class TMariaDBDataSource : public TDataSource {
   // that does not work.
   [[nodiscard]] bool Reconnect();
   void ApplyPingRule();
-  // What every statement does first: reconnects after a lost connection and applies the
-  // ping rule. False when there is no connection to send it on; a source that was never
-  // connected then reports "Not connected!" with cShown as the statement.
+  // What every statement does first: refuses it while another one is under way on the
+  // connection, reconnects after a lost connection and applies the ping rule. False when
+  // there is no connection to send it on; a source that was never connected then reports
+  // "Not connected!" with cShown as the statement.
   bool BeginStatement(std::string_view cShown);
+  // A statement asked for while another is under way fails unsent (reported with cShown);
+  // true then. The connection and the other statement are left alone.
+  bool RefusedWhileBusy(std::string_view cShown);
+  // Records what the server made of the statement that just ended from the error it left
+  // (none: done); lSent tells whether it went out on the connection.
+  void SettleOutcome(bool lSent);
   // Reports "Not connected!" with cShown as the statement; answers false.
   bool NotConnected(std::string_view cShown);
   // Takes the connection's error number and text; after a lost connection the source
@@ -211,6 +221,11 @@ class TMariaDBDataSource : public TDataSource {
   ResultPtr reading_;
   std::map<ResultHandle, ResultPtr> results_;
   ResultHandle lastHandle_{0};
+  // Statements sent and not yet answered (Execute, Execute2, SQLPrepare while they run).
+  int statements_{0};
+  // The result of SQLPrepare whose rows are still coming: 0 once they were all read, the
+  // read failed or it was finalised.
+  ResultHandle streaming_{0};
 };
 
 }  // namespace velmor

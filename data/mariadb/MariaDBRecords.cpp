@@ -109,7 +109,7 @@ TMariaDBRecords::ReadResult TMariaDBRecords::Read(bool lForce) {
   if (ds == nullptr || oDataSet == nullptr || reading_) return ReadResult::Failed;
   const SqlStatementParts parts = Parts();
   const bool ready = parts.lReady();
-  if (ds->lAllowProcessMessages) ProcessPendingMessages();
+  if (ds->lAllowProcessMessages) ProcessPaintAndTimers();
   if (!oDataSet->lOpen() && !lForce) return ReadResult::Skipped;
   ScopedValue reading(reading_, true);
   const unsigned closes = closes_;
@@ -126,9 +126,11 @@ TMariaDBRecords::ReadResult TMariaDBRecords::Read(bool lForce) {
 
   const bool first = !structured_;
   if (first && ready && !cTable.empty()) DiscoverPrimaryKey(*ds);
+  BeginCommand();
   const ResultHandle h = ds->SQLPrepare(sql);
   if (h == 0) {
     if (first) ForgetStructure();
+    Sent(*ds);
     return ReadResult::Failed;
   }
   if (first) {
@@ -145,7 +147,7 @@ TMariaDBRecords::ReadResult TMariaDBRecords::Read(bool lForce) {
   for (;;) {
     rc = ds->SQLGetRows(h, rows, kBatch);
     if (rc != 0) break;
-    if (ds->lAllowProcessMessages) ProcessPendingMessages();
+    if (ds->lAllowProcessMessages) ProcessPaintAndTimers();
   }
   static_cast<void>(ds->SQLFinalize(h));
   // A connection that went away (or was closed by a handler) while the rows came in ends
@@ -154,8 +156,13 @@ TMariaDBRecords::ReadResult TMariaDBRecords::Read(bool lForce) {
   if (cut) {
     if (rc > 0) ds->CheckError(sql);
     if (first && closes == closes_) ForgetStructure();
+    Sent(*ds);
+    // NOTE: a read cut short is never the rows' whole answer, even where the connection
+    // itself reported nothing (a handler closed it).
+    if (sent_->lDone()) sent_ = CommandOutcome{Outcome::kFailed, "The rows were not all read", -1};
     return ReadResult::Failed;
   }
+  sent_ = CommandOutcome{};
   rows_ = std::move(rows);
   const long long n = static_cast<long long>(rows_.Rows());
   pos_.SetRows(n, recno != 0 && recno <= n ? recno : (n > 0 ? 1 : 0));
@@ -282,6 +289,18 @@ std::optional<long long> TMariaDBRecords::RowWith(int nField, const Value& xValu
     if (rows_.Get(i, column) == xValue) return static_cast<long long>(i) + 1;
   }
   return std::nullopt;
+}
+
+std::vector<Value> TMariaDBRecords::KeysWith(int nField, const Value& xValue) {
+  std::vector<Value> keys;
+  const int key = KeyField();
+  if (key < 1 || nField < 1 || static_cast<std::size_t>(nField) > rows_.Columns()) return keys;
+  const auto column = static_cast<std::size_t>(nField) - 1;
+  const auto keyColumn = static_cast<std::size_t>(key) - 1;
+  for (std::size_t i = 0; i < rows_.Rows(); ++i) {
+    if (rows_.Get(i, column) == xValue) keys.push_back(rows_.Get(i, keyColumn));
+  }
+  return keys;
 }
 
 // --- Keys ------------------------------------------------------------------------------------

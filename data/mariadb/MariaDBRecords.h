@@ -125,6 +125,10 @@ class TMariaDBRecords : public TPositionedRecords {
   // A copy of the current row (after Goto(nRec) when given); an empty array at the end.
   Value GetRow(std::optional<long long> nRec = std::nullopt) override;
   std::optional<long long> RowWith(int nField, const Value& xValue) override;
+  // A key of one column.
+  int KeyField() const override { return pkFields_.size() == 1 ? pkFields_[0] : 0; }
+  CommandOutcome LastOutcome(bool lSucceeded) const override;
+  std::vector<Value> KeysWith(int nField, const Value& xValue) override;
 
   // --- Own operations -------------------------------------------------------------------------
   // Reads every row again (only while the dataset is open, unless lForce). The current row
@@ -183,6 +187,10 @@ class TMariaDBRecords : public TPositionedRecords {
   // Records a finding about the current row (rowerror) for the dataset; shown only when
   // the data source shows its errors, else logged.
   void RowFinding(const char* cMessage, long long nCode);
+  // Forgets what the last command found; then, right after its statement, keeps what the
+  // server made of that statement (LastOutcome answers from both).
+  void BeginCommand();
+  void Sent(const TMariaDBDataSource& ds);
   bool HasRow() const {
     return pos_.HasRow() && static_cast<std::size_t>(pos_.Recno()) <= rows_.Rows();
   }
@@ -240,6 +248,12 @@ class TMariaDBRecords : public TPositionedRecords {
   bool reading_{false};
   // Counts Close calls, so a read that a handler's Close overtook drops its rows.
   unsigned closes_{0};
+  // The last command's finding about its row (gone, changed), and what the server made of
+  // its own statement (none: it never sent one).
+  std::optional<CommandOutcome> finding_;
+  std::optional<CommandOutcome> sent_;
+  // The last Locate had the server's answer (found or not).
+  bool answered_{false};
 };
 
 }  // namespace velmor

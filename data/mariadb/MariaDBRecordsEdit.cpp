@@ -126,6 +126,36 @@ std::string TMariaDBRecords::GuardCondition(const Value& oldRow) const {
   return out;
 }
 
+// --- Outcomes --------------------------------------------------------------------------------
+
+void TMariaDBRecords::BeginCommand() {
+  finding_.reset();
+  sent_.reset();
+  answered_ = false;
+}
+
+void TMariaDBRecords::Sent(const TMariaDBDataSource& ds) {
+  sent_ = ds.LastOutcome();
+}
+
+CommandOutcome TMariaDBRecords::LastOutcome(bool lSucceeded) const {
+  if (finding_) return *finding_;
+  if (sent_ && !sent_->lDone()) return *sent_;
+  // NOTE: a write the server confirmed is done whatever came after it: a read-back that
+  // failed does not make a stored row unsaved. A search the server answered without a
+  // match is done too.
+  if (lSucceeded || answered_) return {};
+  CommandOutcome outcome = TRecords::LastOutcome(false);
+  // The statement went through but what followed could not tell what became of the row.
+  if (sent_) {
+    outcome.eKind = Outcome::kFailed;
+    if (const TMariaDBDataSource* ds = Source(); ds != nullptr && !ds->LastOutcome().lDone())
+      outcome =
+          CommandOutcome{Outcome::kFailed, ds->LastOutcome().cMessage, ds->LastOutcome().nCode};
+  }
+  return outcome;
+}
+
 // --- Editing ---------------------------------------------------------------------------------
 
 void TMariaDBRecords::AddNew() {
@@ -134,6 +164,7 @@ void TMariaDBRecords::AddNew() {
 }
 
 bool TMariaDBRecords::Update() {
+  BeginCommand();
   if (!onAppend_) return Replace();
   // After a refused insert the append state stays, so the dataset's Cancel drops the new
   // row and leaves the rows held as they were.
@@ -184,7 +215,9 @@ bool TMariaDBRecords::Append() {
   }
   const std::string sql = "INSERT INTO " + cTable + "( " + columns + " ) VALUES( " + values + " )";
   if (CHECKSQLINJECTION(sql)) return false;
-  if (!(params.Len() > 0 ? ds->Execute2(sql, params) : ds->Execute(sql))) return false;
+  const bool inserted = params.Len() > 0 ? ds->Execute2(sql, params) : ds->Execute(sql);
+  Sent(*ds);
+  if (!inserted) return false;
 
   const bool autoKey = KeyIsAutoIncrement();
   const std::int64_t newKey = autoKey ? ds->LastInsertId() : 0;
@@ -304,7 +337,9 @@ bool TMariaDBRecords::Replace() {
   const std::string sql = "UPDATE " + cTable + " SET " + set.text + " WHERE " +
                           KeyCondition(true, oldRow) + GuardCondition(oldRow);
   if (CHECKSQLINJECTION(sql)) return false;
-  if (!(set.params.Len() > 0 ? ds->Execute2(sql, set.params) : ds->Execute(sql))) return false;
+  const bool updated = set.params.Len() > 0 ? ds->Execute2(sql, set.params) : ds->Execute(sql);
+  Sent(*ds);
+  if (!updated) return false;
 
   const std::size_t current = CurrentIndex();
   if (ds->nAffectedRows() >= 1) {
@@ -358,6 +393,8 @@ bool TMariaDBRecords::UnmatchedUpdate(const SetClause& set, const Value& oldRow)
 // user in its own words; a second, generic box would only repeat it.
 void TMariaDBRecords::RowFinding(const char* cMessage, long long nCode) {
   TMariaDBDataSource* ds = Source();
+  finding_ = CommandOutcome{nCode == rowerror::kGone ? Outcome::kGone : Outcome::kChanged, cMessage,
+                            nCode};
   const bool shown = ds->lDisplayErrors;
   ds->NewError(cMessage, nCode, oDataSet, {}, /*lQuiet=*/!shown);
   if (!shown) LOGDEBUG(oDataSet->cName + ": " + cMessage);
@@ -377,13 +414,16 @@ void TMariaDBRecords::CheckStored(const std::vector<std::pair<int, Value>>& aWri
 }
 
 bool TMariaDBRecords::Delete() {
+  BeginCommand();
   TMariaDBDataSource* ds = Source();
   if (ds == nullptr || !HasRow() || cTable.empty() || pkFields_.empty()) return false;
   const Value oldRow = KeyRow();
   const std::string sql =
       "DELETE FROM " + cTable + " WHERE " + KeyCondition(true, oldRow) + GuardCondition(oldRow);
   if (CHECKSQLINJECTION(sql)) return false;
-  if (!ds->Execute(sql)) return false;
+  const bool deleted = ds->Execute(sql);
+  Sent(*ds);
+  if (!deleted) return false;
   if (ds->nAffectedRows() != 1) {
     // Nothing matched: gone already (the row leaves the rows held as if deleted here), or
     // changed by another desktop (the row held takes the server's values and stays).

@@ -95,9 +95,14 @@ std::string FilterCondition(const BrowseFilter& column) {
 // --- Searching -------------------------------------------------------------------------------
 
 bool TMariaDBRecords::Locate(std::string_view cExpr, bool lContinue) {
+  BeginCommand();
   TMariaDBDataSource* ds = Source();
   if (ds == nullptr || oDataSet == nullptr || cFrom.empty()) return false;
-  if (lContinue && locateAt_ < 0) return false;
+  if (lContinue && locateAt_ < 0) {
+    // Past the last match already: that is the answer.
+    answered_ = true;
+    return false;
+  }
   long long after = locateAt_;
   if (!lContinue || !locate_.IsArray()) {
     if (!Evaluate(*ds, cExpr)) {
@@ -107,6 +112,7 @@ bool TMariaDBRecords::Locate(std::string_view cExpr, bool lContinue) {
     // current row.
     after = lContinue ? pos_.Recno() : 0;
   }
+  answered_ = locate_.IsArray();
   const long long hit = locate_.IsArray() ? NextHit(after) : 0;
   if (hit > 0) {
     locateAt_ = hit;
@@ -160,7 +166,10 @@ bool TMariaDBRecords::Evaluate(TMariaDBDataSource& ds, std::string_view cExpr) {
   }
   Value answers = Value::NewArray();
   // A refused or failing statement leaves no answers: nothing is found.
-  if (CHECKSQLINJECTION(sql) || !ds.Execute(sql, {}, &answers)) return false;
+  if (CHECKSQLINJECTION(sql)) return false;
+  const bool answered = ds.Execute(sql, {}, &answers);
+  Sent(ds);
+  if (!answered) return false;
   locate_ = answers;
   if (!keyed) return true;
   if (IntegerKey()) {

@@ -230,21 +230,24 @@ TEST_F(Editing, MovingAwayBeforeUpdateCancelsAndRestoresTheRow) {
   EXPECT_EQ(NameAt(3), "CAIO");
 }
 
-TEST_F(Editing, AnEmptyDatasetEditsAtTheEndPositionUntilTheStoreSaysRowZero) {
+// No row is current at the end position, neither in an empty table nor after a search
+// that found nothing: an edit there would take typing that no row can keep.
+TEST_F(Editing, NoEditWithoutACurrentRow) {
   source.table->rows = Value::NewArray();
   ASSERT_TRUE(ds.Open());
   EXPECT_EQ(ds.Recno(), 1);
   EXPECT_EQ(ds.RecCount(), 0);
   EXPECT_TRUE(ds.Eof());
-  ASSERT_TRUE(ds.Edit());
-  EXPECT_TRUE(ds.aRecord()[1].IsNil());
-  EXPECT_TRUE(ds.aRecord()[2].IsNil());
-  ASSERT_TRUE(ds.Cancel());
+  EXPECT_FALSE(ds.Edit());
+  EXPECT_FALSE(ds.lOnEdit());
+  EXPECT_EQ(source.LastError(), MsgText(32879));
 
   ds.Refresh(true);  // a read without rows leaves the store on row 0
   ASSERT_EQ(ds.Recno(), 0);
   EXPECT_FALSE(ds.Edit());
   EXPECT_EQ(source.LastError(), MsgText(32879));
+  EXPECT_FALSE(ds.Update());
+  EXPECT_FALSE(ds.LastOutcome().lDone());
 }
 
 struct Refusal {

@@ -69,7 +69,7 @@ TEST_F(ContatosTest, TheDataSourceMakesTheTableDatasetWithThisStore) {
   made->End();
 }
 
-TEST_F(ContatosTest, AnEmptyTableOpensAtItsEndAndCanBeEdited) {
+TEST_F(ContatosTest, AnEmptyTableOpensAtItsEndAndIsNotEdited) {
   TSqlTable& t = Open();
   EXPECT_EQ(t.RecCount(), 0);
   EXPECT_TRUE(t.Eof());
@@ -78,9 +78,10 @@ TEST_F(ContatosTest, AnEmptyTableOpensAtItsEndAndCanBeEdited) {
   EXPECT_TRUE(Store().QueryAll(true));
   EXPECT_EQ(t.Recno(), 0);
   t.GoTop();
-  EXPECT_TRUE(t.Edit());
-  EXPECT_TRUE(t.FieldGet(2).IsNil());
-  EXPECT_TRUE(t.Update());  // nothing changed: nothing to send
+  // No row to edit: no save can claim to have stored one.
+  EXPECT_FALSE(t.Edit());
+  EXPECT_FALSE(t.Update());
+  EXPECT_FALSE(t.LastOutcome().lDone());
   EXPECT_EQ(t.RecCount(), 0);
 }
 

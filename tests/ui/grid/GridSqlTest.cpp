@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,18 +119,23 @@ TEST_F(GridSqlTest, ClickMovesTheDatasetByTheLinesBetween) {
   }
 }
 
-TEST_F(GridSqlTest, HeaderClicksAlternateTheOrderAndKeepThePosition) {
+TEST_F(GridSqlTest, HeaderClicksAlternateTheOrderAndKeepTheContact) {
   GridDriver& d = Bind({"CARLA", "ANA", "ELISA", "BRUNO", "DANIEL"});
   d.Key(Qt::Key_Down);
   ASSERT_EQ(table->KeyNo(), 2);
+  const std::string current = CurrentName();
   struct Step {
     int nSort;
     Qt::SortOrder mark;
-    std::string nameAt2;
+    long long nKeyNo;  // where the same contact stands in the new order
   };
-  const std::vector<Step> steps = {{1, Qt::AscendingOrder, "BRUNO"},
-                                   {-1, Qt::DescendingOrder, "DANIEL"},
-                                   {1, Qt::AscendingOrder, "BRUNO"}};
+  std::vector<std::string> names = {"CARLA", "ANA", "ELISA", "BRUNO", "DANIEL"};
+  std::sort(names.begin(), names.end());
+  const long long ascending = std::find(names.begin(), names.end(), current) - names.begin() + 1;
+  const long long descending = static_cast<long long>(names.size()) + 1 - ascending;
+  const std::vector<Step> steps = {{1, Qt::AscendingOrder, ascending},
+                                   {-1, Qt::DescendingOrder, descending},
+                                   {1, Qt::AscendingOrder, ascending}};
   for (const Step& s : steps) {
     SCOPED_TRACE(s.nSort);
     d.changes.clear();
@@ -138,12 +144,12 @@ TEST_F(GridSqlTest, HeaderClicksAlternateTheOrderAndKeepThePosition) {
     EXPECT_EQ(d.grid->aCols[1].nSort, 0);
     EXPECT_EQ(d.Header()->sortIndicatorSection(), 1);
     EXPECT_EQ(d.Header()->sortIndicatorOrder(), s.mark);
-    EXPECT_EQ(table->KeyNo(), 2);
-    EXPECT_EQ(d.grid->nKeyNo, 2);
-    EXPECT_EQ(CurrentName(), s.nameAt2);
+    EXPECT_EQ(table->KeyNo(), s.nKeyNo);
+    EXPECT_EQ(d.grid->nKeyNo, s.nKeyNo);
+    EXPECT_EQ(CurrentName(), current);
     EXPECT_EQ(d.changes, std::vector<bool>{true});
     // The highlighted line shows the dataset's current row.
-    EXPECT_EQ(d.grid->CellText(d.grid->nRowSel, 2).trimmed().toStdString(), s.nameAt2);
+    EXPECT_EQ(d.grid->CellText(d.grid->nRowSel, 2).trimmed().toStdString(), current);
   }
   // Another column's header takes the mark.
   d.ClickHeader(0);
