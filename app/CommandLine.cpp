@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,7 @@ struct Command {
   std::string cImport;
   std::string cExport;
   std::string cFormat;
+  std::optional<TextEncoding> encoding;  // none: detected
   bool lSkipExisting{false};
   bool lSkipBad{false};
   bool lUpdateCodes{false};
@@ -72,6 +74,13 @@ Command Parse(const std::vector<std::string>& args) {
       value(&c.cExport);
     } else if (a == "--format") {
       value(&c.cFormat);
+    } else if (a == "--encoding") {
+      std::string name;
+      value(&name);
+      if (c.cError.empty()) {
+        c.encoding = EncodingFromName(name);
+        if (!c.encoding) c.cError = MsgText(msg::kCliUnknownEncoding, {Utf8ToCp1252(name)});
+      }
     } else if (a == "--skip-existing") {
       c.lSkipExisting = true;
     } else if (a == "--skip-bad") {
@@ -85,10 +94,11 @@ Command Parse(const std::vector<std::string>& args) {
   if (!c.cError.empty() || c.lHelp || c.lVersion) return c;
   if (c.cImport.empty() == c.cExport.empty()) {
     c.cError = MsgText(msg::kCliOneCommand);
-  } else if (c.cImport.empty() && (c.lSkipExisting || c.lSkipBad || c.lUpdateCodes)) {
-    c.cError = MsgText(msg::kCliWithoutImport, {c.lSkipExisting ? "--skip-existing"
-                                                : c.lSkipBad    ? "--skip-bad"
-                                                                : "--update-codes"});
+  } else if (c.cImport.empty() && (c.lSkipExisting || c.lSkipBad || c.lUpdateCodes || c.encoding)) {
+    c.cError = MsgText(msg::kCliWithoutImport, {c.lSkipExisting  ? "--skip-existing"
+                                                : c.lSkipBad     ? "--skip-bad"
+                                                : c.lUpdateCodes ? "--update-codes"
+                                                                 : "--encoding"});
   }
   return c;
 }
@@ -172,8 +182,17 @@ int Import(const Command& c) {
   }
   ContactFileContents contents;
   std::string error;
-  if (!ReadContactFile(c.cImport, *format, &contents, &error)) {
+  if (!ReadContactFile(c.cImport, *format, &contents, &error,
+                       c.encoding.value_or(TextEncoding::kDetect))) {
     Out(stderr, error);
+    return kFailed;
+  }
+  // Taking such a file as Windows-1252 would garble its UTF-8 lines without a word; the
+  // user says which reading is meant.
+  if (contents.nUtf8Line > 0) {
+    Out(stderr, MsgText(msg::kMixedEncoding,
+                        {Utf8ToCp1252(c.cImport), std::to_string(contents.nUtf8Line)}));
+    Out(stderr, MsgText(msg::kCliGiveEncoding));
     return kFailed;
   }
   Out(stdout,

@@ -1,7 +1,5 @@
 #include "exchange/ContactExport.h"
 
-#include <QSaveFile>
-
 #include "core/Cp1252.h"
 #include "core/Messages.h"
 #include "core/Value.h"
@@ -10,6 +8,7 @@
 #include "exchange/CsvFormat.h"
 #include "exchange/ExchangeMessages.h"
 #include "exchange/VCardFormat.h"
+#include "platform/files/RegularFile.h"
 
 namespace velmor {
 
@@ -17,8 +16,8 @@ namespace {
 constexpr std::size_t kFlushBytes = 1 << 20;
 constexpr int kRowsAtOnce = 4096;
 
-std::string CannotWrite(const std::string& cPath, const QString& why) {
-  return MsgText(msg::kCannotWrite, {Utf8ToCp1252(cPath), FromUnicode(why)});
+std::string CannotWrite(const std::string& cPath, const FileRefusal& why) {
+  return MsgText(msg::kCannotWrite, {Utf8ToCp1252(cPath), FileRefusalText(why)});
 }
 }  // namespace
 
@@ -31,9 +30,10 @@ ContactFileWriter::~ContactFileWriter() {
 
 bool ContactFileWriter::Open(const std::string& cPath, std::string* cError) {
   path_ = cPath;
-  file_ = std::make_unique<QSaveFile>(QString::fromStdString(cPath));
-  if (!file_->open(QIODevice::WriteOnly)) {
-    *cError = CannotWrite(cPath, file_->errorString());
+  file_ = std::make_unique<ReplacementFile>(cPath);
+  FileRefusal why;
+  if (!file_->Open(&why)) {
+    *cError = CannotWrite(cPath, why);
     file_.reset();
     return false;
   }
@@ -53,16 +53,15 @@ bool ContactFileWriter::Add(std::int64_t nCode, std::string_view cName) {
 
 bool ContactFileWriter::Flush() {
   if (!file_) return false;
-  const auto size = static_cast<qint64>(buffer_.size());
-  const bool ok = file_->write(buffer_.data(), size) == size;
+  const bool ok = file_->Write(buffer_, &failure_);
   buffer_.clear();
   return ok;
 }
 
 bool ContactFileWriter::Commit(std::string* cError) {
   if (!file_) return false;
-  if (!Flush() || !file_->commit()) {
-    *cError = CannotWrite(path_, file_->errorString());
+  if (!Flush() || !file_->Commit(&failure_)) {
+    *cError = CannotWrite(path_, failure_);
     file_.reset();
     return false;
   }
@@ -70,8 +69,12 @@ bool ContactFileWriter::Commit(std::string* cError) {
   return true;
 }
 
+std::string ContactFileWriter::FailureText() const {
+  return CannotWrite(path_, failure_);
+}
+
 void ContactFileWriter::Discard() {
-  if (file_) file_->cancelWriting();
+  if (file_) file_->Discard();
   file_.reset();
 }
 
@@ -91,13 +94,12 @@ ExportResult Export(const std::string& cPath, ContactFormat format, const std::s
   return result;
 }
 
-bool Write(ContactFileWriter& writer, ExportResult& result, const std::string& cPath,
-           const Value& code, const Value& name) {
+bool Write(ContactFileWriter& writer, ExportResult& result, const Value& code, const Value& name) {
   if (writer.Add(code.AsInteger(), name.IsText() ? name.AsText() : std::string_view())) {
     ++result.nWritten;
     return true;
   }
-  result.cError = CannotWrite(cPath, QStringLiteral("write failed"));
+  result.cError = writer.FailureText();
   return false;
 }
 
@@ -121,7 +123,7 @@ ExportResult ExportTable(TDataSource& oDS, const std::string& cPath, ContactForm
       rows.Resize(0);
       const int status = oDS.SQLGetRows(h, rows, kRowsAtOnce);
       for (const Value& row : rows.Elements()) {
-        if (!Write(writer, result, cPath, row[1], row[2])) {
+        if (!Write(writer, result, row[1], row[2])) {
           oDS.SQLFinalize(h);
           return false;
         }
@@ -151,8 +153,7 @@ ExportResult ExportDataSet(TDataSet& oDT, const std::string& cPath, ContactForma
     bool ok = true;
     oDT.GoTop(false);
     while (ok && !oDT.Eof()) {
-      ok = Write(writer, result, cPath, oDT.FieldGet(codeField, true),
-                 oDT.FieldGet(nameField, true));
+      ok = Write(writer, result, oDT.FieldGet(codeField, true), oDT.FieldGet(nameField, true));
       if (ok && result.nWritten % kRowsAtOnce == 0) ok = Proceed(bProgress, result);
       oDT.Skip(1, false);
     }

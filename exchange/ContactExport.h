@@ -1,6 +1,7 @@
 #pragma once
 // Writing contacts to a CSV or vCard file. The file appears whole or not at all: it is
-// written beside its place under another name and put in place at the end.
+// written beside its place under another name and put in place at the end. Only a regular
+// file is replaced, and never through a symlink; a FIFO or a device is refused.
 
 #include <cstdint>
 #include <functional>
@@ -9,8 +10,7 @@
 #include <string_view>
 
 #include "exchange/ContactFile.h"
-
-class QSaveFile;
+#include "platform/files/RegularFile.h"
 
 namespace velmor {
 
@@ -33,6 +33,8 @@ class ContactFileWriter {
   [[nodiscard]] bool Commit(std::string* cError);
   // Leaves cPath as it was.
   void Discard();
+  // Why the last Add could not write (Windows-1252).
+  std::string FailureText() const;
 
  private:
   [[nodiscard]] bool Flush();
@@ -41,7 +43,8 @@ class ContactFileWriter {
   std::string database_;
   std::string path_;
   std::string buffer_;
-  std::unique_ptr<QSaveFile> file_;
+  std::unique_ptr<ReplacementFile> file_;
+  FileRefusal failure_;
 };
 
 struct ExportResult {

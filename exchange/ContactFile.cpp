@@ -1,11 +1,6 @@
 #include "exchange/ContactFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include <algorithm>
 
 #include "core/Cp1252.h"
 #include "core/Messages.h"
@@ -13,6 +8,7 @@
 #include "exchange/CsvFormat.h"
 #include "exchange/ExchangeMessages.h"
 #include "exchange/VCardFormat.h"
+#include "platform/files/RegularFile.h"
 
 namespace velmor {
 
@@ -71,14 +67,43 @@ bool IsValidUtf8(std::string_view bytes) {
   return true;
 }
 
-ContactFileContents ReadContacts(std::string_view bytes, ContactFormat format) {
+std::optional<TextEncoding> EncodingFromName(std::string_view cName) {
+  const std::string name = LowerAscii(cName);
+  if (name == "utf8" || name == "utf-8") return TextEncoding::kUtf8;
+  if (name == "cp1252" || name == "windows-1252") return TextEncoding::kCp1252;
+  return std::nullopt;
+}
+
+namespace {
+// The first line (from 1) that is valid UTF-8 and holds a byte beyond ASCII; 0 for none.
+std::int64_t FirstUtf8Line(std::string_view bytes) {
+  std::int64_t line = 1;
+  while (!bytes.empty()) {
+    const std::size_t end = bytes.find('\n');
+    const std::string_view text = bytes.substr(0, end);
+    const bool beyondAscii = std::any_of(
+        text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    if (beyondAscii && IsValidUtf8(text)) return line;
+    if (end == std::string_view::npos) break;
+    bytes.remove_prefix(end + 1);
+    ++line;
+  }
+  return 0;
+}
+}  // namespace
+
+ContactFileContents ReadContacts(std::string_view bytes, ContactFormat format,
+                                 TextEncoding encoding) {
   ContactFileContents contents;
   constexpr std::string_view kBom = "\xEF\xBB\xBF";
-  bool utf8 = true;
-  if (bytes.substr(0, kBom.size()) == kBom) {
-    bytes.remove_prefix(kBom.size());
-  } else {
-    utf8 = IsValidUtf8(bytes);
+  const bool bom = bytes.substr(0, kBom.size()) == kBom;
+  if (bom) bytes.remove_prefix(kBom.size());
+  bool utf8 = encoding == TextEncoding::kUtf8;
+  if (encoding == TextEncoding::kDetect) {
+    utf8 = bom || IsValidUtf8(bytes);
+    // Windows-1252 bytes seldom form UTF-8 by chance: a line that does was written as
+    // UTF-8, and reading it as Windows-1252 would turn "É" into "Ã‰" without a word.
+    if (!utf8) contents.nUtf8Line = FirstUtf8Line(bytes);
   }
   contents.cEncoding = utf8 ? "UTF-8" : "Windows-1252";
   if (format == ContactFormat::kCsv) {
@@ -89,54 +114,30 @@ ContactFileContents ReadContacts(std::string_view bytes, ContactFormat format) {
   return contents;
 }
 
-bool ReadContactFile(const std::string& cPath, ContactFormat format, ContactFileContents* contents,
-                     std::string* cError) {
-  const std::string shown = Utf8ToCp1252(cPath);
+bool ReadContactBytes(const std::string& cPath, std::string* bytes, std::string* cError) {
   // NOTE: opened for reading only, and never written or renamed: the user's file stays
   // exactly as it was.
-  const int fd = ::open(cPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    *cError = MsgText(msg::kCannotOpen, {shown, std::strerror(errno)});
-    return false;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    *cError =
-        MsgText(msg::kCannotOpen, {shown, std::strerror(S_ISDIR(st.st_mode) ? EISDIR : EINVAL)});
-    return false;
-  }
-  if (st.st_size > kMaxContactFileBytes) {
-    ::close(fd);
-    *cError = MsgText(msg::kFileTooLarge, {shown, std::to_string(st.st_size >> 20),
-                                           std::to_string(kMaxContactFileBytes >> 20)});
-    return false;
-  }
-  std::string bytes;
-  bytes.resize(static_cast<std::size_t>(st.st_size));
-  std::size_t done = 0;
-  while (true) {
-    if (done == bytes.size()) bytes.resize(bytes.size() + 65536);  // a file still growing
-    const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int err = errno;
-      ::close(fd);
-      *cError = MsgText(msg::kCannotOpen, {shown, std::strerror(err)});
-      return false;
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-    if (done > static_cast<std::size_t>(kMaxContactFileBytes)) {
-      ::close(fd);
-      *cError = MsgText(msg::kFileTooLarge, {shown, std::to_string(done >> 20),
+  std::int64_t size = 0;
+  FileRefusal why;
+  switch (ReadRegularFile(cPath, kMaxContactFileBytes, bytes, &size, &why)) {
+    case ReadOutcome::kRead:
+      return true;
+    case ReadOutcome::kTooLarge:
+      *cError = MsgText(msg::kFileTooLarge, {Utf8ToCp1252(cPath), std::to_string(size >> 20),
                                              std::to_string(kMaxContactFileBytes >> 20)});
       return false;
-    }
+    case ReadOutcome::kRefused:
+      break;
   }
-  ::close(fd);
-  bytes.resize(done);
-  *contents = ReadContacts(bytes, format);
+  *cError = MsgText(msg::kCannotOpen, {Utf8ToCp1252(cPath), FileRefusalText(why)});
+  return false;
+}
+
+bool ReadContactFile(const std::string& cPath, ContactFormat format, ContactFileContents* contents,
+                     std::string* cError, TextEncoding encoding) {
+  std::string bytes;
+  if (!ReadContactBytes(cPath, &bytes, cError)) return false;
+  *contents = ReadContacts(bytes, format, encoding);
   return true;
 }
 

@@ -33,22 +33,38 @@ struct FileProblem {
   std::string cReason;
 };
 
+// How the file's text is read. kDetect: UTF-8 when a byte-order mark says so or all of it is
+// valid UTF-8, else Windows-1252. kUtf8: a line that is not valid UTF-8 cannot be taken.
+enum class TextEncoding { kDetect, kUtf8, kCp1252 };
+
+// "utf8"/"utf-8" or "cp1252"/"windows-1252" (any case); else none.
+std::optional<TextEncoding> EncodingFromName(std::string_view cName);
+
 struct ContactFileContents {
   std::vector<FileContact> aContacts;
   std::vector<FileProblem> aProblems;
   // How the text was read: "UTF-8" or "Windows-1252".
   std::string cEncoding;
+  // Detected as Windows-1252 although this line (from 1) is valid UTF-8 with characters
+  // beyond ASCII: the file mixes the two, and that line's accented letters came out
+  // garbled. 0 when there is no such line. Whoever reads the file must ask before taking it.
+  std::int64_t nUtf8Line{0};
 };
 
-// The text encoding of the bytes: UTF-8 when they are valid UTF-8 (a byte-order mark is
-// dropped from *bytes), else Windows-1252.
 bool IsValidUtf8(std::string_view bytes);
 
+// Reads the whole file. It must be a regular file: a FIFO or a device is refused at once
+// (never waited on), as is anything larger than kMaxContactFileBytes. False with the
+// reason in *cError (Windows-1252).
+[[nodiscard]] bool ReadContactBytes(const std::string& cPath, std::string* bytes,
+                                    std::string* cError);
 // Reads and checks the file. False (with the reason in *cError, Windows-1252) when it
-// cannot be read at all: missing, unreadable, a folder, larger than kMaxContactFileBytes.
+// cannot be read at all, as ReadContactBytes says.
 [[nodiscard]] bool ReadContactFile(const std::string& cPath, ContactFormat format,
-                                   ContactFileContents* contents, std::string* cError);
-// The same from bytes already in memory.
-ContactFileContents ReadContacts(std::string_view bytes, ContactFormat format);
+                                   ContactFileContents* contents, std::string* cError,
+                                   TextEncoding encoding = TextEncoding::kDetect);
+// The same from bytes already in memory (a byte-order mark is dropped).
+ContactFileContents ReadContacts(std::string_view bytes, ContactFormat format,
+                                 TextEncoding encoding = TextEncoding::kDetect);
 
 }  // namespace velmor

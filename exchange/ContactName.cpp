@@ -72,6 +72,8 @@ std::string NameProblemText(const NameProblem& problem) {
       return MsgText(msg::kNotCp1252, {CodePoint(problem.nChar)});
     case NameProblem::kControl:
       return MsgText(msg::kControlChar, {CodePoint(problem.nChar)});
+    case NameProblem::kNotUtf8:
+      return MsgText(msg::kNotUtf8);
     case NameProblem::kNone:
       break;
   }

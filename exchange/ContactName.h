@@ -13,7 +13,7 @@ inline constexpr int kNameLength = 50;
 
 // The reason a name is refused, with what the reason names.
 struct NameProblem {
-  enum Kind { kNone, kEmpty, kTooLong, kNotCp1252, kControl };
+  enum Kind { kNone, kEmpty, kTooLong, kNotCp1252, kControl, kNotUtf8 };
   Kind nKind{kNone};
   char32_t nChar{0};  // kNotCp1252, kControl: the character
   int nLength{0};     // kTooLong: the characters after trimming

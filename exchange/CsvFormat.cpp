@@ -1,6 +1,7 @@
 #include "exchange/CsvFormat.h"
 
 #include <QString>
+#include <algorithm>
 #include <vector>
 
 #include "core/Cp1252.h"
@@ -156,6 +157,14 @@ char GuessDelimiter(std::string_view text) {
   return semicolons > commas ? ';' : ',';
 }
 
+// A spreadsheet runs a cell that starts with one of these as a formula ("=1+2",
+// "@SUM(1;2)", "+CMD|..."), or drops the tab or carriage return it starts with.
+bool StartsLikeFormula(std::string_view cell) {
+  const std::size_t first = cell.find_first_not_of('\'');
+  return first != std::string_view::npos &&
+         std::string_view("=+-@\t\r").find(cell[first]) != std::string_view::npos;
+}
+
 std::int64_t CodeOf(const std::string& text) {
   std::int64_t code = 0;
   std::size_t i = text.find_first_not_of(" \t");
@@ -210,12 +219,15 @@ void ReadCsv(std::string_view text, bool lUtf8, ContactFileContents* contents) {
     }
     const std::string_view raw = record.aRaw[static_cast<std::size_t>(nameColumn)];
     bool ok = false;
-    if (raw.size() > kLongestDecoded) {
+    if (lUtf8 && !std::all_of(record.aRaw.begin(), record.aRaw.end(), IsValidUtf8)) {
+      problem = {NameProblem::kNotUtf8, 0, 0};
+    } else if (raw.size() > kLongestDecoded) {
       problem = {NameProblem::kTooLong, 0, CharacterCount(raw, lUtf8)};
     } else {
-      ok = NormaliseName(
-          Decode(Unquoted(raw, record.aQuoted[static_cast<std::size_t>(nameColumn)]), lUtf8), &name,
-          &problem);
+      std::string cell = Unquoted(raw, record.aQuoted[static_cast<std::size_t>(nameColumn)]);
+      // The apostrophe that kept the cell from being a formula is not part of the name.
+      if (!cell.empty() && cell.front() == '\'' && StartsLikeFormula(cell)) cell.erase(0, 1);
+      ok = NormaliseName(Decode(cell, lUtf8), &name, &problem);
     }
     if (!ok) {
       contents->aProblems.push_back({record.nLine, NameProblemText(problem)});
@@ -253,10 +265,16 @@ void AppendUtf8(std::string& out, std::string_view cText) {
 void AppendCsvContact(std::string& out, std::int64_t nCode, std::string_view cName) {
   out += std::to_string(nCode);
   out += ',';
+  // A name a spreadsheet would run as a formula is written as text: after an apostrophe,
+  // which spreadsheets hide and the reader takes away again. A name that itself starts
+  // with apostrophes before such a character gets one more, so it reads back unchanged.
+  const std::string_view guard = StartsLikeFormula(cName) ? "'" : "";
   if (cName.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out += guard;
     AppendUtf8(out, cName);
   } else {
     out += '"';
+    out += guard;
     std::size_t from = 0;
     for (std::size_t q = cName.find('"'); q != std::string_view::npos; q = cName.find('"', from)) {
       AppendUtf8(out, cName.substr(from, q + 1 - from));

@@ -2,6 +2,9 @@
 // Contacts as comma-separated values: a header line CODIGO,NOME (";" read as well),
 // fields quoted as usual for CSV (a quote inside doubled), lines ended by CR LF or LF.
 // Written as UTF-8 with a byte-order mark, which spreadsheets need to open it correctly.
+// A name starting with "=", "+", "-", "@", a tab or a carriage return is written after an
+// apostrophe, so that a spreadsheet shows it as text instead of running it as a formula;
+// the reader takes that apostrophe away.
 
 #include <cstdint>
 #include <string>

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 #include "core/Cp1252.h"
@@ -112,8 +113,9 @@ std::string QuotedPrintable(std::string_view value) {
   return out;
 }
 
-// The value's bytes decoded as its parameters say, as text still escaped.
-QString DecodedValue(const Property& p, bool lUtf8) {
+// The value's bytes decoded as its parameters say, as text still escaped; none when they
+// are to be UTF-8 and are not.
+std::optional<QString> DecodedValue(const Property& p, bool lUtf8) {
   const std::string encoding = Param(p, "ENCODING");
   std::string bytes = p.cValue;
   bool decoded = false;
@@ -134,8 +136,9 @@ QString DecodedValue(const Property& p, bool lUtf8) {
   } else if (decoded) {
     utf8 = IsValidUtf8(bytes);
   }
-  return utf8 ? QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()))
-              : ToUnicode(bytes);
+  if (!utf8) return ToUnicode(bytes);
+  if (!IsValidUtf8(bytes)) return std::nullopt;
+  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 // Splits at every unescaped separator, then takes the escapes out of each part.
@@ -213,12 +216,19 @@ void Finish(const Card& card, bool lUtf8, ContactFileContents* contents) {
   } else if (source->cValue.size() > kLongestDecoded) {
     problem = {NameProblem::kTooLong, 0, static_cast<int>(source->cValue.size())};
   } else {
-    const QString value = DecodedValue(*source, lUtf8);
-    QString text = card.fn ? Unescaped(value) : NameFromN(value);
+    const std::optional<QString> value = DecodedValue(*source, lUtf8);
+    std::optional<QString> text;
+    if (value) text = card.fn ? Unescaped(*value) : NameFromN(*value);
     // A card whose FN is blank still has a name in N.
-    if (card.fn && text.trimmed().isEmpty() && card.n)
-      text = NameFromN(DecodedValue(*card.n, lUtf8));
-    ok = NormaliseName(text, &name, &problem);
+    if (text && card.fn && text->trimmed().isEmpty() && card.n) {
+      const std::optional<QString> n = DecodedValue(*card.n, lUtf8);
+      text = n ? std::optional<QString>(NameFromN(*n)) : std::nullopt;
+    }
+    if (text) {
+      ok = NormaliseName(*text, &name, &problem);
+    } else {
+      problem.nKind = NameProblem::kNotUtf8;
+    }
   }
   if (ok) {
     contents->aContacts.push_back({card.nLine, name, card.nCode});

@@ -1,5 +1,7 @@
 #include "ui/ContactExchange.h"
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
@@ -42,13 +44,14 @@ QString Filters() {
   return Msg(msg::kAllContactFilter) + ";;" + Msg(msg::kCsvFilter) + ";;" + Msg(msg::kVCardFilter);
 }
 
-// The format by the file's extension, else by the filter chosen, else by its first bytes.
-ContactFormat FormatOf(const QString& cPath, const QString& cFilter = {}) {
+// The format by the file's extension, else by its first bytes (a file to be written has
+// none: CSV).
+ContactFormat FormatOf(const QString& cPath, std::string_view bytes = {}) {
   if (auto f = FormatFromFileName(cPath.toStdString())) return *f;
-  if (cFilter == Msg(msg::kVCardFilter)) return ContactFormat::kVCard;
-  if (cFilter == Msg(msg::kCsvFilter)) return ContactFormat::kCsv;
-  QFile file(cPath);
-  if (file.open(QIODevice::ReadOnly) && file.read(64).toUpper().contains("BEGIN:VCARD"))
+  if (QByteArray::fromRawData(bytes.data(),
+                              static_cast<qsizetype>(std::min<std::size_t>(bytes.size(), 64)))
+          .toUpper()
+          .contains("BEGIN:VCARD"))
     return ContactFormat::kVCard;
   return ContactFormat::kCsv;
 }
@@ -160,10 +163,16 @@ class ContactMenu : public QObject {
           &form_, Msg(msg::kExportTitle), QString(),
           Msg(msg::kCsvFilter) + ";;" + Msg(msg::kVCardFilter), &filter);
       if (path.isEmpty()) return;
-      // A name typed without an extension takes the one of the filter chosen.
+      // A name typed without an extension takes the one of the filter chosen. The dialog
+      // asked before replacing the name typed, not this one: asked here.
       QString file = path;
-      if (!FormatFromFileName(file.toStdString()))
+      if (!FormatFromFileName(file.toStdString())) {
         file += filter == Msg(msg::kVCardFilter) ? QStringLiteral(".vcf") : QStringLiteral(".csv");
+        struct stat st {};
+        if (::lstat(QFile::encodeName(file).constData(), &st) == 0 &&
+            !MSGNOYES(Value(MsgText(msg::kReplaceFile, {FromUnicode(file)}))))
+          return;
+      }
       ExportContactFile(form_, file);
     }
   }
@@ -186,12 +195,19 @@ void InstallContactMenu(frmVelmor& oForm) {
 }
 
 void ImportContactFile(frmVelmor& oForm, const QString& cPath) {
-  ContactFileContents contents;
+  std::string bytes;
   std::string error;
-  if (!ReadContactFile(cPath.toStdString(), FormatOf(cPath), &contents, &error)) {
+  if (!ReadContactBytes(cPath.toStdString(), &bytes, &error)) {
     MSGSTOP(Value(error));
     return;
   }
+  const ContactFileContents contents = ReadContacts(bytes, FormatOf(cPath, bytes));
+  bytes = std::string();
+  if (contents.nUtf8Line > 0 &&
+      !MSGNOYES(Value(
+          MsgText(msg::kMixedEncoding, {FromUnicode(cPath), std::to_string(contents.nUtf8Line)}) +
+          "\n\n" + MsgText(msg::kReadAsCp1252))))
+    return;
   std::vector<bool> exists;
   if (!contents.aContacts.empty() &&
       !FindExistingNames(*oForm.oDB, contents.aContacts, &exists, &error)) {

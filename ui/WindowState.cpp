@@ -2,11 +2,9 @@
 
 #include <sys/stat.h>
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -15,6 +13,7 @@
 
 #include "core/Cp1252.h"
 #include "core/Log.h"
+#include "platform/files/RegularFile.h"
 
 namespace velmor {
 
@@ -137,18 +136,20 @@ bool PlaceOnScreens(const QRect& oPlace, const QList<QRect>& aScreens) {
 WindowState ReadWindowState(const std::string& cPath, const QList<QRect>& aScreens) {
   WindowState state;
   if (cPath.empty()) return state;
-  QFile file(QString::fromLocal8Bit(cPath));
-  if (!file.exists()) return state;
-  if (!file.open(QIODevice::ReadOnly)) {
-    Log(cPath, "cannot be read (" + FromUnicode(file.errorString()) + "), ignored");
-    return state;
+  std::string bytes;
+  std::int64_t size = 0;
+  FileRefusal why;
+  switch (ReadRegularFile(cPath, kMaxBytes, &bytes, &size, &why)) {
+    case ReadOutcome::kRead:
+      break;
+    case ReadOutcome::kTooLarge:
+      Log(cPath, "too large for a state file, ignored");
+      return state;
+    case ReadOutcome::kRefused:
+      if (!why.IsMissing()) Log(cPath, "cannot be read (" + FileRefusalText(why) + "), ignored");
+      return state;
   }
-  const QByteArray bytes = file.read(kMaxBytes + 1);
-  if (bytes.size() > kMaxBytes) {
-    Log(cPath, "too large for a state file, ignored");
-    return state;
-  }
-  const std::string problem = Parse(bytes, &state);
+  const std::string problem = Parse(QByteArray::fromStdString(bytes), &state);
   if (!problem.empty()) {
     Log(cPath, problem);
     return {};
@@ -186,12 +187,14 @@ bool WriteWindowState(const std::string& cPath, const WindowState& oState) {
     return false;
   }
   // NOTE: never written in place: a run killed halfway would leave half a file, and the
-  // next start would lose what it remembered.
-  QSaveFile file(QString::fromLocal8Bit(cPath));
-  if (!file.open(QIODevice::WriteOnly) ||
-      file.write(QJsonDocument(top).toJson(QJsonDocument::Indented)) < 0 || !file.commit()) {
-    Log(cPath, "not written (" + FromUnicode(file.errorString()) + "); this run is not remembered");
-    file.cancelWriting();
+  // next start would lose what it remembered. Nor through a symlink, which would let
+  // whoever placed it choose the file this program overwrites.
+  ReplacementFile file(cPath);
+  FileRefusal why;
+  if (!file.Open(&why) ||
+      !file.Write(QJsonDocument(top).toJson(QJsonDocument::Indented).toStdString(), &why) ||
+      !file.Commit(&why)) {
+    Log(cPath, "not written (" + FileRefusalText(why) + "); this run is not remembered");
     return false;
   }
   return true;

@@ -41,14 +41,15 @@ std::string WindowStatePath(const std::string& cStateHome, const std::string& cH
 bool PlaceOnScreens(const QRect& oPlace, const QList<QRect>& aScreens);
 
 // Reads cPath. A missing file gives an empty state without a word; a file that cannot be
-// read, is damaged, or is not of this format and version gives an empty state and one
-// debug-log line. A place off every one of aScreens is dropped (with a line); the rest of
-// the state is kept.
+// read (anything but a regular file among them: a FIFO is never waited on), is damaged, or
+// is not of this format and version gives an empty state and one debug-log line. A place off every
+// one of aScreens is dropped (with a line); the rest of the state is kept.
 WindowState ReadWindowState(const std::string& cPath, const QList<QRect>& aScreens);
 
 // Writes the state to cPath whole or not at all (a new file renamed over the old one), the
-// missing folders made owner-only. False, with a debug-log line, when it cannot: the old
-// file, if any, is left as it was.
+// missing folders made owner-only. Only a regular file is replaced: a symlink, a FIFO or a
+// device at cPath is left alone, and nothing is written through it. False, with a
+// debug-log line, when it cannot: the old file, if any, is left as it was.
 bool WriteWindowState(const std::string& cPath, const WindowState& oState);
 
 }  // namespace velmor

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QTemporaryDir>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -13,9 +17,11 @@
 
 #include "core/Cp1252.h"
 #include "core/Messages.h"
+#include "exchange/ContactExport.h"
 #include "exchange/ContactFile.h"
 #include "exchange/CsvFormat.h"
 #include "exchange/VCardFormat.h"
+#include "tests/support/FileContents.h"
 
 namespace velmor {
 namespace {
@@ -255,6 +261,257 @@ TEST_F(ContactFiles, FilesThatCannotBeReadAreRefusedClearly) {
   EXPECT_FALSE(ReadContactFile(big, ContactFormat::kCsv, &contents, &error));
   EXPECT_NE(Cp1252ToUtf8(error).find("1024 MB"), std::string::npos) << error;
   std::remove(big.c_str());
+}
+
+// What stands at a file's name, made in a folder of its own.
+enum class Standing { kRegular, kSymlink, kDanglingSymlink, kFifo, kDevice, kFolder };
+
+struct StandingCase {
+  const char* cWhat;
+  Standing standing;
+  bool lRead;           // read as the contacts it holds (else refused)
+  bool lWritten;        // replaced by the export (else refused, nothing changed)
+  const char* cReason;  // a piece of the refusals
+};
+
+class NotRegularFiles : public ContactFiles {
+ protected:
+  void SetUp() override {
+    ContactFiles::SetUp();
+    ASSERT_TRUE(dir_.isValid());
+    folder_ = dir_.path().toStdString();
+    target_ = folder_ + "/target.csv";
+  }
+
+  // Makes the name; the file a link points to holds kTargetBytes.
+  std::string Make(Standing standing) {
+    const std::string path = folder_ + "/contacts.csv";
+    std::remove(path.c_str());
+    ::rmdir(path.c_str());
+    std::remove(target_.c_str());
+    switch (standing) {
+      case Standing::kRegular:
+        testing::Spit(path, kTargetBytes);
+        break;
+      case Standing::kSymlink:
+        testing::Spit(target_, kTargetBytes);
+        EXPECT_EQ(::symlink(target_.c_str(), path.c_str()), 0);
+        break;
+      case Standing::kDanglingSymlink:
+        EXPECT_EQ(::symlink(target_.c_str(), path.c_str()), 0);
+        break;
+      case Standing::kFifo:
+        EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        break;
+      case Standing::kDevice:
+        return "/dev/null";
+      case Standing::kFolder:
+        EXPECT_EQ(::mkdir(path.c_str(), 0700), 0);
+        break;
+    }
+    return path;
+  }
+
+  static constexpr std::string_view kTargetBytes = "NOME\nUNTOUCHED\n";
+  QTemporaryDir dir_;
+  std::string folder_;
+  std::string target_;
+};
+
+TEST_F(NotRegularFiles, OnlyRegularFilesAreReadOrReplaced) {
+  const std::vector<StandingCase> cases = {
+      {"a regular file", Standing::kRegular, true, true, ""},
+      // Reading through a link harms nothing; writing through one would overwrite
+      // whatever file the link was pointed at.
+      {"a symlink to a regular file", Standing::kSymlink, true, false, "symbolic link"},
+      {"a dangling symlink", Standing::kDanglingSymlink, false, false, "symbolic link"},
+      // Opening a FIFO for reading waits until something writes to it: never, here.
+      {"a FIFO", Standing::kFifo, false, false, "named pipe (FIFO)"},
+      {"a device", Standing::kDevice, false, false, "device"},
+      {"a folder", Standing::kFolder, false, false, "folder"},
+  };
+  for (const StandingCase& c : cases) {
+    SCOPED_TRACE(c.cWhat);
+    const std::string path = Make(c.standing);
+    ContactFileContents contents;
+    std::string error;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ReadContactFile(path, ContactFormat::kCsv, &contents, &error), c.lRead) << error;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    if (c.lRead) {
+      EXPECT_EQ(Names(contents), std::vector<std::string>{"UNTOUCHED"});
+    } else {
+      EXPECT_NE(error.find(path), std::string::npos) << error;
+      // A dangling link is simply missing for a reader.
+      if (c.standing != Standing::kDanglingSymlink) {
+        EXPECT_NE(Cp1252ToUtf8(error).find(c.cReason), std::string::npos) << error;
+      }
+    }
+
+    ContactFileWriter writer(ContactFormat::kCsv, "velmor");
+    error.clear();
+    bool written = writer.Open(path, &error);
+    if (written) {
+      EXPECT_TRUE(writer.Add(7, "=1+2"));
+      written = writer.Commit(&error);
+    }
+    EXPECT_EQ(written, c.lWritten) << error;
+    struct stat st {};
+    if (c.lWritten) {
+      EXPECT_EQ(testing::Slurp(path),
+                "\xEF\xBB\xBF"
+                "CODIGO,NOME\r\n7,'=1+2\r\n");
+      ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+      EXPECT_TRUE(S_ISREG(st.st_mode));
+    } else {
+      EXPECT_NE(Cp1252ToUtf8(error).find(c.cReason), std::string::npos) << error;
+      EXPECT_NE(error.find(path), std::string::npos) << error;
+    }
+    if (c.standing == Standing::kSymlink) {
+      EXPECT_EQ(testing::Slurp(target_), std::string(kTargetBytes));
+      ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+      EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced";
+    }
+    if (c.standing == Standing::kDanglingSymlink) {
+      EXPECT_NE(::lstat(target_.c_str(), &st), 0) << "the link's target was created";
+    }
+    if (c.standing == Standing::kFifo) {
+      ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+      EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    }
+    // Neither a refused nor a finished write leaves a file of its own behind.
+    std::vector<std::string> left;
+    for (const QString& name :
+         QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+      if (name != u"contacts.csv" && name != u"target.csv") left.push_back(name.toStdString());
+    EXPECT_EQ(left, std::vector<std::string>{});
+  }
+}
+
+TEST_F(NotRegularFiles, AReplacedFileKeepsItsPermissions) {
+  const std::string path = Make(Standing::kRegular);
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  ContactFileWriter writer(ContactFormat::kCsv, "velmor");
+  std::string error;
+  ASSERT_TRUE(writer.Open(path, &error)) << error;
+  ASSERT_TRUE(writer.Add(1, "ANA"));
+  ASSERT_TRUE(writer.Commit(&error)) << error;
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777u, 0640u);
+}
+
+TEST_F(ContactFiles, NamesASpreadsheetWouldRunAreWrittenAsTextAndReadBack) {
+  struct Case {
+    std::string cName;  // as stored (ASCII here)
+    std::string cCell;  // what is written after the code
+  };
+  const std::vector<Case> cases = {
+      {"=1+2", "'=1+2"},
+      {"+CMD|' /C CALC'!A0", "'+CMD|' /C CALC'!A0"},
+      {"-2+3", "'-2+3"},
+      {"@SUM(1;2)", "'@SUM(1;2)"},
+      {"=HYPERLINK(\"X\",\"Y\")", "\"'=HYPERLINK(\"\"X\"\",\"\"Y\"\")\""},
+      {"=A,B", "\"'=A,B\""},
+      // A name whose apostrophe is its own keeps it: one more is written before it.
+      {"'=X", "''=X"},
+      {"''-Y", "'''-Y"},
+      {"'PLAIN", "'PLAIN"},
+      {"A=B", "A=B"},
+      {"O'BRIEN", "O'BRIEN"},
+  };
+  std::string text = CsvHead();
+  std::int64_t code = 0;
+  for (const Case& c : cases) {
+    std::string line;
+    AppendCsvContact(line, ++code, c.cName);
+    EXPECT_EQ(line, std::to_string(code) + "," + c.cCell + "\r\n");
+    text += line;
+  }
+  const ContactFileContents back = ReadContacts(text, ContactFormat::kCsv);
+  EXPECT_EQ(Problems(back), std::vector<std::string>{});
+  ASSERT_EQ(back.aContacts.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(back.aContacts[i].cName, cases[i].cName);
+
+  // A tab or a carriage return in front is guarded the same way (such a name cannot be
+  // imported: it holds a control character).
+  std::string line;
+  AppendCsvContact(line, 1, "\tTAB");
+  EXPECT_EQ(line, "1,'\tTAB\r\n");
+  line.clear();
+  AppendCsvContact(line, 1, "\rCR");
+  EXPECT_EQ(line, "1,\"'\rCR\"\r\n");
+  // A one-column file of names written by a spreadsheet reads the same way.
+  EXPECT_EQ(Names(ReadContacts("'=SUM(A1)\n'-5\n", ContactFormat::kCsv)),
+            (std::vector<std::string>{"=SUM(A1)", "-5"}));
+}
+
+TEST_F(ContactFiles, AFileMixingUtf8AndWindows1252SaysWhereAndIsReadAsAsked) {
+  const std::string mixed = VELMOR_EXCHANGE_FILES "/mixed_cp1252_then_utf8.csv";
+  struct Case {
+    const char* cWhat;
+    TextEncoding encoding;
+    const char* cEncoding;
+    std::int64_t nUtf8Line;
+    std::vector<std::string> aNames;
+    std::vector<std::string> aProblems;
+  };
+  const std::vector<std::string> asCp1252 = {"JOSÉ RAMOS", "CONCEIÇÃO LIMA", "JOSÃ‰ ALVES",
+                                             "ANA SOUZA", "Ã‚NGELA PRADO"};
+  const std::vector<Case> cases = {
+      // Read as before, garbled lines and all, but the caller learns of line 4.
+      {"detected", TextEncoding::kDetect, "Windows-1252", 4, asCp1252, {}},
+      {"as Windows-1252, as the user said", TextEncoding::kCp1252, "Windows-1252", 0, asCp1252, {}},
+      {"as UTF-8: the other lines cannot be taken",
+       TextEncoding::kUtf8,
+       "UTF-8",
+       0,
+       {"JOSÉ ALVES", "ANA SOUZA", "ÂNGELA PRADO"},
+       {"2: the line is not valid UTF-8", "3: the line is not valid UTF-8"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cWhat);
+    ContactFileContents contents;
+    std::string error;
+    ASSERT_TRUE(ReadContactFile(mixed, ContactFormat::kCsv, &contents, &error, c.encoding))
+        << error;
+    EXPECT_EQ(contents.cEncoding, c.cEncoding);
+    EXPECT_EQ(contents.nUtf8Line, c.nUtf8Line);
+    EXPECT_EQ(Names(contents), c.aNames);
+    EXPECT_EQ(Problems(contents), c.aProblems);
+  }
+
+  // Files in one encoding are not taken for mixed ones.
+  for (const char* file : {"spreadsheet_semicolon_cp1252.csv", "utf8_bom_multiline.csv",
+                           "addressbook_v30_folded.vcf"}) {
+    SCOPED_TRACE(file);
+    ContactFileContents contents;
+    std::string error;
+    ASSERT_TRUE(ReadContactFile(std::string(VELMOR_EXCHANGE_FILES "/") + file,
+                                FormatFromFileName(file).value(), &contents, &error))
+        << error;
+    EXPECT_EQ(contents.nUtf8Line, 0);
+  }
+
+  // Cards: one in UTF-8 among Windows-1252 ones is found; read as UTF-8, the other card is
+  // the one refused, while a card that names its own character set is read by it.
+  const std::string cards =
+      "BEGIN:VCARD\nFN:Jos\xC9\nEND:VCARD\n"
+      "BEGIN:VCARD\nFN:Zo\xC3\xAB\nEND:VCARD\n"
+      "BEGIN:VCARD\nFN;CHARSET=WINDOWS-1252:Andr\xE9\nEND:VCARD\n";
+  EXPECT_EQ(ReadContacts(cards, ContactFormat::kVCard).nUtf8Line, 5);
+  const ContactFileContents utf8 = ReadContacts(cards, ContactFormat::kVCard, TextEncoding::kUtf8);
+  EXPECT_EQ(Names(utf8), (std::vector<std::string>{"ZOË", "ANDRÉ"}));
+  EXPECT_EQ(Problems(utf8), std::vector<std::string>{"1: the line is not valid UTF-8"});
+}
+
+TEST_F(ContactFiles, EncodingNames) {
+  EXPECT_EQ(EncodingFromName("UTF8"), TextEncoding::kUtf8);
+  EXPECT_EQ(EncodingFromName("utf-8"), TextEncoding::kUtf8);
+  EXPECT_EQ(EncodingFromName("CP1252"), TextEncoding::kCp1252);
+  EXPECT_EQ(EncodingFromName("windows-1252"), TextEncoding::kCp1252);
+  EXPECT_EQ(EncodingFromName("latin1"), std::nullopt);
 }
 
 TEST_F(ContactFiles, FormatFollowsTheExtensionOrTheName) {

@@ -12,20 +12,21 @@ qt=${2:-/usr/include/x86_64-linux-gnu/qt6}
 declare -A may=(
   [core]="core"
   [platform]="core platform"
+  [platform/files]="core platform/files"
   [errors]="core errors"
   [errors/dialog]="core platform errors errors/dialog"
   [data/dataset]="core errors data/dataset"
   [data/expr]="core data/expr"
   [data/mem]="core errors data/dataset data/expr data/mem"
   [data/mariadb]="core errors data/dataset data/mariadb"
-  [exchange]="core errors data/dataset exchange"
+  [exchange]="core platform/files errors data/dataset exchange"
   [report]="core platform errors data/dataset report"
   [ui/grid]="core errors data/dataset ui/grid"
-  [ui]="core platform errors data/dataset data/expr data/mem exchange report ui/grid ui"
-  [app]="core platform errors errors/dialog data/dataset data/expr data/mem data/mariadb exchange report ui/grid ui app"
+  [ui]="core platform platform/files errors data/dataset data/expr data/mem exchange report ui/grid ui"
+  [app]="core platform platform/files errors errors/dialog data/dataset data/expr data/mem data/mariadb exchange report ui/grid ui app"
 )
 # Folders that must build without Qt Widgets.
-no_widgets="core errors data/dataset data/expr data/mem data/mariadb exchange"
+no_widgets="core platform/files errors data/dataset data/expr data/mem data/mariadb exchange"
 
 # Both spellings count: <QWidget> and <QtWidgets/QWidget>.
 is_widget_header() {

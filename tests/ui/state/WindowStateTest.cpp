@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QTemporaryDir>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/Messages.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/OutputRecorder.h"
 #include "tests/support/ReadOnlyDir.h"
@@ -222,6 +225,54 @@ TEST_F(WindowStateTest, AStateThatCannotBeWrittenLeavesTheOldFileAndSaysSo) {
   EXPECT_EQ(Slurp(blocker), "x");
   ASSERT_EQ(StateLines().size(), 1u);
   EXPECT_NE(StateLines()[0].find("cannot be made"), std::string::npos) << StateLines()[0];
+}
+
+TEST_F(WindowStateTest, NothingIsWrittenThroughALinkOrIntoAFifo) {
+  SetMessageLanguage("en");
+  WindowState state;
+  state.aColumns = {{"CODIGO", 80}};
+  const std::string target = dir_.path().toStdString() + "/elsewhere.json";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    const char* reason;       // a piece of the log line of the refused write
+    std::string targetAfter;  // "" when the link's target must not exist
+  };
+  const std::vector<Case> cases = {
+      {"a symlink to another file",
+       [&] {
+         Spit(target, "precious");
+         ASSERT_EQ(::symlink(target.c_str(), file.c_str()), 0);
+       },
+       "symbolic link", "precious"},
+      {"a dangling symlink", [&] { ASSERT_EQ(::symlink(target.c_str(), file.c_str()), 0); },
+       "symbolic link", ""},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "named pipe", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    fs::remove(target, ignored);
+    fs::create_directories(folder);
+    c.make();
+    log.lines.clear();
+    EXPECT_FALSE(WriteWindowState(file, state));
+    ASSERT_EQ(StateLines().size(), 1u);
+    EXPECT_NE(StateLines()[0].find("not written"), std::string::npos) << StateLines()[0];
+    EXPECT_NE(StateLines()[0].find(c.reason), std::string::npos) << StateLines()[0];
+    EXPECT_EQ(Slurp(target),
+              c.targetAfter.empty() ? std::nullopt : std::optional<std::string>(c.targetAfter));
+    EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(file)));
+    // Reading never waits on a FIFO: it is ignored at once, with a line saying why.
+    if (fs::is_fifo(fs::symlink_status(file))) {
+      log.lines.clear();
+      EXPECT_EQ(Describe(ReadWindowState(file, kOneScreen)), kNothing);
+      ASSERT_EQ(StateLines().size(), 1u);
+      EXPECT_NE(StateLines()[0].find("named pipe"), std::string::npos) << StateLines()[0];
+    }
+  }
+  SetMessageLanguage("");
 }
 
 TEST(WindowStatePathTest, StateHomeThenHome) {
