@@ -138,7 +138,7 @@ bool frmVelmor::SaveContact(TNovoContato& oDlg, bool lEdita, bool* lSaved) {
     }
     EditAgain(oDlg, lEdita, typed);
     if (!read) {
-      MSGSTOP(Message(33210));
+      ReportFailure(33210, oDB->LastOutcome());
       return false;
     }
     lostSave_.reset();
@@ -154,12 +154,8 @@ bool frmVelmor::SaveContact(TNovoContato& oDlg, bool lEdita, bool* lSaved) {
   // The dataset cancelled the edit; the row held is as the server last gave it.
   switch (outcome.eKind) {
     case Outcome::kAnswerLost:
-      if (SettleLostSave(oDlg, lEdita, outcome)) {
-        *lSaved = true;
-        return true;
-      }
-      EditAgain(oDlg, lEdita, typed);
-      return false;
+      *lSaved = SettleLostSave(oDlg, lEdita, outcome);
+      return *lSaved;
     case Outcome::kGone:
       MSGSTOP(Message(33201));
       static_cast<void>(ReadAgain());
@@ -193,19 +189,24 @@ bool frmVelmor::SettleLostSave(TNovoContato& oDlg, bool lEdita, const CommandOut
   TDataField* code = oDT->oFieldByName("codigo");
   if (lEdita && code != nullptr) lost.nCode = code->GetValue().AsInteger();
   if (!lEdita) lost.aBefore = CodesNamed(lost.xName);
+  const Value typed = lost.xName;
   lostSave_ = std::move(lost);
+  // The dataset dropped the edit; the editor goes on showing what was typed, not the
+  // grid's contact.
+  static_cast<void>(oDlg.oGetNome->ShowValue(typed));
   // NOTE: the box comes first, as soon as the statement's time limit has passed: reading
   // the rows again may take as long once more while the server is away.
   MSGSTOP(Message(33207) + kCrLf + oOutcome.Text());
   const bool read = ReadAgain();
   readOwed_ = !read;
+  if (read && LostSaveStored()) {
+    lostSave_.reset();
+    return true;
+  }
+  EditAgain(oDlg, lEdita, typed);
   if (!read) {
     MSGSTOP(Message(33210));
     return false;
-  }
-  if (LostSaveStored()) {
-    lostSave_.reset();
-    return true;
   }
   lostSave_.reset();
   MSGSTOP(Message(33204) + kCrLf + Message(33209));
@@ -268,7 +269,8 @@ bool frmVelmor::ReadAgainIfOwed(bool lQuiet) {
     readOwed_ = false;
     return true;
   }
-  if (!lQuiet) ReportFailure(33210, oDT->LastOutcome());
+  // The data source's last statement is the one that failed: the mark's or the read's.
+  if (!lQuiet) ReportFailure(33210, oDB->LastOutcome());
   return false;
 }
 
@@ -310,6 +312,11 @@ bool frmVelmor::ReadAgain() {
   BusyScope busy;
   // Taken before the read: a change made while the rows travel shows at the next check.
   const TableMark mark = Mark();
+  // No server to read from: one attempt to reach it is enough to tell.
+  if (!oDB->lConnected()) {
+    ShowConnection();
+    return false;
+  }
   // The dataset keeps the current contact by its code across the read.
   oDT->Refresh(false);
   const bool read = oDT->LastOutcome().lDone();

@@ -125,6 +125,8 @@ void TNovoContato::FormInitialize(QWidget* /*oSender*/) {
 }
 
 bool TNovoContato::NameGiven() {
+  // Read-only boxes (the dataset refused to edit): there is nothing to save, nor to ask.
+  if (oDataSet != nullptr && !oDataSet->lOnEdit()) return true;
   if (oGetNome == nullptr || !oGetNome->text().trimmed().isEmpty()) return true;
   // A contact is known by its name: a row without one could not be found again.
   MSGSTOP("Informe o nome do contato!", "Aviso");

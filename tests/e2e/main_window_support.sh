@@ -223,3 +223,34 @@ program_statements() {
              AND command_type IN ('Query', 'Execute', 'Prepare')
            ORDER BY event_time, thread_id"
 }
+
+# The box named velmor must say $1 (an extended regular expression) and not $2; it is
+# answered with Return after a screenshot named $3.
+expect_box() {
+  local id text
+  id=$(wait_window velmor) || fail "no box"
+  sleep 0.5
+  text=$(ocr "$id")
+  import -window root "$artifacts/$3"
+  grep -Eq -- "$1" <<<"$text" || fail "the box says '$text', not '$1'"
+  [ -z "${2:-}" ] || ! grep -Eiq -- "$2" <<<"$text" || fail "the box says '$text'"
+  xdotool windowactivate --sync "$id" 2>/dev/null || true
+  xdotool key --clearmodifiers Return
+  sleep 0.5
+}
+# The third panel of the status bar must say $1 (a regular expression).
+expect_status() {
+  local text
+  text=$(ocr "$main" 319x23+220+447)
+  grep -Eiq -- "$1" <<<"$text" || fail "the status bar says '$text', not '$1'"
+}
+# The editor: opened by the toolbar button $1, the text $2 typed into the name.
+open_editor() {
+  toolbar "$1"
+  editor=$(wait_active Contatos) || fail "no editor"
+  sleep 0.4
+  xdotool windowactivate --sync "$editor" 2>/dev/null || true
+  xdotool type --delay 40 "$2"
+}
+gravar() { xdotool mousemove --window "$editor" 247 32 click 1; sleep 0.3; }
+cancelar() { xdotool mousemove --window "$editor" 247 64 click 1; sleep 0.3; }

@@ -148,6 +148,18 @@ step="the current contact after the sorted preview"
 second=$(sed -n 2p "$work/grid-order.2")
 gone=$(delete_current)
 [ "$gone" = "$second" ] || fail "the current contact after the preview was '$gone', not '$second'"
+
+step="a new contact, the listing, then Apagar"
+# The new contact is added at the grid's end and is current; the listing reads the rows
+# again in the server's order, where it stands elsewhere: it must stay the current one.
+toolbar Novo
+editor=$(wait_active Contatos) || fail "no editor"
+xdotool type --delay 40 "novo antes da lista"
+xdotool mousemove --window "$editor" 247 32 click 1
+answer_box velmor Return printing-new-saved.png
+print_to_pdf "$work/with-new.pdf"
+gone=$(delete_current)
+[ "$gone" = "NOVO ANTES DA LISTA" ] || fail "Apagar after the preview deleted '$gone', not the new contact"
 kill "$pid"
 wait "$pid" 2>/dev/null || true
 pid=""
@@ -157,7 +169,23 @@ sql -e "TRUNCATE $db.contatos"
 start_velmor "${velmor_env[@]}"
 print_to_pdf "$work/empty.pdf"
 expect_pdf "$work/empty.pdf" 1 </dev/null
+
+step="Editar on an empty list"
+general_log_on
+toolbar Editar
+# The dataset refuses the edit and says so; the editor's boxes stay read-only.
+answer_box "Quintor: DataControls error" Return printing-empty-edit-refused.png
+editor=$(wait_active Contatos) || fail "no editor"
+xdotool type --delay 40 "ninguem"
+import -window root "$artifacts/printing-empty-editor.png"
+xdotool mousemove --window "$editor" 247 32 click 1
+for i in $(seq 50); do no_window Contatos && break; sleep 0.1; done
+no_window Contatos || fail "the editor stayed open on an empty list"
+sleep 1
+no_window velmor || fail "a box claimed something for an edit without a row: $(ocr "$(wait_window velmor)")"
+[ "$(sql -e "SELECT COUNT(*) FROM $db.contatos")" = 0 ] || fail "the table holds rows after an edit without a row"
+! program_statements | grep -Eq "INSERT|UPDATE" || fail "an edit without a row sent: $(program_statements | grep -E 'INSERT|UPDATE')"
 kill "$pid"
 wait "$pid" 2>/dev/null || true
 pid=""
-echo "printing: progress, preview, PDF of 3 pages in the grid's order, sorted, current kept, empty"
+echo "printing: progress, preview, PDF of 3 pages in the grid's order, sorted, current kept (also a new contact), empty, no edit without a row"

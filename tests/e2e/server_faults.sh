@@ -47,36 +47,6 @@ printf '[BANCO]\r\ncSistema=velmor\r\ncServidor=localhost\r\ncBanco=%s\r\ncUsuar
 chmod 600 "$work/velmor.INI"
 sql "$db" -e "INSERT INTO contatos (NOME) VALUES ('ANA')"
 
-# The box named velmor must say $1 (an extended regular expression) and not $2; it is
-# answered with Return after a screenshot named $3.
-expect_box() {
-  local id text
-  id=$(wait_window velmor) || fail "no box"
-  sleep 0.5
-  text=$(ocr "$id")
-  import -window root "$artifacts/$3"
-  grep -Eq -- "$1" <<<"$text" || fail "the box says '$text', not '$1'"
-  [ -z "${2:-}" ] || ! grep -Eiq -- "$2" <<<"$text" || fail "the box says '$text'"
-  xdotool windowactivate --sync "$id" 2>/dev/null || true
-  xdotool key --clearmodifiers Return
-  sleep 0.5
-}
-# The third panel of the status bar must say $1 (a regular expression).
-expect_status() {
-  local text
-  text=$(ocr "$main" 319x23+220+447)
-  grep -Eiq -- "$1" <<<"$text" || fail "the status bar says '$text', not '$1'"
-}
-# The editor: opened by the toolbar button $1, the text $2 typed into the name.
-open_editor() {
-  toolbar "$1"
-  editor=$(wait_active Contatos) || fail "no editor"
-  sleep 0.4
-  xdotool windowactivate --sync "$editor" 2>/dev/null || true
-  xdotool type --delay 40 "$2"
-}
-gravar() { xdotool mousemove --window "$editor" 247 32 click 1; sleep 0.3; }
-cancelar() { xdotool mousemove --window "$editor" 247 64 click 1; sleep 0.3; }
 editor_open() { kill -0 "$pid" && ! no_window Contatos; }
 names() { sql -e "SELECT NOME FROM $db.contatos ORDER BY CODIGO" | tr '\n' ' '; }
 expect_names() {
@@ -163,31 +133,57 @@ expect_box "200[26]" "" faults-delete-server-killed.png
 server start || fail "the server did not start: $(cat "$work/db-start.log")"
 expect_once 3 MORTO
 
-step="the server stopped during Gravar"
-general_log_on
-open_editor Novo parado
-kill -STOP "$(server_pid)"
-gravar
-# Half a second on, the window says that it waits.
-sleep 2
-import -window root "$artifacts/faults-waiting.png"
-expect_status "Aguardando"
-# The statement's 30 s limit passes, and the 10 s of the attempt to read the list again.
-wait_seconds=60 expect_box "2013" "Sucesso" faults-answer-lost.png
-kill -CONT "$(server_pid)"
-no_window Contatos || fail "the editor stayed open after a save that may have been stored"
-# The list is read again before the next command: the contact the server stored shows.
-for _ in $(seq 1 100); do [ "$(names | wc -w)" = 4 ] && break; sleep 0.2; done
-expect_once 4 PARADO
+# A save whose answer is lost: the box comes once the statement's time limit has passed;
+# the editor keeps the name until a read of the list tells whether the server stored it.
+# $1 the name typed; $2 what becomes of the server meanwhile: "killed" (the statement
+# never ran) or "continued" (it ran once the server went on).
+lost_save() {
+  local name=$1 fate=$2 upper
+  upper=$(tr a-z A-Z <<<"$name")
+  general_log_on
+  open_editor Novo "$name"
+  kill -STOP "$(server_pid)"
+  gravar
+  # Half a second on, the window says that it waits.
+  sleep 2
+  import -window root "$artifacts/faults-waiting-$fate.png"
+  expect_status "Aguardando"
+  wait_seconds=45 expect_box "2013" "Sucesso" "faults-answer-lost-$fate.png"
+  # The list cannot be read while the server is away: the editor stays, with the name.
+  wait_seconds=30 expect_box "conex" "Sucesso" "faults-read-owed-$fate.png"
+  editor_open || fail "the editor closed although nobody knows whether the contact was stored"
+  import -window root "$artifacts/faults-editor-kept-$fate.png"
+  if [ "$fate" = killed ]; then
+    kill -KILL "$(server_pid)"
+    for _ in $(seq 1 100); do kill -0 "$(server_pid)" 2>/dev/null || break; sleep 0.1; done
+    server start || fail "the server did not start: $(cat "$work/db-start.log")"
+    # A new server logs nothing until told to (and counts its connections from 1 again).
+    general_log_on
+  else
+    kill -CONT "$(server_pid)"
+    for _ in $(seq 1 100); do [ "$(sql -e "SELECT COUNT(*) FROM $db.contatos WHERE NOME = '$upper'")" = 1 ] && break; sleep 0.2; done
+  fi
+  # "Gravar" again: the list is read first; the contact is sent only when it is not there.
+  gravar
+  expect_box "Sucesso" "" "faults-lost-save-settled-$fate.png"
+  no_window Contatos || fail "the editor stayed open after the save"
+  expect_once "$3" "$upper"
+  local inserts
+  inserts=$(program_statements | grep -c "INSERT INTO contatos( NOME ) VALUES( '$upper' )" || true)
+  [ "$inserts" = 1 ] || fail "the lost save of $upper reached the server $inserts times"
+}
+
+step="the server stopped during Gravar, then killed"
+lost_save parado killed 4
+step="the server stopped during Gravar, then going on"
+lost_save continuado continued 5
 toolbar Pesquisar
 search=$(wait_active Pesquisar) || fail "no search dialog"
 xdotool windowactivate --sync "$search" 2>/dev/null || true
-xdotool type --delay 40 "PARADO"
+xdotool type --delay 40 "CONTINUADO"
 xdotool key Return
 sleep 1
 no_window velmor || fail "the contact stored while the answer was lost is not in the list"
-inserts=$(program_statements | grep -c "INSERT INTO contatos( NOME ) VALUES( 'PARADO' )" || true)
-[ "$inserts" = 1 ] || fail "the lost save was sent $inserts times"
 import -window root "$artifacts/faults-read-again.png"
 
 kill "$pid"
