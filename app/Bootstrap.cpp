@@ -1,12 +1,15 @@
 #include "app/Bootstrap.h"
 
 #include <memory>
+#include <optional>
 
 #include "app/AppData.h"
 #include "app/ContactTable.h"
+#include "app/ContactTableCheck.h"
 #include "app/Startup.h"
 #include "app/TIni.h"
 #include "core/AppTitle.h"
+#include "core/Cp1252.h"
 #include "core/FirstRunDefaults.h"
 #include "core/MessageBox.h"
 #include "core/TextHelpers.h"
@@ -22,23 +25,172 @@ constexpr const char* kCreationFailed =
     "Nao foi possivel criar a Base de Dadosdo sistema, por favor verifique\r\n"
     "se as conexoes de rede ou de internet esteja habilitadas";
 
+// The server's refusals of a CREATE for want of the right.
+constexpr long long kTableAccessDenied = 1142;
+constexpr long long kDatabaseAccessDenied = 1044;
+// What the harmless trial meets once the right was granted.
+constexpr long long kDuplicateColumn = 1060;
+constexpr long long kTableExists = 1050;
+
 // The configuration file object the bootstrap made; it lives for the whole run.
 std::unique_ptr<TIni>& BootstrapIni() {
   static std::unique_ptr<TIni> ini;
   return ini;
 }
 
-// The end of a first run that did not reach a usable contact table: a failed connection
-// (the data source has shown why; the main window then reports it and ends), or a
-// database that holds other tables but not the contact table. No file is written, and
-// start-up goes on to the main window.
-bool NotReached() {
-  return true;
-}
-
 std::string TextOr(const Value& xValue, const char* cDefault) {
   if (xValue.IsNil()) return cDefault;
   return xValue.IsText() ? xValue.Text() : TOSTRING(xValue);
+}
+
+std::string T(const char* cUtf8) {
+  return Utf8ToCp1252(cUtf8);
+}
+
+// The name is a plain one (DatabaseNameProblem); the quotes keep a name that is also a
+// keyword or a number a name.
+std::string Quoted(const std::string& cName) {
+  return "`" + cName + "`";
+}
+
+// The server's last refusal on ds, with its number, for the user to read or pass on.
+std::string ServerReason(const TMariaDBDataSource& ds) {
+  if (ds.cLastError.empty()) return T("sem resposta");
+  return ds.cLastError + " [# " + std::to_string(ds.nLastError) + "]";
+}
+
+bool DatabaseListed(TMariaDBDataSource& ds, const std::string& cDatabase) {
+  const Value aDbs = ds.QueryArray("show databases;");
+  for (const Value& row : aDbs.Items()) {
+    const std::string name(row[1].AsText());
+    if (name == cDatabase || LowerAscii(name) == cDatabase) return true;
+  }
+  return false;
+}
+
+// The tables of cDatabase as the first connection sees them; lContacts when the contact
+// table is among them.
+struct TablesSeen {
+  Value aTables;
+  bool lContacts{false};
+};
+TablesSeen TablesIn(TMariaDBDataSource& ds, const std::string& cDatabase) {
+  TablesSeen seen;
+  seen.aTables = ds.QueryArray("SHOW TABLES IN " + Quoted(cDatabase));
+  for (const Value& row : seen.aTables.Items()) {
+    if (LowerAscii(row[1].AsText()) == kContactTable) seen.lContacts = true;
+  }
+  return seen;
+}
+
+std::string OtherTablesText(const std::string& cDatabase) {
+  return T("O banco de dados ") + cDatabase +
+         T(" tem outras tabelas, mas não a tabela contatos, e o primeiro uso não cria "
+           "tabelas nele. Informe outro banco de dados, ou um vazio.");
+}
+
+enum class SetUpEnd {
+  kWritten,         // database and table in place, the file written
+  kNotConnected,    // a connection failed
+  kRefused,         // a creation was refused; the connection is left open
+  kNoContactTable,  // the database holds other tables but not the contact table
+  kBadName,         // the database name cannot be used; nothing was sent
+};
+struct SetUpResult {
+  SetUpEnd end;
+  std::string cReason;  // Windows-1252; "" when written
+};
+
+// The set-up itself on ds, showing only what ds's own error display shows.
+SetUpResult SetUp(TMariaDBDataSource& ds, const std::string& server, const std::string& user,
+                  const std::string& password, const std::string& database, bool display,
+                  const std::string& cIni) {
+  ds.cHost = TrimRight(server);
+  ds.cUser = TrimRight(user);
+  ds.cPassword = TrimRight(password);
+  static_cast<void>(ds.SetDatabase("information_schema"));
+  ds.lDisplayErrors = display;
+
+  if (std::string problem = DatabaseNameProblem(database); !problem.empty())
+    return {SetUpEnd::kBadName, problem};
+
+  // NOTE: the file is written only once the server accepted the login and the database
+  // and its contact table exist. A first run that could not get there (no server, a
+  // refused login, the second connection lost) writes nothing, so the next start is a
+  // first run again instead of reading settings that never worked; each step here is
+  // safe to repeat.
+  if (!ds.Connect()) return {SetUpEnd::kNotConnected, ServerReason(ds)};
+  if (!DatabaseListed(ds, database) &&
+      !ds.Execute("CREATE DATABASE IF NOT EXISTS " + Quoted(database) + " CHARACTER SET 'latin1' " +
+                  " COLLATE 'latin1_swedish_ci';")) {
+    return {SetUpEnd::kRefused,
+            T("O servidor não criou o banco de dados ") + database + ": " + ServerReason(ds)};
+  }
+
+  TablesSeen tables = TablesIn(ds, database);
+  ds.Disconnect();
+  static_cast<void>(ds.SetDatabase(database));
+  if (!ds.Connect()) return {SetUpEnd::kNotConnected, ServerReason(ds)};
+  // NOTE: a database holding any table at all is left alone, whether or not the
+  // contact table is among them.
+  if (tables.aTables.Len() == 0) {
+    if (!ds.Execute(kCreateContactTable)) {
+      return {SetUpEnd::kRefused, T("O servidor não criou a tabela contatos no banco de dados ") +
+                                      database + ": " + ServerReason(ds)};
+    }
+    tables.lContacts = true;
+  }
+  ds.Disconnect();
+  if (!tables.lContacts) return {SetUpEnd::kNoContactTable, OtherTablesText(database)};
+
+  BootstrapIni() = std::make_unique<TIni>(cIni);
+  AppData().AddData("oIniMain", Value::Object(BootstrapIni().get()));
+  const TIni& ini = *BootstrapIni();
+  ini.SetEntry("BANCO", "cSistema", Value(AppTitle()));
+  ini.SetEntry("BANCO", "cServidor", Value(server));
+  ini.SetEntry("BANCO", "cBanco", Value(database));
+  ini.SetEntry("BANCO", "cUsuario", Value(user));
+  ini.SetEntry("BANCO", "cSenha", Value(password));
+  ini.SetEntry("BANCO", "nPorta", Value(ds.nPort));
+  return {SetUpEnd::kWritten, {}};
+}
+
+TMariaDBDataSource* SharedSource() {
+  return dynamic_cast<TMariaDBDataSource*>(AppData().Get("oDS").AsObject());
+}
+
+// Whether user may make what the first run will make in cDatabase. It tries the very
+// right: a CREATE TABLE that the server checks for privilege first and then refuses for
+// its two columns of one name, so nothing is ever created. CREATE on the database covers
+// the database's creation as well as the table's, however it was granted (globally, on a
+// name pattern, through a role).
+void CheckCreateRight(TMariaDBDataSource& probe, const std::string& user,
+                      const std::string& cDatabase, bool lDatabaseExists,
+                      ConnectionAnswer& answer) {
+  const bool done = probe.Execute("CREATE TABLE " + Quoted(cDatabase) + "." +
+                                  Quoted(kContactTable) + " (`CODIGO` INT, `CODIGO` INT)");
+  const long long code = probe.nLastError;
+  if (done || code == kDuplicateColumn || code == kTableExists) {
+    answer.lReady = true;
+    answer.cDetail =
+        lDatabaseExists
+            ? T("A tabela contatos será criada no banco de dados ") + cDatabase + "."
+            : T("O banco de dados ") + cDatabase + T(" e a tabela contatos serão criados.");
+    return;
+  }
+  if (code == kTableAccessDenied || code == kDatabaseAccessDenied) {
+    answer.cDetail = lDatabaseExists
+                         ? T("o usuário ") + user +
+                               T(" não tem o direito CREATE no banco de dados ") + cDatabase +
+                               T(", de que o primeiro uso precisa para criar a tabela contatos. ")
+                         : T("o usuário ") + user +
+                               T(" não tem o direito CREATE no servidor, de que o "
+                                 "primeiro uso precisa para criar o banco de dados ") +
+                               cDatabase + ". ";
+    answer.cDetail += T("O servidor respondeu: ") + ServerReason(probe);
+    return;
+  }
+  answer.cDetail = T("não foi possível verificar o direito CREATE: ") + ServerReason(probe);
 }
 
 }  // namespace
@@ -51,7 +203,7 @@ bool VERIFICABANCO(const Value& cServer, const Value& cUser, const Value& cPassw
   const std::string database = TextOr(cDatabase, firstrun::kDatabase);
   const bool display = lDisplayErrors.IsNil() ? true : lDisplayErrors.AsLogical();
 
-  auto* ds = dynamic_cast<TMariaDBDataSource*>(AppData().Get("oDS").AsObject());
+  auto* ds = SharedSource();
   if (ds == nullptr) {
     TError e = DataError("QUINTOR:VERIFICABANCO", 0, "AppData:oDS is not a TMariaDBDataSource",
                          "VERIFICABANCO");
@@ -59,58 +211,21 @@ bool VERIFICABANCO(const Value& cServer, const Value& cUser, const Value& cPassw
     return false;
   }
 
-  ds->cHost = TrimRight(server);
-  ds->cUser = TrimRight(user);
-  ds->cPassword = TrimRight(password);
-  static_cast<void>(ds->SetDatabase("information_schema"));
-  ds->lDisplayErrors = display;
-
-  // NOTE: the file is written only once the server accepted the login and the database
-  // and its contact table exist. A first run that could not get there (no server, a
-  // refused login, the second connection lost) writes nothing, so the next start is a
-  // first run again instead of reading settings that never worked; each step here is
-  // safe to repeat.
-  if (!ds->Connect()) return NotReached();
-  bool exists = false;
-  const Value aDbs = ds->QueryArray("show databases;");
-  for (const Value& row : aDbs.Items()) {
-    if (LowerAscii(row[1].AsText()) == database) exists = true;
-  }
-  if (!exists && !ds->Execute("CREATE DATABASE IF NOT EXISTS " + database +
-                              " CHARACTER SET 'latin1' " + " COLLATE 'latin1_swedish_ci';")) {
-    MSGSTOP(Value(kCreationFailed));
-    return false;
-  }
-
-  const Value aTables = ds->QueryArray("SHOW TABLES IN " + database);
-  ds->Disconnect();
-  static_cast<void>(ds->SetDatabase(database));
-  if (!ds->Connect()) return NotReached();
-  bool tableExists = false;
-  for (const Value& row : aTables.Items()) {
-    if (LowerAscii(row[1].AsText()) == kContactTable) tableExists = true;
-  }
-  // NOTE: a database holding any table at all is left alone, whether or not the
-  // contact table is among them.
-  if (aTables.Len() == 0) {
-    if (!ds->Execute(kCreateContactTable)) {
+  const SetUpResult result = SetUp(*ds, server, user, password, database, display, cIni);
+  switch (result.end) {
+    case SetUpEnd::kRefused:
       MSGSTOP(Value(kCreationFailed));
       return false;
-    }
-    tableExists = true;
+    case SetUpEnd::kBadName:
+      MSGSTOP(Value(result.cReason));
+      return false;
+    case SetUpEnd::kWritten:
+    case SetUpEnd::kNotConnected:
+    case SetUpEnd::kNoContactTable:
+      // Not reached: the data source has shown a failed connection, and start-up goes on
+      // to the main window, which ends the program for it.
+      break;
   }
-  ds->Disconnect();
-  if (!tableExists) return NotReached();
-
-  BootstrapIni() = std::make_unique<TIni>(cIni);
-  AppData().AddData("oIniMain", Value::Object(BootstrapIni().get()));
-  const TIni& ini = *BootstrapIni();
-  ini.SetEntry("BANCO", "cSistema", Value(AppTitle()));
-  ini.SetEntry("BANCO", "cServidor", Value(server));
-  ini.SetEntry("BANCO", "cBanco", Value(database));
-  ini.SetEntry("BANCO", "cUsuario", Value(user));
-  ini.SetEntry("BANCO", "cSenha", Value(password));
-  ini.SetEntry("BANCO", "nPorta", Value(ds->nPort));
   return true;
 }
 
@@ -125,47 +240,92 @@ ConnectionAnswer ProbeConnection(const ConnectionSettings& settings) {
   probe.lDisplayErrors = false;
   ConnectionAnswer answer;
   if (!probe.Connect()) {
-    answer.cText = probe.cLastError.empty() ? std::string("sem resposta") : probe.cLastError;
+    answer.cText = probe.cLastError.empty() ? T("sem resposta") : probe.cLastError;
     return answer;
   }
   answer.lConnected = true;
   const Value rows = probe.QueryArray("SELECT VERSION()");
   if (rows.Len() > 0) answer.cText = rows[1][1].AsText();
+
+  const std::string& database = settings.cDatabase;
+  answer.cDetail = DatabaseNameProblem(database);
+  if (answer.cDetail.empty()) {
+    const bool exists = DatabaseListed(probe, database);
+    const TablesSeen tables = exists ? TablesIn(probe, database) : TablesSeen{};
+    if (tables.lContacts) {
+      if (const std::optional<TableMisfit> misfit = ContactTableMisfit(probe, database)) {
+        answer.cDetail = T("a tabela contatos do banco de dados ") + database + T(" não serve: ") +
+                         misfit->cDescription + ".";
+      } else {
+        answer.lReady = true;
+        answer.cDetail = T("O banco de dados ") + database + T(" já tem a tabela contatos.");
+      }
+    } else if (tables.aTables.Len() > 0) {
+      answer.cDetail = OtherTablesText(database);
+    } else {
+      CheckCreateRight(probe, settings.cUser, database, exists, answer);
+    }
+  }
   probe.Disconnect();
+  return answer;
+}
+
+ConnectionAnswer SetUpFirstRun(const ConnectionSettings& settings, const std::string& cIni) {
+  ConnectionAnswer answer = ProbeConnection(settings);
+  if (!answer.lReady) return answer;
+  auto* ds = SharedSource();
+  if (ds == nullptr) return {answer.lConnected, answer.cText, false, "AppData:oDS"};
+  ds->nPort = settings.nPort;
+  const SetUpResult result = SetUp(*ds, settings.cServer, settings.cUser, settings.cPassword,
+                                   settings.cDatabase, /*display=*/false, cIni);
+  // The main window's connection reports its failures as usual.
+  ds->lDisplayErrors = true;
+  if (result.end == SetUpEnd::kWritten) return answer;
+  // Between the check and the set-up something changed (a right revoked, the server
+  // gone): the reason goes back to the dialog.
+  ds->Disconnect();
+  answer.lReady = false;
+  answer.cDetail = result.cReason;
+  if (result.end == SetUpEnd::kNotConnected) {
+    answer.lConnected = false;
+    answer.cText = result.cReason;
+    answer.cDetail.clear();
+  }
   return answer;
 }
 
 bool FirstRun(const std::string& cIni, const ConnectionAsker& ask) {
   ConnectionSettings settings{firstrun::kHost, 3306, firstrun::kUser, firstrun::kPassword,
                               firstrun::kDatabase};
-  ConnectionAnswer answer = ProbeConnection(settings);
-  while (!answer.lConnected && ask) {
-    if (!ask(settings, answer.cText)) {
-      // Cancelled: no set-up and no file; the main window tries the values once more,
-      // says it could not connect, and the program ends.
-      auto* ds = dynamic_cast<TMariaDBDataSource*>(AppData().Get("oDS").AsObject());
-      if (ds != nullptr) {
-        ds->cHost = settings.cServer;
-        ds->nPort = settings.nPort;
-        ds->cUser = settings.cUser;
-        ds->cPassword = settings.cPassword;
-        static_cast<void>(ds->SetDatabase(settings.cDatabase));
-        ds->lDisplayErrors = false;
-      }
-      return true;
-    }
-    answer = ProbeConnection(settings);
+  if (!ask) {
+    return VERIFICABANCO(Value(settings.cServer), Value(settings.cUser), Value(settings.cPassword),
+                         Value(settings.cDatabase), Value(), cIni);
   }
-  if (auto* ds = dynamic_cast<TMariaDBDataSource*>(AppData().Get("oDS").AsObject()))
+  const ConnectionProbe apply = [&cIni](const ConnectionSettings& s) {
+    return SetUpFirstRun(s, cIni);
+  };
+  const ConnectionAnswer answer = apply(settings);
+  if (answer.lReady) return true;
+  if (ask(settings, answer, apply)) return true;
+  // Cancelled: no set-up and no file; the main window tries the values once more,
+  // says it could not connect, and the program ends.
+  if (auto* ds = SharedSource()) {
+    ds->Disconnect();
+    ds->cHost = settings.cServer;
     ds->nPort = settings.nPort;
-  return VERIFICABANCO(Value(settings.cServer), Value(settings.cUser), Value(settings.cPassword),
-                       Value(settings.cDatabase), Value(), cIni);
+    ds->cUser = settings.cUser;
+    ds->cPassword = settings.cPassword;
+    static_cast<void>(ds->SetDatabase(settings.cDatabase));
+    ds->lDisplayErrors = false;
+  }
+  return true;
 }
 
 void InstallBootstrap() {
   Startup().bootstrap = [](const std::string& cIni) {
-    return FirstRun(cIni, [](ConnectionSettings& settings, const std::string& cAnswer) {
-      return AskConnection(settings, cAnswer, ProbeConnection);
+    return FirstRun(cIni, [](ConnectionSettings& settings, const ConnectionAnswer& answer,
+                             const ConnectionProbe& apply) {
+      return AskConnection(settings, answer, ProbeConnection, apply);
     });
   };
 }

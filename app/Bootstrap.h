@@ -13,9 +13,10 @@ namespace velmor {
 
 // Works on the shared data source AppData "oDS". An argument that is NIL takes the
 // default (host, user, password and database from the build's first-run settings, error
-// display true); an empty text is kept as it is. Answers false only when the creation of
-// the database or of the table was refused: then the reason has been shown, the
-// connection is left open and no configuration file is written. Otherwise oDS is left
+// display true); an empty text is kept as it is. Answers false when the creation of the
+// database or of the table was refused (the reason has been shown, the connection is left
+// open) or the database name is not a plain one (shown; nothing is sent): then no
+// configuration file is written. Otherwise oDS is left
 // configured and disconnected, and the file is written only when the server accepted the
 // login and the database and the contact table exist: after a failed connection (shown
 // by the data source) nothing is written, and the next start is a first run again.
@@ -24,18 +25,27 @@ bool VERIFICABANCO(const Value& cServer = Value(), const Value& cUser = Value(),
                    const Value& lDisplayErrors = Value(), const std::string& cIni = {});
 
 // Connects once with settings to the server's information_schema, showing nothing, and
-// says what the server answered.
+// says what the server answered and whether the first run can set up with them: the
+// database name is a plain one, and the user has CREATE where the set-up must create
+// something (tried without creating anything), or the database already holds a contact
+// table that fits.
 ConnectionAnswer ProbeConnection(const ConnectionSettings& settings);
 
-// Asks the user for other settings after a failed attempt (the server's answer is the
-// second argument); false when the user gave up.
-using ConnectionAsker = std::function<bool(ConnectionSettings&, const std::string&)>;
+// The first run's set-up with settings on oDS, showing nothing: ProbeConnection, then the
+// steps of VERIFICABANCO with error display off. lReady once the file is written; else
+// what stands in the way, with the server's reason (no file, oDS disconnected).
+ConnectionAnswer SetUpFirstRun(const ConnectionSettings& settings, const std::string& cIni);
 
-// The first run: tries the built-in settings; while the server cannot be reached or
-// refuses them, ask offers the user other ones. Settings that connect go to VERIFICABANCO
-// (the port as well). When the user gives up, oDS is left with the settings last typed,
-// nothing is set up, and the answer is true so that the main window reports the failed
-// connection and ends the program. Without ask, VERIFICABANCO runs with the defaults.
+// Asks the user for other settings after a failed attempt (its answer is the second
+// argument); apply is what OK must get past. False when the user gave up.
+using ConnectionAsker =
+    std::function<bool(ConnectionSettings&, const ConnectionAnswer&, const ConnectionProbe& apply)>;
+
+// The first run: sets up with the built-in settings; when that fails (no server, a refused
+// login, a right or a table missing), ask offers the user other ones until a set-up with
+// them worked. When the user gives up, oDS is left with the settings tried before, nothing
+// is set up, and the answer is true so that the main window reports the failed connection
+// and ends the program. Without ask, VERIFICABANCO runs with the defaults.
 bool FirstRun(const std::string& cIni, const ConnectionAsker& ask);
 
 // Makes FirstRun, with the connection dialog, the first-run step of start-up.

@@ -5,6 +5,7 @@
 
 #include "app/AppData.h"
 #include "app/Bootstrap.h"
+#include "app/ContactTableCheck.h"
 #include "app/ProgramIcon.h"
 #include "app/Startup.h"
 #include "data/mariadb/MariaDBDataSource.h"
@@ -41,6 +42,9 @@ int ProgramMain(int argc, char** argv, const std::function<void()>& beforeMain) 
   InstallSqlDataSets();
   Startup().createMainWindow = [] {
     auto* oDS = dynamic_cast<TMariaDBDataSource*>(AppData().Get("oDS").AsObject());
+    // A window on a table without the columns it shows and saves would lose what is typed
+    // and call it saved; such a table is a run-time error that ends the program here.
+    CheckContactTable(*oDS);
     // The window registers with the application, whose exit step releases it.
     auto* oForm = new frmVelmor(*oDS);
     oForm->New();

@@ -6,8 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <utility>
@@ -23,17 +21,35 @@ QLineEdit* Field(const std::string& cText, QWidget* parent) {
   edit->setMinimumWidth(260);
   return edit;
 }
+
+constexpr std::size_t kMaxDatabaseName = 64;
+
+bool IsNameCharacter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
 }  // namespace
 
-TConnectionDialog::TConnectionDialog(const ConnectionSettings& settings, const std::string& cAnswer,
-                                     ConnectionProbe probe, QWidget* parent)
-    : QDialog(parent), probe_(std::move(probe)) {
+std::string DatabaseNameProblem(const std::string& cDatabase) {
+  // NOTE: the name goes into the set-up's statements. A name with anything else in it is
+  // refused as typed: changing it (dropping the characters, say) would set up a database
+  // the user never named.
+  if (cDatabase.empty()) return Utf8ToCp1252("Informe o nome do banco de dados.");
+  bool plain = cDatabase.size() <= kMaxDatabaseName;
+  for (char c : cDatabase)
+    plain = plain && IsNameCharacter(c);
+  if (plain) return {};
+  return Utf8ToCp1252("O nome do banco de dados \"") + cDatabase +
+         Utf8ToCp1252("\" não é aceito: use só letras sem acento, algarismos e _ (até 64).");
+}
+
+TConnectionDialog::TConnectionDialog(const ConnectionSettings& settings,
+                                     const ConnectionAnswer& answer, ConnectionProbe probe,
+                                     ConnectionProbe apply, QWidget* parent)
+    : QDialog(parent), probe_(std::move(probe)), apply_(std::move(apply)) {
   setWindowTitle(QStringLiteral("Conexão com o banco de dados"));
   auto* layout = new QVBoxLayout(this);
-  auto* intro = new QLabel(QStringLiteral("Não foi possível entrar no servidor de banco de dados.\n"
-                                          "Informe um usuário que o servidor aceite:"),
-                           this);
-  layout->addWidget(intro);
+  intro_ = new QLabel(this);
+  layout->addWidget(intro_);
 
   auto* form = new QFormLayout;
   server_ = Field(settings.cServer, this);
@@ -44,9 +60,6 @@ TConnectionDialog::TConnectionDialog(const ConnectionSettings& settings, const s
   password_ = Field(settings.cPassword, this);
   password_->setEchoMode(QLineEdit::Password);
   database_ = Field(settings.cDatabase, this);
-  // The name goes into the set-up's statements as it is: only a plain name is taken.
-  database_->setValidator(new QRegularExpressionValidator(
-      QRegularExpression(QStringLiteral("[A-Za-z0-9_]{1,64}")), database_));
   form->addRow(QStringLiteral("&Servidor:"), server_);
   form->addRow(QStringLiteral("&Porta:"), port_);
   form->addRow(QStringLiteral("&Usuário:"), user_);
@@ -60,14 +73,14 @@ TConnectionDialog::TConnectionDialog(const ConnectionSettings& settings, const s
   answer_->setTextFormat(Qt::PlainText);
   answer_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   layout->addWidget(answer_);
-  if (!cAnswer.empty()) ShowAnswer({false, cAnswer});
+  ShowAnswer(answer);
 
   auto* buttons = new QDialogButtonBox(this);
   auto* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
   buttons->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
   auto* test = buttons->addButton(QStringLiteral("&Testar"), QDialogButtonBox::ActionRole);
   ok->setDefault(true);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::accepted, this, &TConnectionDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(test, &QPushButton::clicked, this, &TConnectionDialog::Test);
   layout->addWidget(buttons);
@@ -82,29 +95,63 @@ ConnectionSettings TConnectionDialog::Settings() const {
   s.nPort = port_->value();
   s.cUser = FromUnicode(user_->text().trimmed());
   s.cPassword = FromUnicode(password_->text());
-  s.cDatabase = FromUnicode(database_->text().trimmed().toLower());
+  // The database name is taken exactly as typed; one that cannot be used is refused.
+  s.cDatabase = FromUnicode(database_->text());
   return s;
 }
 
-void TConnectionDialog::Test() {
-  if (!probe_) return;
+ConnectionAnswer TConnectionDialog::Run(const ConnectionProbe& fn) {
+  const ConnectionSettings s = Settings();
+  const std::string problem = DatabaseNameProblem(s.cDatabase);
+  if (!problem.empty()) return {false, {}, false, problem};
+  if (!fn) return {false, {}, true, {}};
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  const ConnectionAnswer answer = probe_(Settings());
+  ConnectionAnswer answer = fn(s);
   QApplication::restoreOverrideCursor();
+  return answer;
+}
+
+void TConnectionDialog::Test() {
+  ShowAnswer(Run(probe_));
+}
+
+void TConnectionDialog::accept() {
+  const ConnectionAnswer answer = Run(apply_);
+  if (answer.lReady) {
+    QDialog::accept();
+    return;
+  }
   ShowAnswer(answer);
 }
 
 void TConnectionDialog::ShowAnswer(const ConnectionAnswer& answer) {
-  const QString text = ToUnicode(answer.cText);
+  const bool refusedLogin = !answer.lConnected && answer.cDetail.empty();
+  intro_->setText(refusedLogin ? QStringLiteral("Não foi possível entrar no servidor de banco de "
+                                                "dados.\nInforme um usuário que o servidor aceite:")
+                               : QStringLiteral("O primeiro uso cria o banco de dados e a tabela "
+                                                "de contatos.\nInforme um usuário que possa "
+                                                "criá-los, ou um banco de dados que já os tenha:"));
+  QString text;
+  if (answer.lConnected) {
+    text = QStringLiteral("Conectou. Servidor: ") + ToUnicode(answer.cText);
+    if (!answer.cDetail.empty())
+      text += (answer.lReady ? QStringLiteral("\n") : QStringLiteral("\nMas: ")) +
+              ToUnicode(answer.cDetail);
+  } else if (!answer.cDetail.empty()) {
+    text = ToUnicode(answer.cDetail);
+  } else if (!answer.cText.empty()) {
+    text = QStringLiteral("O servidor respondeu: ") + ToUnicode(answer.cText);
+  }
+  if (text.isEmpty()) return;
   // The log keeps the answer for whoever helps the user later; it never holds a password.
-  LOGDEBUG(std::string("velmor: connection answer: ") + answer.cText);
-  answer_->setText(answer.lConnected ? QStringLiteral("Conectou. Servidor: ") + text
-                                     : QStringLiteral("O servidor respondeu: ") + text);
+  LOGDEBUG(std::string("velmor: connection answer: ") +
+           FromUnicode(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+  answer_->setText(text);
 }
 
-bool AskConnection(ConnectionSettings& settings, const std::string& cAnswer,
-                   const ConnectionProbe& probe) {
-  TConnectionDialog dialog(settings, cAnswer, probe, QApplication::activeWindow());
+bool AskConnection(ConnectionSettings& settings, const ConnectionAnswer& answer,
+                   const ConnectionProbe& probe, const ConnectionProbe& apply) {
+  TConnectionDialog dialog(settings, answer, probe, apply, QApplication::activeWindow());
   if (dialog.exec() != QDialog::Accepted) return false;
   settings = dialog.Settings();
   return true;

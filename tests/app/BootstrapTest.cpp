@@ -15,10 +15,16 @@
 
 #include "app/AppData.h"
 #include "app/Bootstrap.h"
+#include "app/ContactTable.h"
+#include "app/ContactTableCheck.h"
 #include "app/Startup.h"
 #include "app/TIni.h"
 #include "core/AppTitle.h"
+#include "core/Cp1252.h"
 #include "core/Settings.h"
+#include "errors/ErrorLog.h"
+#include "errors/ErrorSys.h"
+#include "errors/dialog/GuiApplication.h"
 #include "tests/data/mariadb/SourceTestSupport.h"
 #include "tests/support/SilentListener.h"
 
@@ -43,6 +49,19 @@ std::string ExpectedIni(const std::string& server, const std::string& database,
                         const std::string& user, const std::string& password) {
   return "[BANCO]\r\ncSistema=velmor\r\ncServidor=" + server + "\r\ncBanco=" + database +
          "\r\ncUsuario=" + user + "\r\ncSenha=" + password + "\r\nnPorta=3306.00000\r\n";
+}
+
+// sql with {0} standing for the database and {1} for the user.
+std::string Fill(std::string sql, const std::string& database, const std::string& user) {
+  for (auto at = sql.find("{0}"); at != std::string::npos; at = sql.find("{0}"))
+    sql.replace(at, 3, database);
+  for (auto at = sql.find("{1}"); at != std::string::npos; at = sql.find("{1}"))
+    sql.replace(at, 3, user);
+  return sql;
+}
+
+bool Contains(const std::string& cText, const std::string& cPart) {
+  return cText.find(Utf8ToCp1252(cPart)) != std::string::npos;
 }
 
 class Bootstrap : public ::testing::Test {
@@ -77,6 +96,36 @@ class Bootstrap : public ::testing::Test {
   void Admin(std::initializer_list<std::string> statements) {
     for (const std::string& sql : statements)
       EXPECT_SQL(admin, admin.Execute(sql)) << sql;
+  }
+
+  // A fresh user (password "x") and database state: each statement with Fill's places.
+  void Prepare(const std::vector<std::string>& statements) {
+    Admin({"DROP DATABASE IF EXISTS " + database, "DROP USER IF EXISTS '" + user + "'@'%'",
+           "CREATE USER '" + user + "'@'%' IDENTIFIED BY 'x'"});
+    for (const std::string& sql : statements)
+      Admin({Fill(sql, database, user)});
+  }
+
+  bool DatabaseExists(const std::string& name) {
+    return admin
+               .QueryValue(
+                   "SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = '" + name +
+                   "'")
+               .AsInteger() > 0;
+  }
+
+  std::vector<std::string> TablesOf(const std::string& name) {
+    std::vector<std::string> found;
+    const Value rows =
+        admin.QueryArray("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" +
+                         name + "' ORDER BY TABLE_NAME");
+    for (const Value& row : rows.Items())
+      found.emplace_back(row[1].AsText());
+    return found;
+  }
+
+  ConnectionSettings Typed(const std::string& cDatabase) const {
+    return {firstrun::kHost, 3306, user, "x", cDatabase};
   }
 
   std::string database, user, dir, ini;
@@ -342,6 +391,187 @@ TEST_F(Bootstrap, RefusedCreationShowsWhyAndWritesNoFile) {
   }
 }
 
+TEST_F(Bootstrap, ProbeChecksTheRightsAndTheTableTheFirstRunNeeds) {
+  const std::string table =
+      "CREATE TABLE {0}.contatos (CODIGO INT(10) NOT NULL AUTO_INCREMENT PRIMARY KEY, "
+      "NOME CHAR(50) NULL)";
+  struct Case {
+    const char* name;
+    std::vector<std::string> before;  // Fill's places
+    bool lReady;
+    std::vector<std::string> detail;  // parts of the answer's detail (UTF-8)
+  };
+  const std::vector<Case> cases = {
+      {"no CREATE on the server, database missing",
+       {},
+       false,
+       {"não tem o direito CREATE no servidor", "[# 1142]"}},
+      {"no CREATE on the existing empty database",
+       {"CREATE DATABASE {0}", "GRANT SELECT ON {0}.* TO '{1}'@'%'"},
+       false,
+       {"não tem o direito CREATE no banco de dados", "[# 1142]"}},
+      {"CREATE through a name pattern, database missing",
+       {"GRANT ALL ON `{0}%`.* TO '{1}'@'%'"},
+       true,
+       {"serão criados"}},
+      {"CREATE through a role",
+       {"DROP ROLE IF EXISTS {1}_r", "CREATE ROLE {1}_r", "GRANT CREATE ON {0}.* TO {1}_r",
+        "GRANT {1}_r TO '{1}'@'%'", "SET DEFAULT ROLE {1}_r FOR '{1}'@'%'"},
+       true,
+       {"serão criados"}},
+      {"the database holds other tables",
+       {"CREATE DATABASE {0}", "CREATE TABLE {0}.outra (k INT)", "GRANT ALL ON {0}.* TO '{1}'@'%'"},
+       false,
+       {"tem outras tabelas"}},
+      {"a contact table without NOME",
+       {"CREATE DATABASE {0}", table, "ALTER TABLE {0}.contatos CHANGE NOME APELIDO CHAR(50)",
+        "GRANT SELECT ON {0}.* TO '{1}'@'%'"},
+       false,
+       {"não tem a coluna NOME"}},
+      {"a contact table that fits needs no CREATE",
+       {"CREATE DATABASE {0}", table, "GRANT SELECT ON {0}.* TO '{1}'@'%'"},
+       true,
+       {"já tem a tabela contatos"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Prepare(c.before);
+    const std::vector<std::string> tablesBefore = TablesOf(database);
+    const bool existed = DatabaseExists(database);
+    recorder.boxes.clear();
+    const ConnectionAnswer answer = ProbeConnection(Typed(database));
+    EXPECT_TRUE(answer.lConnected);
+    EXPECT_EQ(answer.lReady, c.lReady) << answer.cDetail;
+    for (const std::string& part : c.detail)
+      EXPECT_TRUE(Contains(answer.cDetail, part)) << Cp1252ToUtf8(answer.cDetail);
+    // The check itself creates nothing.
+    EXPECT_EQ(DatabaseExists(database), existed);
+    EXPECT_EQ(TablesOf(database), tablesBefore);
+    EXPECT_TRUE(recorder.boxes.empty());
+  }
+  Admin({"DROP ROLE IF EXISTS " + user + "_r"});
+}
+
+TEST_F(Bootstrap, ARefusedSetUpGoesBackToTheDialogWithTheServersReason) {
+  // A user the server lets in without any right to create.
+  Prepare({});
+  const ConnectionAnswer answer = SetUpFirstRun(Typed(database), ini);
+  EXPECT_TRUE(answer.lConnected);
+  EXPECT_FALSE(answer.lReady);
+  EXPECT_TRUE(Contains(answer.cDetail, "CREATE command denied")) << answer.cDetail;
+  EXPECT_TRUE(recorder.boxes.empty());
+  EXPECT_FALSE(std::filesystem::exists(ini));
+  EXPECT_FALSE(DatabaseExists(database));
+
+  // The same settings once the right is granted: set up, file written.
+  Admin({"GRANT ALL ON " + database + ".* TO '" + user + "'@'%'"});
+  const ConnectionAnswer granted = SetUpFirstRun(Typed(database), ini);
+  EXPECT_TRUE(granted.lReady) << granted.cDetail;
+  EXPECT_EQ(TablesOf(database), std::vector<std::string>{"contatos"});
+  EXPECT_EQ(FileBytes(ini), ExpectedIni(firstrun::kHost, database, user, "x"));
+  EXPECT_TRUE(recorder.boxes.empty());
+  EXPECT_FALSE(oDS.lConnected());
+  EXPECT_TRUE(oDS.lDisplayErrors);
+}
+
+TEST_F(Bootstrap, ADatabaseNameThatIsNotPlainIsRefusedAsTyped) {
+  Prepare({"GRANT ALL ON *.* TO '{1}'@'%'"});
+  const std::vector<std::string> names = {
+      "velmor`; DROP DATABASE mysql; --",
+      "agenda nova",
+      "",
+      std::string(65, 'a'),
+      Utf8ToCp1252("ação"),
+  };
+  for (const std::string& name : names) {
+    SCOPED_TRACE(Cp1252ToUtf8(name));
+    recorder.boxes.clear();
+    const std::string problem = DatabaseNameProblem(name);
+    ASSERT_FALSE(problem.empty());
+    EXPECT_NE(problem.find(name), std::string::npos) << Cp1252ToUtf8(problem);
+
+    const ConnectionAnswer probed = ProbeConnection(Typed(name));
+    EXPECT_FALSE(probed.lReady);
+    EXPECT_EQ(probed.cDetail, problem);
+    const ConnectionAnswer setUp = SetUpFirstRun(Typed(name), ini);
+    EXPECT_FALSE(setUp.lReady);
+    EXPECT_EQ(setUp.cDetail, problem);
+    EXPECT_TRUE(recorder.boxes.empty());
+
+    EXPECT_FALSE(VERIFICABANCO(Value(), Value(user), Value("x"), Value(name), Value(), ini));
+    ASSERT_EQ(recorder.boxes.size(), 1u);
+    EXPECT_EQ(recorder.boxes[0].cText, problem);
+    EXPECT_FALSE(std::filesystem::exists(ini));
+  }
+  EXPECT_TRUE(DatabaseExists("mysql"));
+  EXPECT_FALSE(DatabaseExists("velmordropdatabasemysql"));
+  for (const char* plain : {"velmor", "Agenda_2", "123"})
+    EXPECT_EQ(DatabaseNameProblem(plain), "") << plain;
+}
+
+TEST_F(Bootstrap, AContactTableThatDoesNotFitIsNamed) {
+  struct Case {
+    const char* name;
+    const char* columns;  // "" for no table at all
+    int nCode;            // 0: fits
+  };
+  const std::vector<Case> cases = {
+      {"as the first run makes it", "", 0},
+      {"NOME renamed", "CODIGO INT(10) NOT NULL PRIMARY KEY, APELIDO CHAR(50)",
+       tablecode::kNoColumn},
+      {"CODIGO renamed", "ID INT(10) NOT NULL PRIMARY KEY, NOME CHAR(50)", tablecode::kNoColumn},
+      {"CODIGO as text", "CODIGO VARCHAR(10) NOT NULL PRIMARY KEY, NOME CHAR(50)",
+       tablecode::kWrongType},
+      {"NOME as a number", "CODIGO INT(10) NOT NULL PRIMARY KEY, NOME INT", tablecode::kWrongType},
+      {"other case, wider types and more columns",
+       "codigo BIGINT UNSIGNED NOT NULL PRIMARY KEY, nome VARCHAR(80), FONE CHAR(20)", 0},
+      {"no table", nullptr, tablecode::kNoTable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Admin({"DROP DATABASE IF EXISTS " + database, "CREATE DATABASE " + database});
+    if (c.columns != nullptr && *c.columns)
+      Admin({"CREATE TABLE " + database + ".contatos (" + c.columns + ")"});
+    if (c.columns != nullptr && !*c.columns) Admin({"USE " + database, kCreateContactTable});
+    const std::optional<TableMisfit> misfit = ContactTableMisfit(admin, database);
+    EXPECT_EQ(misfit ? misfit->nCode : 0, c.nCode)
+        << (misfit ? Cp1252ToUtf8(misfit->cDescription) : "");
+  }
+}
+
+// Runs the start-up check on a data source for database in a child process under the
+// program's error handler; the error dialog writes its message to standard error.
+[[noreturn]] void CheckTableInChild(const std::string& dir, const std::string& database) {
+  if (::chdir(dir.c_str()) != 0) std::_Exit(9);
+  ErrorSys();
+  SetShowErrorHook([](const std::string& cMessage, const std::vector<std::string>&) {
+    std::fprintf(stderr, "ERROR DIALOG %s\n", Cp1252ToUtf8(cMessage).c_str());
+    return 1;
+  });
+  static TMariaDBDataSource ds;
+  UseTestServer(ds);
+  static_cast<void>(ds.SetDatabase(database));
+  std::_Exit(RunProtectedMain([] {
+    CheckContactTable(ds);
+    std::fprintf(stderr, "MAIN WINDOW\n");
+  }));
+}
+
+TEST_F(Bootstrap, ARenamedNameColumnIsARunTimeErrorAtStartUp) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  Admin({"CREATE DATABASE " + database, "USE " + database, kCreateContactTable,
+         "ALTER TABLE contatos CHANGE NOME APELIDO CHAR(50)"});
+  admin.Disconnect();
+  EXPECT_EXIT(CheckTableInChild(dir, database), ::testing::ExitedWithCode(1),
+              "ERROR DIALOG .*A tabela de contatos não tem a coluna NOME: " + database +
+                  "\\.contatos.*CODIGO int\\(10\\).*APELIDO char\\(50\\)");
+  const std::string log = Cp1252ToUtf8(FileBytes(dir + kErrorLogName));
+  EXPECT_NE(log.find("A tabela de contatos não tem a coluna NOME"), std::string::npos) << log;
+  ASSERT_SQL(admin, admin.Connect());
+  // Nothing was sent to the table.
+  EXPECT_EQ(admin.QueryValue("SELECT COUNT(*) FROM " + database + ".contatos").AsInteger(), 0);
+}
+
 // --- Start-up -------------------------------------------------------------------------------
 
 // Runs start-up in a child process with a first-run step that fails for want of privilege;
@@ -350,6 +580,11 @@ TEST_F(Bootstrap, RefusedCreationShowsWhyAndWritesNoFile) {
                                             const std::string& database, int nAnswer) {
   if (::chdir(dir.c_str()) != 0) std::_Exit(9);
   static TMariaDBDataSource childDs;
+  ErrorSys();
+  SetShowErrorHook([](const std::string& cMessage, const std::vector<std::string>&) {
+    std::fprintf(stderr, "ERROR DIALOG %s\n", Cp1252ToUtf8(cMessage).c_str());
+    return 1;
+  });
   Platform().messageBox = [nAnswer](const MessageBoxRequest& r) {
     std::fprintf(stderr, "BOX %s|%s\n", r.cCaption.c_str(), r.cText.c_str());
     return (r.nFlags & mb::kButtonMask) == mb::kRetryCancel ? nAnswer : idbutton::kOk;
@@ -358,12 +593,14 @@ TEST_F(Bootstrap, RefusedCreationShowsWhyAndWritesNoFile) {
     if (AppData().Get("oDS").IsNil()) AppData().Set("oDS", Value::Object(&childDs));
     return VERIFICABANCO(Value(), Value(user), Value("x"), Value(database), Value(), cIni);
   };
+  // As the program's own: the contact table is checked before the window is made.
   Startup().createMainWindow = [] {
+    CheckContactTable(*dynamic_cast<TMariaDBDataSource*>(AppData().Get("oDS").AsObject()));
     std::fprintf(stderr, "MAIN WINDOW\n");
     std::fflush(stderr);
     std::_Exit(3);
   };
-  INISYSTEM();
+  RunProtectedMain([] { INISYSTEM(); });
   std::_Exit(8);
 }
 
@@ -380,10 +617,13 @@ TEST_F(Bootstrap, StartUpAsksRetryOrCancelAfterARefusedBootstrap) {
   // Cancel ends the program before any window.
   EXPECT_EXIT(StartWithRefusedBootstrap(dir, user, database, idbutton::kCancel),
               ::testing::ExitedWithCode(0), boxes);
-  // Retry goes on to the main window.
+  // Retry goes on towards the main window, but never opens one on a database without the
+  // contact table (here information_schema, where the refused set-up left the source).
   EXPECT_EXIT(StartWithRefusedBootstrap(dir, user, database, idbutton::kRetry),
-              ::testing::ExitedWithCode(3), boxes + ".*MAIN WINDOW");
+              ::testing::ExitedWithCode(1),
+              boxes + ".*ERROR DIALOG .*A tabela de contatos não existe: information_schema");
   EXPECT_FALSE(std::filesystem::exists(dir + "velmor.INI"));
+  EXPECT_TRUE(std::filesystem::exists(dir + kErrorLogName));
   ASSERT_SQL(admin, admin.Connect());
 }
 

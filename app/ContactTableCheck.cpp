@@ -1,0 +1,102 @@
+#include "app/ContactTableCheck.h"
+
+#include "app/ContactTable.h"
+#include "core/Cp1252.h"
+#include "core/Quit.h"
+#include "core/TextHelpers.h"
+#include "data/mariadb/MariaDBDataSource.h"
+#include "errors/ErrorSys.h"
+
+namespace velmor {
+
+namespace {
+
+// The server's answers for a table that is not there (the second in information_schema).
+constexpr long long kNoSuchTable = 1146;
+constexpr long long kUnknownTable = 1109;
+
+// The type's name without its width or attributes: "int(10) unsigned" gives "int".
+std::string TypeName(const std::string& cType) {
+  std::string name = LowerAscii(cType);
+  const std::size_t end = name.find_first_of("( ");
+  return end == std::string::npos ? name : name.substr(0, end);
+}
+
+bool IsIntegerType(const std::string& cType) {
+  const std::string name = TypeName(cType);
+  return name == "tinyint" || name == "smallint" || name == "mediumint" || name == "int" ||
+         name == "integer" || name == "bigint";
+}
+
+bool IsCharacterType(const std::string& cType) {
+  const std::string name = TypeName(cType);
+  return name == "char" || name == "varchar";
+}
+
+}  // namespace
+
+std::optional<TableMisfit> ContactTableMisfit(TMariaDBDataSource& ds, const std::string& cSchema) {
+  // NOTE: the server resolves the name exactly as it will when the table is opened, so a
+  // table found here is the one the window works on, whatever the server's case rules.
+  std::string sql = std::string("SHOW COLUMNS FROM `") + kContactTable + "`";
+  if (!cSchema.empty()) sql += " IN `" + cSchema + "`";
+  Value rows = Value::NewArray();
+  if (!ds.Execute(sql, {}, &rows)) {
+    if (ds.nLastError != kNoSuchTable && ds.nLastError != kUnknownTable) return std::nullopt;
+    return TableMisfit{tablecode::kNoTable, Utf8ToCp1252("A tabela de contatos não existe"),
+                       Value::NewArray()};
+  }
+  TableMisfit misfit{0, {}, Value::NewArray()};
+  std::string codigo, nome;
+  bool hasCodigo = false, hasNome = false;
+  for (const Value& row : rows.Items()) {
+    const std::string name(row[1].AsText());
+    const std::string type(row[2].AsText());
+    misfit.aColumns.Append(Value(name + " " + type));
+    if (LowerAscii(name) == "codigo") {
+      hasCodigo = true;
+      codigo = type;
+    } else if (LowerAscii(name) == "nome") {
+      hasNome = true;
+      nome = type;
+    }
+  }
+  const auto fail = [&](int nCode, const std::string& cText) {
+    misfit.nCode = nCode;
+    misfit.cDescription = Utf8ToCp1252(cText);
+    return misfit;
+  };
+  if (!hasCodigo) return fail(tablecode::kNoColumn, "A tabela de contatos não tem a coluna CODIGO");
+  if (!hasNome) return fail(tablecode::kNoColumn, "A tabela de contatos não tem a coluna NOME");
+  if (!IsIntegerType(codigo))
+    return fail(tablecode::kWrongType,
+                "A coluna CODIGO não é de números inteiros (" + codigo + ")");
+  if (!IsCharacterType(nome))
+    return fail(tablecode::kWrongType, "A coluna NOME não é de caracteres (" + nome + ")");
+  return std::nullopt;
+}
+
+void CheckContactTable(TMariaDBDataSource& ds) {
+  const bool display = ds.lDisplayErrors;
+  ds.lDisplayErrors = false;
+  std::optional<TableMisfit> misfit;
+  if (ds.Connect()) misfit = ContactTableMisfit(ds);
+  ds.Disconnect();
+  ds.lDisplayErrors = display;
+  if (!misfit) return;
+
+  TError e;
+  e.SubSystem = Value("VELMOR");
+  e.SubCode = Value(static_cast<long long>(misfit->nCode));
+  e.Severity = severity::kError;
+  e.Description = Value(misfit->cDescription);
+  e.Operation = ds.cDatabase() + "." + kContactTable;
+  e.Args = misfit->aColumns;
+  static_cast<void>(RaiseError(e));
+  // The handler let the program go on (only a handler of its own does): still nothing
+  // may work on that table.
+  SetErrorLevel(1);
+  QUIT();
+}
+
+}  // namespace velmor
