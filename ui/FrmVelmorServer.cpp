@@ -176,7 +176,8 @@ bool frmVelmor::SaveContact(TNovoContato& oDlg, bool lEdita, bool* lSaved) {
 
 void frmVelmor::EditAgain(TNovoContato& oDlg, bool lEdita, const Value& oTyped) {
   if (!oDT->lOnEdit()) oDlg.FormInitialize(&oDlg);
-  if (!lEdita) oDlg.oGetCodigo->SetText(PEGACODIGO(oDB));
+  // Without a server the next code cannot be known; asking would only wait once more.
+  if (!lEdita) oDlg.oGetCodigo->SetText(oDB->lConnected() ? PEGACODIGO(oDB) : std::string());
   if (oDT->lOnEdit()) {
     if (TDataField* name = oDT->oFieldByName("nome")) static_cast<void>(name->SetValue(oTyped));
   }

@@ -44,7 +44,7 @@ for r in $(seq 1 "$rounds"); do
     open_editor Novo "$name"
     gravar
     # The only true answer for a save to a server that is up: it was saved.
-    wait_seconds=120 expect_box "Sucesso" "n.o foi|perdeu|Server|\[[0-9]+\]" "busy-saved-$r-$k.png"
+    wait_seconds=120 expect_box "Sucesso" "n.o foi|not|perdeu|lost|Server|\[[0-9]+\]" "busy-saved-$r-$k.png"
     no_window Contatos || fail "the editor stayed open after '$name' was saved"
     saved+=("$(tr a-z A-Z <<<"$name")")
   done

@@ -150,7 +150,7 @@ lost_save() {
   expect_status "Aguardando"
   wait_seconds=45 expect_box "2013" "Sucesso" "faults-answer-lost-$fate.png"
   # The list cannot be read while the server is away: the editor stays, with the name.
-  wait_seconds=30 expect_box "conex" "Sucesso" "faults-read-owed-$fate.png"
+  wait_seconds=30 expect_box "conex|connection" "Sucesso" "faults-read-owed-$fate.png"
   editor_open || fail "the editor closed although nobody knows whether the contact was stored"
   import -window root "$artifacts/faults-editor-kept-$fate.png"
   if [ "$fate" = killed ]; then
