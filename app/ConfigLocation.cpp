@@ -21,6 +21,11 @@ bool FileExists(const std::string& cPath) {
   return ::stat(cPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// A regular file this process may read (by its effective ids, as open() judges).
+bool FileReadable(const std::string& cPath) {
+  return FileExists(cPath) && ::faccessat(AT_FDCWD, cPath.c_str(), R_OK, AT_EACCESS) == 0;
+}
+
 bool IsFolder(const std::string& cPath) {
   struct stat st {};
   return ::stat(cPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -105,8 +110,10 @@ ConfigLocation LocateConfiguration(const ConfigPlaces& places,
                                    const std::function<bool(const std::string&)>& usersOwn) {
   ConfigLocation location;
   location.cPath = places.cProgramDir + places.cFileName;
-  if (usersOwn(places.cProgramDir) &&
-      (FileExists(location.cPath) || writable(places.cProgramDir))) {
+  if (usersOwn(places.cProgramDir)) {
+    if (FileExists(location.cPath) || writable(places.cProgramDir)) return location;
+  } else if (FileReadable(location.cPath)) {
+    // Only read: a first run, the one time the file is written, never starts from here.
     return location;
   }
 

@@ -1,9 +1,11 @@
 #pragma once
 // Where the configuration file of a run lives. A program started from its build folder or
 // from a copy in the user's own folder keeps the file beside itself; an installed one
-// keeps it in the user's configuration folder, for every user, root included: a file
-// root left beside an installed program would hold root's password for everyone and
-// stop every other user, who cannot read it.
+// keeps it in the user's configuration folder, for every user, root included. A file
+// beside an installed program is read when this user may read it: an administrator may
+// put one there for everybody. One this user cannot read (root's own, holding root's
+// password) is passed over, so it stops no other user; and nothing is ever written
+// beside a program whose folder is not the user's.
 
 #include <functional>
 #include <string>
@@ -40,11 +42,13 @@ bool FolderWritable(const std::string& cFolder);
 // them. A folder that does not exist belongs to nobody.
 bool ProgramFolderIsUsers(const std::string& cFolder);
 
-// In this order, when the program's folder belongs to the user: a file beside the
-// program; the program's folder when it is writable. Then: a file in the user's
-// configuration folder ($XDG_CONFIG_HOME/<app>, else $HOME/.config/<app>); that folder,
-// made owner-only with any missing parent when needed, when it is writable. Otherwise
-// cPath is beside the program, lWritable is false and cUnwritable names the user's folder.
+// In this order: a file beside the program, when the program's folder belongs to the user
+// (read or not: an unreadable one of the user's is reported, never set up again) or when
+// this process may read it; the program's folder when it belongs to the user and is
+// writable. Then: a file in the user's configuration folder ($XDG_CONFIG_HOME/<app>, else
+// $HOME/.config/<app>); that folder, made owner-only with any missing parent when needed,
+// when it is writable. Otherwise cPath is beside the program, lWritable is false and
+// cUnwritable names the user's folder.
 ConfigLocation LocateConfiguration(
     const ConfigPlaces& places,
     const std::function<bool(const std::string&)>& writable = FolderWritable,

@@ -62,12 +62,17 @@ initialise_datadir() {
 # Gives root the first-run password on the server of SOCKET. A fresh data directory has
 # root accounts for several hosts (localhost, 127.0.0.1, ::1 and the host's name); every
 # one a client can reach gets the password, in one session, so no account is left open.
+# False, saying why, when the accounts cannot be read or changed: a password left unset
+# must never be recorded as set.
 set_root_password() {
   local socket=$1 password sql
   password=$(default_password)
   sql=$(mariadb --no-defaults --socket="$socket" -uroot -N -B \
-        -e "SELECT CONCAT('ALTER USER ''root''@''', REPLACE(Host, '''', ''''''), ''' IDENTIFIED BY ''', REPLACE('$(printf '%s' "$password" | sed "s/'/''/g")', '''', ''''''), ''';') FROM mysql.user WHERE User = 'root';")
-  printf '%s\nFLUSH PRIVILEGES;\n' "$sql" | mariadb --no-defaults --socket="$socket" -uroot
+        -e "SELECT CONCAT('ALTER USER ''root''@''', REPLACE(Host, '''', ''''''), ''' IDENTIFIED BY ''', REPLACE('$(printf '%s' "$password" | sed "s/'/''/g")', '''', ''''''), ''';') FROM mysql.user WHERE User = 'root';") ||
+    { echo "Root's accounts on $socket could not be read." >&2; return 1; }
+  [ -n "$sql" ] || { echo "The server on $socket has no root account." >&2; return 1; }
+  printf '%s\nFLUSH PRIVILEGES;\n' "$sql" | mariadb --no-defaults --socket="$socket" -uroot ||
+    { echo "Root's password could not be set on $socket." >&2; return 1; }
 }
 
 # Waits until the server of process PID answers on SOCKET and PORT, as long as it runs, at

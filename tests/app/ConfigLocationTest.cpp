@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -77,7 +79,7 @@ TEST_F(ConfigLocationTest, ChoosesThePlaceThatCanHoldTheFile) {
     bool programWritable;
     bool userWritable;       // the user's folder, once it exists
     bool programOwn;         // the program's folder belongs to the user
-    const char* fileAt;      // a file that exists before the start ("" none)
+    const char* fileAt;      // files that exist before the start, blank-separated ("" none)
     const char* configHome;  // $XDG_CONFIG_HOME
     const char* home;        // $HOME
     const char* expected;    // the file chosen, below the test's root
@@ -106,18 +108,27 @@ TEST_F(ConfigLocationTest, ChoosesThePlaceThatCanHoldTheFile) {
        "xdg/velmor"},
       {"no home at all", false, true, true, "", "", "", "prog/velmor.INI", false, ""},
       // An installed program: its folder serves every user, even one who may write it
-      // (root), and a file someone left beside it is not read.
+      // (root), so nothing is set up there; but a file an administrator put beside it is
+      // read by everyone who may read it, before a file of the user's own.
       {"installed, folder writable by this user", true, true, false, "", "xdg", "home",
        "xdg/velmor/velmor.INI", true, ""},
-      {"installed, a file left beside it", true, true, false, "prog/velmor.INI", "xdg", "home",
-       "xdg/velmor/velmor.INI", true, ""},
+      {"installed, a file put beside it", true, true, false, "prog/velmor.INI", "xdg", "home",
+       "prog/velmor.INI", true, ""},
+      {"installed read-only, a file put beside it", false, false, false, "prog/velmor.INI", "xdg",
+       "home", "prog/velmor.INI", true, ""},
+      {"installed, a file beside it wins over a user file", false, true, false,
+       "prog/velmor.INI xdg/velmor/velmor.INI", "xdg", "home", "prog/velmor.INI", true, ""},
+      {"installed, a file beside it and no home", false, true, false, "prog/velmor.INI", "", "",
+       "prog/velmor.INI", true, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(root_ + "/xdg");
     fs::remove_all(root_ + "/home/.config");
     fs::remove(root_ + "/prog/velmor.INI");
-    if (*c.fileAt != '\0') Touch(root_ + "/" + c.fileAt);
+    std::istringstream files(c.fileAt);
+    for (std::string file; files >> file;)
+      Touch(root_ + "/" + file);
     const ConfigPlaces places = Places(c.configHome, c.home);
     const std::string program = places.cProgramDir;
     const auto writable = [&](const std::string& cFolder) {
@@ -150,6 +161,40 @@ TEST_F(ConfigLocationTest, UserFolderIsMadeOwnerOnlyWithItsMissingParents) {
   fs::permissions(root_ + "/xdg/nested/velmor", fs::perms(0750));
   EXPECT_EQ(LocateConfiguration(places, programReadOnly).cPath, location.cPath);
   EXPECT_EQ(Mode(root_ + "/xdg/nested/velmor"), 0750u);
+}
+
+TEST_F(ConfigLocationTest, AFileBesideAnotherUsersProgramIsUsedOnlyWhenItCanBeRead) {
+  // Root's own file beside an installed program holds root's password: to everyone else
+  // it is not there, and they set up in their own folders instead of being stopped by it.
+  const ConfigPlaces places = Places("xdg", "home");
+  const std::string beside = places.cProgramDir + places.cFileName;
+  const std::string user = root_ + "/xdg/velmor/velmor.INI";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"readable file", [&] { Touch(beside); }, beside},
+      {"a folder of that name", [&] { fs::create_directories(beside); }, user},
+      // Mode bits do not stop root, who reads the file as it is.
+      {"no read permission",
+       [&] {
+         Touch(beside);
+         fs::permissions(beside, fs::perms::owner_write);
+       },
+       ::geteuid() == 0 ? beside : user},
+  };
+  const auto foreign = [](const std::string&) { return false; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(beside);
+    fs::remove_all(root_ + "/xdg");
+    c.make();
+    const ConfigLocation location = LocateConfiguration(places, FolderWritable, foreign);
+    EXPECT_EQ(location.cPath, c.expected);
+    EXPECT_TRUE(location.lWritable);
+  }
 }
 
 bool RootOwnedByMe() {
