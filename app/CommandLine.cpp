@@ -238,6 +238,7 @@ int Import(const Command& c) {
       Out(stderr, MsgText(msg::kCanceled));
       return kFailed;
     case ImportResult::kFailed:
+    case ImportResult::kAnswerLost:
       break;
   }
   Out(stderr, result.cError);

@@ -178,9 +178,16 @@ ImportResult ImportContacts(TDataSource& oDS, const std::vector<FileContact>& aC
     return result;
   }
   if (!oDS.Execute("COMMIT")) {
+    result.nFirstCode = 0;
+    if (oDS.LastOutcome().eKind == Outcome::kAnswerLost) {
+      // NOTE: the server may have committed: saying "nothing imported" could be untrue, and
+      // a rollback now would run on another connection, outside the transaction.
+      result.nStatus = ImportResult::kAnswerLost;
+      result.cError = MsgText(msg::kCommitAnswerLost, {oDS.LastOutcome().Text()});
+      return result;
+    }
     result.cError = ServerReason(oDS);
     Rollback(oDS);
-    result.nFirstCode = 0;
     return result;
   }
   result.nStatus = ImportResult::kDone;

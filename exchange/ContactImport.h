@@ -31,13 +31,15 @@ struct ImportOptions {
 };
 
 struct ImportResult {
-  enum Status { kDone, kCanceled, kFailed };
+  // kAnswerLost: the answer to the COMMIT never came back, so the contacts may or may not
+  // have been stored; only reading the table tells.
+  enum Status { kDone, kCanceled, kFailed, kAnswerLost };
   Status nStatus{kFailed};
   std::int64_t nInserted{0};
   std::int64_t nUpdated{0};
   std::int64_t nSkipped{0};    // existing names left out
   std::int64_t nFirstCode{0};  // the code of the first contact added; 0 when none
-  std::string cError;          // kFailed: the server's reason (Windows-1252)
+  std::string cError;          // kFailed, kAnswerLost: what to tell, with the server's reason
 };
 
 // aExists as FindExistingNames answered it (empty when lSkipExisting is off). Nothing is

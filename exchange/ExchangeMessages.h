@@ -27,6 +27,8 @@ inline constexpr int kExistingNames = 33126;
 inline constexpr int kImported = 33127;
 inline constexpr int kExported = 33128;
 inline constexpr int kCanceled = 33129;
+// The answer to the import's COMMIT was lost: %1 the server's reason.
+inline constexpr int kCommitAnswerLost = 33176;
 inline constexpr int kServerFailed = 33130;
 inline constexpr int kNothingImported = 33131;
 inline constexpr int kMixedEncoding = 33132;

@@ -232,6 +232,12 @@ void ImportContactFile(frmVelmor& oForm, const QString& cPath) {
     MSGSTOP(Value(result.cError));
     return;
   }
+  if (result.nStatus == ImportResult::kAnswerLost) {
+    // The table tells what the server kept.
+    if (TDataSet* oDT = oForm.oDT; oDT != nullptr && oDT->lOpen()) oDT->Refresh(false);
+    MSGSTOP(Value(result.cError));
+    return;
+  }
   if (TDataSet* oDT = oForm.oDT; oDT != nullptr && oDT->lOpen()) {
     oDT->Refresh(true);
     if (result.nFirstCode > 0)

@@ -152,7 +152,8 @@ class frmVelmor : public QWidget {
   void EditAgain(TNovoContato& oDlg, bool lEdita, const Value& oTyped);
   // A save whose answer was lost: tells the user at once, reads the rows again and, when
   // that tells, says whether the server stored it; true when it did.
-  bool SettleLostSave(TNovoContato& oDlg, bool lEdita, const CommandOutcome& oOutcome);
+  bool SettleLostSave(TNovoContato& oDlg, bool lEdita, const Value& oTyped,
+                      const CommandOutcome& oOutcome);
   // Whether the rows read again hold the save lostSave_ describes (then current).
   bool LostSaveStored();
   // The codes of the rows held whose name is xName.

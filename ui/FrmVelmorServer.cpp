@@ -154,7 +154,7 @@ bool frmVelmor::SaveContact(TNovoContato& oDlg, bool lEdita, bool* lSaved) {
   // The dataset cancelled the edit; the row held is as the server last gave it.
   switch (outcome.eKind) {
     case Outcome::kAnswerLost:
-      *lSaved = SettleLostSave(oDlg, lEdita, outcome);
+      *lSaved = SettleLostSave(oDlg, lEdita, typed, outcome);
       return *lSaved;
     case Outcome::kGone:
       MSGSTOP(Message(33201));
@@ -183,10 +183,11 @@ void frmVelmor::EditAgain(TNovoContato& oDlg, bool lEdita, const Value& oTyped) 
   }
 }
 
-bool frmVelmor::SettleLostSave(TNovoContato& oDlg, bool lEdita, const CommandOutcome& oOutcome) {
+bool frmVelmor::SettleLostSave(TNovoContato& oDlg, bool lEdita, const Value& oTyped,
+                               const CommandOutcome& oOutcome) {
   LostSave lost;
   lost.lEdita = lEdita;
-  lost.xName = oDlg.oGetNome->ControlValue();
+  lost.xName = oTyped;
   TDataField* code = oDT->oFieldByName("codigo");
   if (lEdita && code != nullptr) lost.nCode = code->GetValue().AsInteger();
   if (!lEdita) lost.aBefore = CodesNamed(lost.xName);

@@ -168,8 +168,11 @@ lost_save() {
   expect_box "Sucesso" "" "faults-lost-save-settled-$fate.png"
   no_window Contatos || fail "the editor stayed open after the save"
   expect_once "$3" "$upper"
+  # NOTE: counted over every connection: a restarted server numbers its connections from 1
+  # again, and this test runs alone.
   local inserts
-  inserts=$(program_statements | grep -c "INSERT INTO contatos( NOME ) VALUES( '$upper' )" || true)
+  inserts=$(sql -e "SELECT COUNT(*) FROM mysql.general_log WHERE command_type = 'Query'
+                      AND CONVERT(argument USING latin1) = 'INSERT INTO contatos( NOME ) VALUES( ''$upper'' )'")
   [ "$inserts" = 1 ] || fail "the lost save of $upper reached the server $inserts times"
 }
 
