@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "app/AppData.h"
-#include "app/ContactTable.h"
 #include "app/ContactTableCheck.h"
 #include "app/Startup.h"
 #include "app/TIni.h"
@@ -14,6 +13,7 @@
 #include "core/MessageBox.h"
 #include "core/TextHelpers.h"
 #include "core/ToString.h"
+#include "data/dataset/ContactTable.h"
 #include "data/dataset/DataErrors.h"
 #include "data/mariadb/MariaDBDataSource.h"
 
@@ -78,7 +78,7 @@ TablesSeen TablesIn(TMariaDBDataSource& ds, const std::string& cDatabase) {
   TablesSeen seen;
   seen.aTables = ds.QueryArray("SHOW TABLES IN " + Quoted(cDatabase));
   for (const Value& row : seen.aTables.Items()) {
-    if (LowerAscii(row[1].AsText()) == kContactTable) seen.lContacts = true;
+    if (LowerAscii(row[1].AsText()) == contact::kTable) seen.lContacts = true;
   }
   return seen;
 }
@@ -134,7 +134,7 @@ SetUpResult SetUp(TMariaDBDataSource& ds, const std::string& server, const std::
   // NOTE: a database holding any table at all is left alone, whether or not the
   // contact table is among them.
   if (tables.aTables.Len() == 0) {
-    if (!ds.Execute(kCreateContactTable)) {
+    if (!ds.Execute(contact::CreateTableStatement())) {
       return {SetUpEnd::kRefused, T("O servidor não criou a tabela contatos no banco de dados ") +
                                       database + ": " + ServerReason(ds)};
     }
@@ -168,7 +168,8 @@ void CheckCreateRight(TMariaDBDataSource& probe, const std::string& user,
                       const std::string& cDatabase, bool lDatabaseExists,
                       ConnectionAnswer& answer) {
   const bool done = probe.Execute("CREATE TABLE " + Quoted(cDatabase) + "." +
-                                  Quoted(kContactTable) + " (`CODIGO` INT, `CODIGO` INT)");
+                                  Quoted(contact::kTable) + " (" + Quoted(contact::kCode.cName) +
+                                  " INT, " + Quoted(contact::kCode.cName) + " INT)");
   const long long code = probe.nLastError;
   if (done || code == kDuplicateColumn || code == kTableExists) {
     answer.lReady = true;

@@ -1,9 +1,9 @@
 #include "app/ContactTableCheck.h"
 
-#include "app/ContactTable.h"
 #include "core/Cp1252.h"
 #include "core/Quit.h"
 #include "core/TextHelpers.h"
+#include "data/dataset/ContactTable.h"
 #include "data/mariadb/MariaDBDataSource.h"
 #include "errors/ErrorSys.h"
 
@@ -38,7 +38,7 @@ bool IsCharacterType(const std::string& cType) {
 std::optional<TableMisfit> ContactTableMisfit(TMariaDBDataSource& ds, const std::string& cSchema) {
   // NOTE: the server resolves the name exactly as it will when the table is opened, so a
   // table found here is the one the window works on, whatever the server's case rules.
-  std::string sql = std::string("SHOW COLUMNS FROM `") + kContactTable + "`";
+  std::string sql = std::string("SHOW COLUMNS FROM `") + contact::kTable + "`";
   if (!cSchema.empty()) sql += " IN `" + cSchema + "`";
   Value rows = Value::NewArray();
   if (!ds.Execute(sql, {}, &rows)) {
@@ -53,10 +53,10 @@ std::optional<TableMisfit> ContactTableMisfit(TMariaDBDataSource& ds, const std:
     const std::string name(row[1].AsText());
     const std::string type(row[2].AsText());
     misfit.aColumns.Append(Value(name + " " + type));
-    if (LowerAscii(name) == "codigo") {
+    if (LowerAscii(name) == contact::kCode.cField) {
       hasCodigo = true;
       codigo = type;
-    } else if (LowerAscii(name) == "nome") {
+    } else if (LowerAscii(name) == contact::kName.cField) {
       hasNome = true;
       nome = type;
     }
@@ -66,13 +66,18 @@ std::optional<TableMisfit> ContactTableMisfit(TMariaDBDataSource& ds, const std:
     misfit.cDescription = Utf8ToCp1252(cText);
     return misfit;
   };
-  if (!hasCodigo) return fail(tablecode::kNoColumn, "A tabela de contatos não tem a coluna CODIGO");
-  if (!hasNome) return fail(tablecode::kNoColumn, "A tabela de contatos não tem a coluna NOME");
+  const std::string codeColumn = contact::kCode.cName;
+  const std::string nameColumn = contact::kName.cName;
+  if (!hasCodigo)
+    return fail(tablecode::kNoColumn, "A tabela de contatos não tem a coluna " + codeColumn);
+  if (!hasNome)
+    return fail(tablecode::kNoColumn, "A tabela de contatos não tem a coluna " + nameColumn);
   if (!IsIntegerType(codigo))
     return fail(tablecode::kWrongType,
-                "A coluna CODIGO não é de números inteiros (" + codigo + ")");
+                "A coluna " + codeColumn + " não é de números inteiros (" + codigo + ")");
   if (!IsCharacterType(nome))
-    return fail(tablecode::kWrongType, "A coluna NOME não é de caracteres (" + nome + ")");
+    return fail(tablecode::kWrongType,
+                "A coluna " + nameColumn + " não é de caracteres (" + nome + ")");
   return std::nullopt;
 }
 
@@ -90,7 +95,7 @@ void CheckContactTable(TMariaDBDataSource& ds) {
   e.SubCode = Value(static_cast<long long>(misfit->nCode));
   e.Severity = severity::kError;
   e.Description = Value(misfit->cDescription);
-  e.Operation = ds.cDatabase() + "." + kContactTable;
+  e.Operation = ds.cDatabase() + "." + contact::kTable;
   e.Args = misfit->aColumns;
   static_cast<void>(RaiseError(e));
   // The handler let the program go on (only a handler of its own does): still nothing

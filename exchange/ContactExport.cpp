@@ -3,6 +3,7 @@
 #include "core/Cp1252.h"
 #include "core/Messages.h"
 #include "core/Value.h"
+#include "data/dataset/ContactTable.h"
 #include "data/dataset/DataSet.h"
 #include "data/dataset/DataSource.h"
 #include "exchange/CsvFormat.h"
@@ -113,7 +114,9 @@ bool Proceed(const ExportProgress& bProgress, ExportResult& result) {
 ExportResult ExportTable(TDataSource& oDS, const std::string& cPath, ContactFormat format,
                          const std::string& cDatabase, const ExportProgress& bProgress) {
   return Export(cPath, format, cDatabase, [&](ContactFileWriter& writer, ExportResult& result) {
-    const ResultHandle h = oDS.SQLPrepare("SELECT CODIGO, NOME FROM contatos ORDER BY CODIGO");
+    const std::string code = contact::kCode.cName;
+    const ResultHandle h = oDS.SQLPrepare("SELECT " + code + ", " + contact::kName.cName +
+                                          " FROM " + contact::kTable + " ORDER BY " + code);
     if (h == 0) {
       result.cError = MsgText(msg::kServerFailed, {oDS.LastError()});
       return false;
@@ -147,8 +150,8 @@ ExportResult ExportTable(TDataSource& oDS, const std::string& cPath, ContactForm
 ExportResult ExportDataSet(TDataSet& oDT, const std::string& cPath, ContactFormat format,
                            const std::string& cDatabase, const ExportProgress& bProgress) {
   return Export(cPath, format, cDatabase, [&](ContactFileWriter& writer, ExportResult& result) {
-    const int codeField = oDT.FieldPos("CODIGO");
-    const int nameField = oDT.FieldPos("NOME");
+    const int codeField = oDT.FieldPos(contact::kCode.cName);
+    const int nameField = oDT.FieldPos(contact::kName.cName);
     const bool saved = oDT.SaveState(true);
     bool ok = true;
     oDT.GoTop(false);

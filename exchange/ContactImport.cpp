@@ -5,6 +5,7 @@
 
 #include "core/Messages.h"
 #include "core/Value.h"
+#include "data/dataset/ContactTable.h"
 #include "data/dataset/DataSource.h"
 #include "data/dataset/SqlText.h"
 #include "exchange/ExchangeMessages.h"
@@ -28,7 +29,8 @@ std::string ServerReason(TDataSource& oDS) {
 bool StoredCodes(TDataSource& oDS, const std::vector<std::int64_t>& aCodes,
                  std::unordered_set<std::int64_t>* stored, std::string* cError) {
   for (std::size_t from = 0; from < aCodes.size(); from += kLookupBatch) {
-    std::string sql = "SELECT CODIGO FROM contatos WHERE CODIGO IN (";
+    const std::string code = contact::kCode.cName;
+    std::string sql = "SELECT " + code + " FROM " + contact::kTable + " WHERE " + code + " IN (";
     const std::size_t to = std::min(aCodes.size(), from + kLookupBatch);
     for (std::size_t i = from; i < to; ++i) {
       if (i > from) sql += ',';
@@ -82,11 +84,11 @@ bool PlanImport(TDataSource& oDS, const std::vector<FileContact>& aContacts,
 }
 
 // One statement for the rows from *nNext on, as many as fit in kStatementBytes (at least
-// one); *nNext moves past them. lUpdate writes the codes too and replaces a stored name.
-std::string BatchStatement(const std::vector<const FileContact*>& rows, bool lUpdate,
-                           std::size_t* nNext) {
-  std::string sql = lUpdate ? "INSERT INTO contatos (CODIGO, NOME) VALUES "
-                            : "INSERT INTO contatos (NOME) VALUES ";
+// one); *nNext moves past them. lUpdate writes the codes too and replaces a stored name;
+// the data source words the statement ("" when it cannot replace).
+std::string BatchStatement(const TDataSource& oDS, const std::vector<const FileContact*>& rows,
+                           bool lUpdate, std::size_t* nNext) {
+  std::string sql;
   std::size_t& i = *nNext;
   const std::size_t first = i;
   while (i < rows.size() && (i == first || sql.size() < kStatementBytes)) {
@@ -100,8 +102,11 @@ std::string BatchStatement(const std::vector<const FileContact*>& rows, bool lUp
     sql += ')';
     ++i;
   }
-  if (lUpdate) sql += " ON DUPLICATE KEY UPDATE NOME = VALUES(NOME)";
-  return sql;
+  const std::string code = contact::kCode.cName;
+  const std::string name = contact::kName.cName;
+  if (!lUpdate) return oDS.InsertRowsText(contact::kTable, {name}, sql);
+  // A stored code keeps its row and takes the file's name.
+  return oDS.InsertRowsText(contact::kTable, {code, name}, sql, {name});
 }
 
 }  // namespace
@@ -114,7 +119,8 @@ bool FindExistingNames(TDataSource& oDS, const std::vector<FileContact>& aContac
   std::unordered_set<std::string> stored;
   for (std::size_t from = 0; from < aContacts.size(); from += kLookupBatch) {
     const std::size_t to = std::min(aContacts.size(), from + kLookupBatch);
-    std::string sql = "SELECT NOME FROM contatos WHERE NOME IN (";
+    const std::string name = contact::kName.cName;
+    std::string sql = "SELECT " + name + " FROM " + contact::kTable + " WHERE " + name + " IN (";
     for (std::size_t i = from; i < to; ++i) {
       if (i > from) sql += ',';
       sql += SqlTextLiteral(aContacts[i].cName);
@@ -156,9 +162,9 @@ ImportResult ImportContacts(TDataSource& oDS, const std::vector<FileContact>& aC
     std::size_t next = 0;
     while (next < rows.size()) {
       const std::size_t first = next;
-      const std::string sql = BatchStatement(rows, lUpdate, &next);
-      if (!oDS.Execute(sql,
-                       lUpdate ? "INSERT ... ON DUPLICATE KEY UPDATE" : "INSERT INTO contatos")) {
+      const std::string sql = BatchStatement(oDS, rows, lUpdate, &next);
+      if (!oDS.Execute(sql, lUpdate ? "INSERT INTO contatos, replacing stored codes"
+                                    : "INSERT INTO contatos")) {
         result.cError = ServerReason(oDS);
         Rollback(oDS);
         return false;

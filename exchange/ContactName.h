@@ -6,10 +6,11 @@
 #include <QString>
 #include <string>
 
+#include "data/dataset/ContactTable.h"
 namespace velmor {
 
 // The most characters a name holds (the NOME column).
-inline constexpr int kNameLength = 50;
+inline constexpr int kNameLength = contact::kName.nLength;
 
 // The reason a name is refused, with what the reason names.
 struct NameProblem {

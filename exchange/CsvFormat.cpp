@@ -6,6 +6,7 @@
 
 #include "core/Cp1252.h"
 #include "core/Messages.h"
+#include "data/dataset/ContactTable.h"
 #include "exchange/ContactName.h"
 #include "exchange/ExchangeMessages.h"
 
@@ -189,9 +190,10 @@ void ReadCsv(std::string_view text, bool lUtf8, ContactFileContents* contents) {
     if (first.Next(&record) && record.nError == 0) {
       for (std::size_t i = 0; i < record.aRaw.size(); ++i) {
         const QString word = HeaderWord(record.aRaw[i], record.aQuoted[i], lUtf8);
-        if (nameColumn < 0 && (word == u"NOME" || word == u"NAME"))
+        if (nameColumn < 0 && (word == QLatin1String(contact::kName.cName) || word == u"NAME"))
           nameColumn = static_cast<int>(i);
-        if (codeColumn < 0 && (word == u"CODIGO" || word == u"CÓDIGO" || word == u"CODE"))
+        if (codeColumn < 0 &&
+            (word == QLatin1String(contact::kCode.cName) || word == u"CÓDIGO" || word == u"CODE"))
           codeColumn = static_cast<int>(i);
       }
     }
@@ -242,8 +244,7 @@ void ReadCsv(std::string_view text, bool lUtf8, ContactFileContents* contents) {
 }
 
 std::string CsvHead() {
-  return "\xEF\xBB\xBF"
-         "CODIGO,NOME\r\n";
+  return std::string("\xEF\xBB\xBF") + contact::kCode.cName + "," + contact::kName.cName + "\r\n";
 }
 
 void AppendUtf8(std::string& out, std::string_view cText) {

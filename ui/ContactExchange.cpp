@@ -23,6 +23,7 @@
 #include "core/Cp1252.h"
 #include "core/MessageBox.h"
 #include "core/Messages.h"
+#include "data/dataset/ContactTable.h"
 #include "data/dataset/DataSet.h"
 #include "data/dataset/DataSource.h"
 #include "exchange/ContactExport.h"
@@ -241,7 +242,8 @@ void ImportContactFile(frmVelmor& oForm, const QString& cPath) {
   if (TDataSet* oDT = oForm.oDT; oDT != nullptr && oDT->lOpen()) {
     oDT->Refresh(true);
     if (result.nFirstCode > 0)
-      static_cast<void>(oDT->Locate("CODIGO = " + std::to_string(result.nFirstCode)));
+      static_cast<void>(oDT->Locate(std::string(contact::kCode.cName) + " = " +
+                                    std::to_string(result.nFirstCode)));
   }
   MSGINFO(Value(
       MsgText(msg::kImported, {std::to_string(result.nInserted), std::to_string(result.nUpdated),

@@ -9,6 +9,7 @@
 #include "core/MessageBox.h"
 #include "core/Quit.h"
 #include "core/Shell.h"
+#include "data/dataset/ContactTable.h"
 #include "data/dataset/DataSource.h"
 #include "data/mem/MemDataSet.h"
 #include "platform/Application.h"
@@ -67,7 +68,7 @@ frmVelmor::frmVelmor(TDataSource& oDataSource)
       oDB(&oDataSource) {
   // NOTE: the name is written in lower case so that the table is found whatever the
   // server's lower_case_table_names says.
-  oDT = oDB->Table("contatos");
+  oDT = oDB->Table(contact::kTable);
   bQuit = [] { QUIT(); };
   Application().AddForm(this);
   // NOTE: at the program's end the data source is released before the windows are, so

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/Value.h"
+#include "data/dataset/DataSource.h"
 #include "data/dataset/Outcome.h"
 #include "ui/ImageList.h"
 #include "ui/PopupMenu.h"
@@ -164,16 +165,7 @@ class frmVelmor : public QWidget {
   bool ReadAgainIfOwed(bool lQuiet = false);
   // Reads every contact again, keeping the current one; true when they were read.
   bool ReadAgain();
-  // What tells whether the table changed: the time of its last change, to the second, and
-  // the rows that the server's other connections have written, counted on one connection
-  // of this program. A mark taken within a second of the change cannot tell by the time
-  // alone whether another change follows in that second; the count tells it then.
-  struct TableMark {
-    std::string cChanged;     // the table's last change ("none"); "" when unknown
-    bool lRecent{false};      // taken within a second of that change
-    std::string cOthers;      // rows written on the server by connections other than this one
-    std::string cConnection;  // the server and connection cOthers was counted on
-  };
+  // The contact table's change mark now (see TableMark).
   TableMark Mark();
   // True when no other connection wrote anything on the server between the two marks
   // (false when that cannot be told: a mark unknown, or taken on another connection).

@@ -9,6 +9,7 @@
 #include "core/Messages.h"
 #include "core/Shell.h"
 #include "core/ToString.h"
+#include "data/dataset/ContactTable.h"
 #include "data/dataset/DataField.h"
 #include "data/dataset/DataSet.h"
 #include "data/dataset/DataSource.h"
@@ -29,7 +30,7 @@ std::string SearchCondition(std::string_view cSeek) {
   LikeOptions beginning;
   beginning.lAnyAfter = true;
   beginning.lBackslashAsText = true;
-  return "NOME LIKE " + LikeLiteral(AllTrim(cSeek), beginning);
+  return std::string(contact::kName.cName) + " LIKE " + LikeLiteral(AllTrim(cSeek), beginning);
 }
 
 void frmVelmor::oBtNovoClick(QObject*) {

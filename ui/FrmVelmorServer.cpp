@@ -13,6 +13,7 @@
 #include "core/Messages.h"
 #include "core/Platform.h"
 #include "core/TextHelpers.h"
+#include "data/dataset/ContactTable.h"
 #include "data/dataset/DataField.h"
 #include "data/dataset/DataSet.h"
 #include "data/dataset/DataSource.h"
@@ -33,23 +34,6 @@ constexpr int kConnectedImage = 2;     // "Network1Check"
 constexpr int kDisconnectedImage = 3;  // "Network1Error"
 
 constexpr const char* kCrLf = "\r\n";
-
-// NOTE: the server keeps the time of a table's last change (to the second, in memory): it
-// costs nothing to ask, unlike any sum over the rows. A change within the second the mark
-// was taken in could hide behind that time, so a mark also counts the rows that the
-// server's other connections have written (all of them, on any table: this connection's
-// own writes are the session's and drop out), and names the connection it was counted on.
-// While that count stands still on one connection, nobody else changed anything; when it
-// moves, the rows are read again, even if it was another table.
-constexpr const char* kMarkQuery =
-    "SELECT IFNULL(CAST(UPDATE_TIME AS CHAR), 'none'), "
-    "IFNULL(UPDATE_TIME >= NOW() - INTERVAL 1 SECOND, 0), "
-    "CAST((SELECT SUM(CAST(VARIABLE_VALUE AS SIGNED)) FROM information_schema.GLOBAL_STATUS "
-    "WHERE VARIABLE_NAME IN ('HANDLER_WRITE', 'HANDLER_UPDATE', 'HANDLER_DELETE')) - "
-    "(SELECT SUM(CAST(VARIABLE_VALUE AS SIGNED)) FROM information_schema.SESSION_STATUS "
-    "WHERE VARIABLE_NAME IN ('HANDLER_WRITE', 'HANDLER_UPDATE', 'HANDLER_DELETE')) AS CHAR), "
-    "CONCAT(@@hostname, ':', @@port, ':', CONNECTION_ID()) "
-    "FROM information_schema.tables WHERE TABLE_NAME='contatos' and TABLE_SCHEMA=DATABASE()";
 
 std::string Message(int nNumber, std::initializer_list<std::string_view> aArgs = {}) {
   return MsgText(nNumber, aArgs);
@@ -179,7 +163,8 @@ void frmVelmor::EditAgain(TNovoContato& oDlg, bool lEdita, const Value& oTyped) 
   // Without a server the next code cannot be known; asking would only wait once more.
   if (!lEdita) oDlg.oGetCodigo->SetText(oDB->lConnected() ? PEGACODIGO(oDB) : std::string());
   if (oDT->lOnEdit()) {
-    if (TDataField* name = oDT->oFieldByName("nome")) static_cast<void>(name->SetValue(oTyped));
+    if (TDataField* name = oDT->oFieldByName(contact::kName.cField))
+      static_cast<void>(name->SetValue(oTyped));
   }
 }
 
@@ -188,7 +173,7 @@ bool frmVelmor::SettleLostSave(TNovoContato& oDlg, bool lEdita, const Value& oTy
   LostSave lost;
   lost.lEdita = lEdita;
   lost.xName = oTyped;
-  TDataField* code = oDT->oFieldByName("codigo");
+  TDataField* code = oDT->oFieldByName(contact::kCode.cField);
   if (lEdita && code != nullptr) lost.nCode = code->GetValue().AsInteger();
   if (!lEdita) lost.aBefore = CodesNamed(lost.xName);
   const Value typed = lost.xName;
@@ -217,8 +202,8 @@ bool frmVelmor::SettleLostSave(TNovoContato& oDlg, bool lEdita, const Value& oTy
 
 bool frmVelmor::LostSaveStored() {
   if (!lostSave_) return false;
-  TDataField* code = oDT->oFieldByName("codigo");
-  TDataField* name = oDT->oFieldByName("nome");
+  TDataField* code = oDT->oFieldByName(contact::kCode.cField);
+  TDataField* name = oDT->oFieldByName(contact::kName.cField);
   if (code == nullptr || name == nullptr) return false;
   if (lostSave_->lEdita) {
     const auto row = oDT->RowWith(code->nIndex, Value(lostSave_->nCode));
@@ -238,7 +223,7 @@ bool frmVelmor::LostSaveStored() {
 
 std::vector<long long> frmVelmor::CodesNamed(const Value& xName) {
   std::vector<long long> codes;
-  TDataField* name = oDT->oFieldByName("nome");
+  TDataField* name = oDT->oFieldByName(contact::kName.cField);
   if (name == nullptr) return codes;
   for (const Value& code : oDT->KeysWith(name->nIndex, xName))
     codes.push_back(code.AsInteger());
@@ -247,7 +232,7 @@ std::vector<long long> frmVelmor::CodesNamed(const Value& xName) {
 
 void frmVelmor::ReportChanged() {
   Value now;
-  if (TDataField* name = oDT->oFieldByName("nome")) now = name->GetValue();
+  if (TDataField* name = oDT->oFieldByName(contact::kName.cField)) now = name->GetValue();
   const std::string shown = now.IsText() && !now.AsText().empty() ? now.Text() : Message(33203);
   MSGALERT(Message(33200) + kCrLf + Message(33202, {shown}));
 }
@@ -276,17 +261,8 @@ bool frmVelmor::ReadAgainIfOwed(bool lQuiet) {
   return false;
 }
 
-frmVelmor::TableMark frmVelmor::Mark() {
-  TableMark mark;
-  const Value row = oDB->QueryRow(kMarkQuery);
-  if (!row.IsArray() || row.Len() < 4 || !row[1].IsText() || !row[3].IsText() || !row[4].IsText()) {
-    return mark;
-  }
-  mark.cChanged = row[1].Text();
-  mark.lRecent = row[2].AsInteger() != 0;
-  mark.cOthers = row[3].Text();
-  mark.cConnection = row[4].Text();
-  return mark;
+TableMark frmVelmor::Mark() {
+  return oDB->ChangeMarkOf(contact::kTable);
 }
 
 bool frmVelmor::NobodyElseWrote(const TableMark& oSeen, const TableMark& oNow) {

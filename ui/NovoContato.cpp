@@ -8,6 +8,7 @@
 
 #include "core/MessageBox.h"
 #include "core/Picture.h"
+#include "data/dataset/ContactTable.h"
 #include "data/dataset/DataSet.h"
 #include "data/dataset/DataSource.h"
 #include "platform/Application.h"
@@ -16,13 +17,6 @@
 namespace velmor {
 
 namespace {
-
-// NOTE: the schema is the connection's current database, not a fixed name, so the next
-// code is found whatever database the configuration names; the table is written in lower
-// case as everywhere else.
-constexpr const char* kNextCodeQuery =
-    " SELECT AUTO_INCREMENT  FROM information_schema.tables "
-    " WHERE TABLE_NAME='contatos' and TABLE_SCHEMA=DATABASE();";
 
 QPushButton* MakeButton(QWidget* oParent, const QRect& bounds, const char* cCaption, int nResult,
                         TNovoContato* oDialog) {
@@ -86,7 +80,7 @@ TNovoContato* TNovoContato::CreateForm(bool lCreate) {
   oGetCodigo->SetMaxLength(6);
   oGetCodigo->lAutoSelect = true;
   oGetCodigo->cPicture = "999999";
-  oGetCodigo->SetDataField("codigo");
+  oGetCodigo->SetDataField(contact::kCode.cField);
   oGetCodigo->OnCreate = [this](TDBEdit* oSender) { AtribuitDataSet(oSender); };
   oGetCodigo->Create();
 
@@ -95,12 +89,12 @@ TNovoContato* TNovoContato::CreateForm(bool lCreate) {
   oGetNome->nCharCase = 1;
   oGetNome->lTrimmed = true;
   oGetNome->lAutoSelect = true;
-  oGetNome->SetDataField("nome");
+  oGetNome->SetDataField(contact::kName.cField);
   oGetNome->OnCreate = [this](TDBEdit* oSender) { AtribuitDataSet(oSender); };
   oGetNome->Create();
 
-  oLabel1 = MakeLabel(this, QRect(32, 28, 34, 14), QString::fromUtf8("Código"), 68);
-  oLabel2 = MakeLabel(this, QRect(32, 56, 29, 14), QStringLiteral("Nome"), 68);
+  oLabel1 = MakeLabel(this, QRect(32, 28, 34, 14), QString::fromUtf8(contact::kCode.cTitle), 68);
+  oLabel2 = MakeLabel(this, QRect(32, 56, 29, 14), QString::fromUtf8(contact::kName.cTitle), 68);
   // A screen reader names each box after its label.
   oLabel1->setBuddy(oGetCodigo);
   oLabel2->setBuddy(oGetNome);
@@ -143,9 +137,9 @@ int TNovoContato::ShowModal() {
 
 std::string PEGACODIGO(TDataSource* oDS, QWidget* /*oWindow*/) {
   if (oDS == nullptr) return {};
-  const Value aRow = oDS->QueryRow(kNextCodeQuery);
-  if (aRow.Len() == 0 || aRow[1].IsNil()) return {};
-  return TRANSFORM(aRow[1], "@E 9,999,999");
+  const Value next = oDS->NextCode(contact::kTable);
+  if (next.IsNil()) return {};
+  return TRANSFORM(next, "@E 9,999,999");
 }
 
 }  // namespace velmor

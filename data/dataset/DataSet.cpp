@@ -909,13 +909,13 @@ bool TDataSet::DelLinkedControl(TDataControl* oControl) {
   return true;
 }
 
-void TDataSet::ChangePos(int nOperation, const Value& Param) {
+void TDataSet::ChangePos(notify::Code nOperation, const Value& Param) {
   if (!lUpdLinked) return;
   if (OnPreChange) OnPreChange(this, nOperation, Param);
   if (oDBBrowse != nullptr && oDBBrowse->HasWindow()) oDBBrowse->DrawLine();
 }
 
-void TDataSet::UpdateControls(int nOperation, const Value& Param1, const Value& Param2) {
+void TDataSet::UpdateControls(notify::Code nOperation, const Value& Param1, const Value& Param2) {
   if (!lUpdLinked) return;
   if (OnPostChange) OnPostChange(this, nOperation, Param1, Param2);
   const Notification notice{nOperation, Param1, Param2};

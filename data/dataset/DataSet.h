@@ -27,6 +27,7 @@
 #include "core/Component.h"
 #include "core/Value.h"
 #include "data/dataset/FieldNameTable.h"
+#include "data/dataset/Notify.h"
 #include "data/dataset/Outcome.h"
 
 namespace velmor {
@@ -122,6 +123,12 @@ class TDataSet : public TComponent {
 
   // --- State ----------------------------------------------------------------------------------
   long long nEditRecord() const { return editRecord_; }
+  // The edit state nEditRecord stands for.
+  enum class EditState { kBrowse, kAppend, kEdit };
+  EditState eEditState() const {
+    return editRecord_ == 0 ? EditState::kBrowse
+                            : (editRecord_ < 0 ? EditState::kAppend : EditState::kEdit);
+  }
   bool lOnEdit() const { return editRecord_ != 0; }
   bool lOnAppend() const { return editRecord_ == -1; }
   // The current edit was begun by a fast operation.
@@ -298,10 +305,11 @@ class TDataSet : public TComponent {
   // The one grid bound to this dataset (set by the grid itself), nullptr for none.
   TDataBrowse* oDBBrowse{nullptr};
   // Before a move: OnPreChange and the grid's DrawLine, while lUpdLinked.
-  void ChangePos(int nOperation, const Value& Param = Value());
+  void ChangePos(notify::Code nOperation, const Value& Param = Value());
   // After a move or change: OnPostChange, every linked control's Refresh and the grid's
   // DSNavigate, while lUpdLinked.
-  void UpdateControls(int nOperation, const Value& Param1 = Value(), const Value& Param2 = Value());
+  void UpdateControls(notify::Code nOperation, const Value& Param1 = Value(),
+                      const Value& Param2 = Value());
   // Whatever lUpdLinked says: every linked control refreshes with code 11 and the grid
   // navigates with 11 (no handler is told).
   void UpdateControls();

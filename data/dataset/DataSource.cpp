@@ -440,4 +440,27 @@ std::string TDataSource::ShowMasiveError(TDataSet* oDataSet) {
   return text;
 }
 
+// --- Named operations ----------------------------------------------------------------------
+
+Value TDataSource::NextCode(std::string_view) {
+  return Value();
+}
+
+TableMark TDataSource::ChangeMarkOf(std::string_view) {
+  return {};
+}
+
+std::string TDataSource::InsertRowsText(std::string_view cTable,
+                                        const std::vector<std::string>& aColumns,
+                                        std::string_view cRows,
+                                        const std::vector<std::string>& aReplaced) const {
+  if (!aReplaced.empty()) return {};
+  std::string sql = "INSERT INTO " + std::string(cTable) + " (";
+  for (std::size_t i = 0; i < aColumns.size(); ++i) {
+    if (i > 0) sql += ", ";
+    sql += aColumns[i];
+  }
+  return sql.append(") VALUES ").append(cRows);
+}
+
 }  // namespace velmor

@@ -28,6 +28,18 @@ namespace velmor {
 class TDataSet;
 class TRecords;
 
+// What tells whether a table changed on the server between two looks at it: the time of
+// its last change, to the second, and the rows the server's other connections have
+// written, counted on one connection. A mark taken within a second of the change cannot
+// tell by the time alone whether another change follows in that second; the count tells
+// it then.
+struct TableMark {
+  std::string cChanged;     // the table's last change ("none"); "" when unknown
+  bool lRecent{false};      // taken within a second of that change
+  std::string cOthers;      // rows written on the server by connections other than this one
+  std::string cConnection;  // the server and connection cOthers was counted on
+};
+
 // How long a statement waits for the server before OnWait tells the user, in milliseconds.
 inline constexpr int kWaitNoticeMs = 500;
 
@@ -110,6 +122,21 @@ class TDataSource : public TComponent {
   Value QueryRow(std::string_view cSql, Value* aNames = nullptr, const Value& aDefault = Value());
   // All rows; an empty array when there are none or the statement failed.
   Value QueryArray(std::string_view cSql, Value* aNames = nullptr);
+
+  // --- Named operations: what the program asks of a server in its own words -------------
+  // The sources of a dialect answer them; the generic source knows none (empty answers).
+  // The code the next row added to cTable gets, NIL when the server does not tell.
+  virtual Value NextCode(std::string_view cTable);
+  // The table's change mark now (see TableMark); an unknown mark (cChanged "") when the
+  // server cannot be asked.
+  virtual TableMark ChangeMarkOf(std::string_view cTable);
+  // The statement that adds the rows cRows ("(...),(...)", values as SQL literals) to the
+  // columns aColumns of cTable; with aReplaced, a row whose key is stored replaces those
+  // columns of that row instead. "" when the source cannot replace that way.
+  virtual std::string InsertRowsText(std::string_view cTable,
+                                     const std::vector<std::string>& aColumns,
+                                     std::string_view cRows,
+                                     const std::vector<std::string>& aReplaced = {}) const;
 
   // --- Datasets and processes ---------------------------------------------------------
   // A new dataset of this source (none for an empty name). A given cProcess becomes the

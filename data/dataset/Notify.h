@@ -11,21 +11,24 @@
 namespace velmor {
 
 namespace notify {
-inline constexpr int kGoTop = 0;              // after: —
-inline constexpr int kGoBottom = 1;           // after: —
-inline constexpr int kGoTo = 2;               // after: the row number asked for
-inline constexpr int kKeyGoto = 3;            // after: the key position asked for
-inline constexpr int kSkip = 4;               // before: n; after: n, rows moved
-inline constexpr int kSearch = 5;             // never raised by a dataset; grids accept it
-inline constexpr int kLocate = 6;             // before: the expression; after: it and lFound
-inline constexpr int kRedraw = 7;             // never raised by a dataset; grids accept it
-inline constexpr int kAppended = 8;           // after: Recno after, Recno before
-inline constexpr int kDeleted = 9;            // before: Recno; after: Recno after, deleted row
-inline constexpr int kRowChanged = 10;        // after: the row
-inline constexpr int kRowsReplaced = 11;      // filter, sort, zap
-inline constexpr int kRefreshed = 12;         // Refresh keeping the position
-inline constexpr int kRefreshedTop = 13;      // Refresh from the top
-inline constexpr int kCurrentRefreshed = 14;  // RefreshCurrent
+// NOTE: the numbers are part of the interface: handlers receive them as plain integers.
+enum Code : int {
+  kGoTop = 0,              // after: —
+  kGoBottom = 1,           // after: —
+  kGoTo = 2,               // after: the row number asked for
+  kKeyGoto = 3,            // after: the key position asked for
+  kSkip = 4,               // before: n; after: n, rows moved
+  kSearch = 5,             // never raised by a dataset; grids accept it
+  kLocate = 6,             // before: the expression; after: it and lFound
+  kRedraw = 7,             // never raised by a dataset; grids accept it
+  kAppended = 8,           // after: Recno after, Recno before
+  kDeleted = 9,            // before: Recno; after: Recno after, deleted row
+  kRowChanged = 10,        // after: the row
+  kRowsReplaced = 11,      // filter, sort, zap
+  kRefreshed = 12,         // Refresh keeping the position
+  kRefreshedTop = 13,      // Refresh from the top
+  kCurrentRefreshed = 14,  // RefreshCurrent
+};
 }  // namespace notify
 
 // What the announcement after a move or change carries in Param1 and Param2, one reader per

@@ -919,6 +919,59 @@ std::int64_t TMariaDBDataSource::LastInsertId() {
   return handle_ ? static_cast<std::int64_t>(mysql_insert_id(handle_.get())) : 0;
 }
 
+// --- Named operations ------------------------------------------------------------------------
+
+Value TMariaDBDataSource::NextCode(std::string_view cTable) {
+  // NOTE: the schema is the connection's current database, not a fixed name, so the next
+  // code is found whatever database the configuration names.
+  const Value row = QueryRow(
+      " SELECT AUTO_INCREMENT  FROM information_schema.tables "
+      " WHERE TABLE_NAME=" +
+      SqlTextLiteral(cTable) + " and TABLE_SCHEMA=DATABASE();");
+  return row.Len() > 0 ? row[1] : Value();
+}
+
+TableMark TMariaDBDataSource::ChangeMarkOf(std::string_view cTable) {
+  // NOTE: the server keeps the time of a table's last change (to the second, in memory): it
+  // costs nothing to ask, unlike any sum over the rows. A change within the second the mark
+  // was taken in could hide behind that time, so a mark also counts the rows that the
+  // server's other connections have written (all of them, on any table: this connection's
+  // own writes are the session's and drop out), and names the connection it was counted on.
+  // While that count stands still on one connection, nobody else changed anything; when it
+  // moves, the table is read again, even if it was another table that changed.
+  const std::string sql =
+      "SELECT IFNULL(CAST(UPDATE_TIME AS CHAR), 'none'), "
+      "IFNULL(UPDATE_TIME >= NOW() - INTERVAL 1 SECOND, 0), "
+      "CAST((SELECT SUM(CAST(VARIABLE_VALUE AS SIGNED)) FROM information_schema.GLOBAL_STATUS "
+      "WHERE VARIABLE_NAME IN ('HANDLER_WRITE', 'HANDLER_UPDATE', 'HANDLER_DELETE')) - "
+      "(SELECT SUM(CAST(VARIABLE_VALUE AS SIGNED)) FROM information_schema.SESSION_STATUS "
+      "WHERE VARIABLE_NAME IN ('HANDLER_WRITE', 'HANDLER_UPDATE', 'HANDLER_DELETE')) AS CHAR), "
+      "CONCAT(@@hostname, ':', @@port, ':', CONNECTION_ID()) "
+      "FROM information_schema.tables WHERE TABLE_NAME=" +
+      SqlTextLiteral(cTable) + " and TABLE_SCHEMA=DATABASE()";
+  TableMark mark;
+  const Value row = QueryRow(sql);
+  if (!row.IsArray() || row.Len() < 4 || !row[1].IsText() || !row[3].IsText() || !row[4].IsText())
+    return mark;
+  mark.cChanged = row[1].Text();
+  mark.lRecent = row[2].AsInteger() != 0;
+  mark.cOthers = row[3].Text();
+  mark.cConnection = row[4].Text();
+  return mark;
+}
+
+std::string TMariaDBDataSource::InsertRowsText(std::string_view cTable,
+                                               const std::vector<std::string>& aColumns,
+                                               std::string_view cRows,
+                                               const std::vector<std::string>& aReplaced) const {
+  std::string sql = TDataSource::InsertRowsText(cTable, aColumns, cRows);
+  for (std::size_t i = 0; i < aReplaced.size(); ++i) {
+    sql += i == 0 ? " ON DUPLICATE KEY UPDATE " : ", ";
+    sql += aReplaced[i] + " = VALUES(" + aReplaced[i] + ")";
+  }
+  return sql;
+}
+
 // --- Catalogue -----------------------------------------------------------------------------
 
 Value TMariaDBDataSource::GetCatalogs() {

@@ -134,6 +134,13 @@ class TMariaDBDataSource : public TDataSource {
     return statements_ > 0 || reading_ != nullptr || streaming_ != 0;
   }
 
+  // --- Named operations ---------------------------------------------------------------
+  Value NextCode(std::string_view cTable) override;
+  TableMark ChangeMarkOf(std::string_view cTable) override;
+  std::string InsertRowsText(std::string_view cTable, const std::vector<std::string>& aColumns,
+                             std::string_view cRows,
+                             const std::vector<std::string>& aReplaced = {}) const override;
+
   // The server's databases ("SHOW databases").
   Value GetCatalogs();
   // "SHOW FULL TABLES", with LIKE cLike when given ("*" stands for "%"); without lViews

@@ -15,13 +15,13 @@
 
 #include "app/AppData.h"
 #include "app/Bootstrap.h"
-#include "app/ContactTable.h"
 #include "app/ContactTableCheck.h"
 #include "app/Startup.h"
 #include "app/TIni.h"
 #include "core/AppTitle.h"
 #include "core/Cp1252.h"
 #include "core/Settings.h"
+#include "data/dataset/ContactTable.h"
 #include "errors/ErrorLog.h"
 #include "errors/ErrorSys.h"
 #include "errors/dialog/GuiApplication.h"
@@ -532,7 +532,8 @@ TEST_F(Bootstrap, AContactTableThatDoesNotFitIsNamed) {
     Admin({"DROP DATABASE IF EXISTS " + database, "CREATE DATABASE " + database});
     if (c.columns != nullptr && *c.columns)
       Admin({"CREATE TABLE " + database + ".contatos (" + c.columns + ")"});
-    if (c.columns != nullptr && !*c.columns) Admin({"USE " + database, kCreateContactTable});
+    if (c.columns != nullptr && !*c.columns)
+      Admin({"USE " + database, contact::CreateTableStatement()});
     const std::optional<TableMisfit> misfit = ContactTableMisfit(admin, database);
     EXPECT_EQ(misfit ? misfit->nCode : 0, c.nCode)
         << (misfit ? Cp1252ToUtf8(misfit->cDescription) : "");
@@ -559,7 +560,7 @@ TEST_F(Bootstrap, AContactTableThatDoesNotFitIsNamed) {
 
 TEST_F(Bootstrap, ARenamedNameColumnIsARunTimeErrorAtStartUp) {
   GTEST_FLAG_SET(death_test_style, "fast");
-  Admin({"CREATE DATABASE " + database, "USE " + database, kCreateContactTable,
+  Admin({"CREATE DATABASE " + database, "USE " + database, contact::CreateTableStatement(),
          "ALTER TABLE contatos CHANGE NOME APELIDO CHAR(50)"});
   admin.Disconnect();
   EXPECT_EXIT(CheckTableInChild(dir, database), ::testing::ExitedWithCode(1),

@@ -45,7 +45,8 @@ fi
 
 cp "$exe" "$work/velmor"
 sql -e "DROP DATABASE IF EXISTS $db; CREATE DATABASE IF NOT EXISTS $db CHARACTER SET 'latin1'  COLLATE 'latin1_swedish_ci';"
-sql "$db" -e "CREATE TABLE \`contatos\` (\`CODIGO\` INT(10) NOT NULL AUTO_INCREMENT, \`NOME\` CHAR(50) NULL, PRIMARY KEY (\`CODIGO\`), INDEX \`NOME\` (\`NOME\`)) COLLATE='latin1_swedish_ci' ENGINE=InnoDB AUTO_INCREMENT=1;"
+# The table exactly as the program's first run makes it.
+sql "$db" -e "$("${VELMOR_CONTACT_SCHEMA:?the program that prints the contact table}")"
 
 # velmor.INI beside the program; $1 is the password written into it.
 write_ini() {

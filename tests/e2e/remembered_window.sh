@@ -127,6 +127,8 @@ sleep 0.5
 click_main $((24 + 30)) "$header_y"
 sleep 1
 click_main $((24 + 30)) "$header_y"
+# A sort keeps the contact the user stands on; the next start stands on the first one.
+xdotool key Home
 grid_ready
 grid_settled "$work/grid-before.png"
 cp "$work/grid-before.png" "$artifacts/remembered-grid-before.png"

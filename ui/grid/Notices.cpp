@@ -28,10 +28,15 @@ void TDBBrowse::PlaceLine(bool lTop) {
   const int rows = nRowCount();
   if (lTop) {
     nRowSel = 1;
-  } else if (nKeyNo <= rows) {
+  } else {
+    // The current row stays on its line where the rows allow: never below its own number
+    // (the rows above it would run out), and low enough that the rows after it fill the
+    // grid, so a row that moved in a new read is drawn with the rows above it.
     nRowSel = static_cast<int>(std::min<long long>(nKeyNo, nRowSel));
-  } else if (nLen - nKeyNo < rows) {
-    nRowSel = rows - static_cast<int>(nLen - nKeyNo);
+    if (nLen - nKeyNo < rows) {
+      const long long filled = std::min<long long>(nKeyNo, rows - (nLen - nKeyNo));
+      nRowSel = static_cast<int>(std::max<long long>(nRowSel, filled));
+    }
   }
   nRowSel = std::min(nRowSel, rows);
   if (nRowSel > nLen) nRowSel = static_cast<int>(std::max<long long>(nLen, 1));

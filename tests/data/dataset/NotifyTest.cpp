@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](TDataSet& d) {
                    d.lUpdLinked = false;
                    d.Skip();
-                   d.UpdateControls(4, Value(1), Value(1));
+                   d.UpdateControls(notify::kSkip, Value(1), Value(1));
                    d.UpdateControls();  // no code: told whatever lUpdLinked says
                  },
                  {"ctl 11 - - @2"}}),

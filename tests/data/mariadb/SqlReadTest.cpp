@@ -69,6 +69,24 @@ TEST_F(ContatosTest, TheDataSourceMakesTheTableDatasetWithThisStore) {
   made->End();
 }
 
+// The one description of the contact makes the very table the first run has always made,
+// and the server's columns are the ones it describes.
+TEST_F(ContatosTest, TheContactDescriptionMakesTheFirstRunsTable) {
+  EXPECT_EQ(contact::CreateTableStatement(),
+            "CREATE TABLE `contatos` (`CODIGO` INT(10) NOT NULL AUTO_INCREMENT, `NOME` CHAR(50) "
+            "NULL, PRIMARY KEY (`CODIGO`), INDEX `NOME` (`NOME`)) COLLATE='latin1_swedish_ci' "
+            "ENGINE=InnoDB AUTO_INCREMENT=1;");
+  const Value columns = admin.QueryArray(
+      "SELECT COLUMN_NAME, IFNULL(CHARACTER_MAXIMUM_LENGTH, NUMERIC_PRECISION) FROM "
+      "information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'contatos' "
+      "ORDER BY ORDINAL_POSITION");
+  ASSERT_EQ(columns.Len(), std::size(contact::kColumns));
+  for (std::size_t i = 0; i < columns.Len(); ++i) {
+    EXPECT_EQ(columns[i + 1][1].Text(), contact::kColumns[i].cName);
+    EXPECT_EQ(columns[i + 1][2].AsInteger(), contact::kColumns[i].nLength);
+  }
+}
+
 TEST_F(ContatosTest, AnEmptyTableOpensAtItsEndAndIsNotEdited) {
   TSqlTable& t = Open();
   EXPECT_EQ(t.RecCount(), 0);

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/ContactTable.h"
+#include "data/dataset/ContactTable.h"
 #include "data/dataset/DataBrowse.h"
 #include "data/dataset/DataField.h"
 #include "data/dataset/SqlText.h"
@@ -34,7 +34,7 @@ class ContatosTest : public ServerTest {
     if (HasFatalFailure()) return;
     // The table exactly as the first run creates it, index on NOME included: the index
     // changes the order in which the server returns rows.
-    Admin({kCreateContactTable});
+    Admin({contact::CreateTableStatement()});
   }
 
   void TearDown() override {

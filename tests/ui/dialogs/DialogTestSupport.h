@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
-#include "app/ContactTable.h"
 #include "core/Platform.h"
+#include "data/dataset/ContactTable.h"
 #include "data/mariadb/SqlTable.h"
 #include "platform/Application.h"
 #include "tests/data/mariadb/SourceTestSupport.h"
@@ -29,7 +29,7 @@ class DialogTest : public ServerTest {
   void SetUp() override {
     ServerTest::SetUp();
     if (HasFatalFailure()) return;
-    Admin({kCreateContactTable});
+    Admin({contact::CreateTableStatement()});
     // As start-up sets it: Enter moves to the next control.
     Application().lUseReturn = true;
   }

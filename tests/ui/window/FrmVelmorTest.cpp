@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "app/ContactTable.h"
 #include "core/Cp1252.h"
 #include "core/Messages.h"
 #include "core/Quit.h"
 #include "core/Settings.h"
+#include "data/dataset/ContactTable.h"
 #include "data/dataset/DataSet.h"
 #include "data/dataset/SqlText.h"
 #include "data/mem/MemDataSet.h"
@@ -60,7 +60,7 @@ class WindowTest : public ServerTest {
   void SetUp() override {
     ServerTest::SetUp();
     if (HasFatalFailure()) return;
-    Admin({kCreateContactTable});
+    Admin({contact::CreateTableStatement()});
     saved_ = Settings();
     SetDateFormat("dd/mm/yy");
     SetCentury(true);
