@@ -13,6 +13,7 @@
 #include "core/MessageBox.h"
 #include "core/TextHelpers.h"
 #include "core/ToString.h"
+#include "data/dataset/ContactDetails.h"
 #include "data/dataset/ContactTable.h"
 #include "data/dataset/DataErrors.h"
 #include "data/mariadb/MariaDBDataSource.h"
@@ -139,6 +140,9 @@ SetUpResult SetUp(TMariaDBDataSource& ds, const std::string& server, const std::
                                       database + ": " + ServerReason(ds)};
     }
     tables.lContacts = true;
+    // The details go beside the contacts; without them the contacts still work, and the
+    // window says that details cannot be kept.
+    static_cast<void>(EnsureDetailsTable(ds, nullptr));
   }
   ds.Disconnect();
   if (!tables.lContacts) return {SetUpEnd::kNoContactTable, OtherTablesText(database)};

@@ -8,6 +8,7 @@
 #include "app/ContactTableCheck.h"
 #include "app/ProgramIcon.h"
 #include "app/Startup.h"
+#include "data/dataset/ContactDetails.h"
 #include "data/mariadb/MariaDBDataSource.h"
 #include "data/mariadb/SqlTable.h"
 #include "errors/ErrorSys.h"
@@ -48,6 +49,9 @@ int ProgramMain(int argc, char** argv, const std::function<void()>& beforeMain) 
     // The window registers with the application, whose exit step releases it.
     auto* oForm = new frmVelmor(*oDS);
     oForm->New();
+    // A database made before the details existed gets their table now.
+    if (std::string reason; oDS->lConnected() && !EnsureDetailsTable(*oDS, &reason))
+      oForm->DetailsUnavailable(reason);
     const char* stateHome = std::getenv("XDG_STATE_HOME");
     const char* home = std::getenv("HOME");
     oForm->cStateFile = WindowStatePath(stateHome != nullptr ? stateHome : "",

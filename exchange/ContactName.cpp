@@ -1,7 +1,10 @@
 #include "exchange/ContactName.h"
 
+#include <unicode/translit.h>
+#include <unicode/unistr.h>
 #include <QList>
 #include <cstdio>
+#include <memory>
 
 #include "core/Cp1252.h"
 #include "core/Messages.h"
@@ -78,6 +81,24 @@ std::string NameProblemText(const NameProblem& problem) {
       break;
   }
   return {};
+}
+
+QString LatinTransliteration(const QString& text) {
+  // NOTE: made once: building the rules costs far more than using them.
+  static const std::unique_ptr<icu::Transliterator> latin = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Transliterator> made(icu::Transliterator::createInstance(
+        icu::UnicodeString::fromUTF8("Any-Latin; Latin-ASCII"), UTRANS_FORWARD, status));
+    return U_SUCCESS(status) ? std::move(made) : nullptr;
+  }();
+  if (latin == nullptr) return {};
+  const QByteArray utf8 = text.toUtf8();
+  icu::UnicodeString s =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.constData(), utf8.size()));
+  latin->transliterate(s);
+  std::string out;
+  s.toUTF8String(out);
+  return QString::fromUtf8(out.data(), static_cast<qsizetype>(out.size())).simplified();
 }
 
 }  // namespace velmor

@@ -26,4 +26,10 @@ struct NameProblem {
 // The reason in the user's language (Windows-1252).
 std::string NameProblemText(const NameProblem& problem);
 
+// The name's Latin transliteration in plain letters ("Łukasz Żółć" gives "Lukasz Zolc",
+// "李小龍" gives "li xiao long"), for a name Windows-1252 cannot hold: the contact table keeps
+// that (NormaliseName it), the name as written is kept beside it as a detail. "" when
+// nothing of it can be written in Latin letters.
+QString LatinTransliteration(const QString& text);
+
 }  // namespace velmor

@@ -87,6 +87,10 @@ class frmVelmor : public QWidget {
   static constexpr int kBusyRetryMs = 1000;
   // Takes the window's handlers off the data source and forgets it.
   void ReleaseDataSource();
+  // The details table could not be made (cReason: the server's answer): contacts are kept
+  // without details, and the status bar says so.
+  void DetailsUnavailable(const std::string& cReason);
+  bool lDetails() const { return details_; }
 
   // --- Remembered between runs (ui/WindowState.h) -------------------------------------------
   // The user's state file; "" remembers nothing, and the window opens as laid out here.
@@ -187,6 +191,7 @@ class frmVelmor : public QWidget {
   void ReportChanged();
 
   bool readOwed_{false};
+  bool details_{true};
   // A change check that found the window busy is owed; it runs once the window is idle.
   bool checkOwed_{false};
   std::optional<LostSave> lostSave_;

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "core/Cp1252.h"
+#include "core/Log.h"
 #include "core/MessageBox.h"
 #include "core/Messages.h"
 #include "core/Platform.h"
@@ -34,12 +35,20 @@ constexpr int kConnectedImage = 2;     // "Network1Check"
 constexpr int kDisconnectedImage = 3;  // "Network1Error"
 
 constexpr const char* kCrLf = "\r\n";
+// "Os detalhes dos contatos não podem ser guardados".
+constexpr int kDetailsUnavailable = 33600;
 
 std::string Message(int nNumber, std::initializer_list<std::string_view> aArgs = {}) {
   return MsgText(nNumber, aArgs);
 }
 
 }  // namespace
+
+void frmVelmor::DetailsUnavailable(const std::string& cReason) {
+  details_ = false;
+  LOGDEBUG("Contact details cannot be kept: " + cReason);
+  if (oStatusBarMain != nullptr) oStatusBarMain->SetItem(1, Message(kDetailsUnavailable), 1);
+}
 
 // --- Connection panel and waiting --------------------------------------------------------
 

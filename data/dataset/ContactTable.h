@@ -5,6 +5,7 @@
 // title reads it here.
 
 #include <string>
+#include <string_view>
 
 namespace velmor::contact {
 
@@ -29,5 +30,47 @@ inline constexpr Column kColumns[] = {kCode, kName};
 // The statement that makes the table as the first run creates it, index on the name
 // included (it decides the order in which the server returns the rows).
 std::string CreateTableStatement();
+
+// --- The details --------------------------------------------------------------------------
+// A contact's phones, e-mails, addresses, notes and any other property a contact file
+// brings, one row per item, beside the table above (which stays as it always was). Texts
+// are UTF-8 (utf8mb4 on the server): a detail is not limited to Windows-1252.
+inline constexpr const char* kDetailsTable = "contatos_detalhes";
+inline constexpr Column kDetailCode{"CODIGO", "codigo", 10, "Código"};
+inline constexpr Column kDetailPosition{"POSICAO", "posicao", 5, "Posição"};
+// The property's name as contact files (vCard) write it, with its group when it has one:
+// TEL, EMAIL, ADR, ORG, TITLE, BDAY, URL, NOTE, FN, N, X-..., item1.X-ABLabel, ...
+inline constexpr Column kDetailKind{"TIPO", "tipo", 64, "Tipo"};
+// cell, home, work, or the file's own label.
+inline constexpr Column kDetailLabel{"ROTULO", "rotulo", 64, "Rótulo"};
+inline constexpr Column kDetailValue{"VALOR", "valor", 65535, "Valor"};
+inline constexpr Column kDetailColumns[] = {kDetailCode, kDetailPosition, kDetailKind, kDetailLabel,
+                                            kDetailValue};
+
+// The kinds the editor shows and edits, with their titles (UTF-8); any other kind is kept
+// as it came and written back.
+struct DetailKind {
+  const char* cProperty;
+  const char* cTitle;
+};
+inline constexpr DetailKind kShownKinds[] = {
+    {"TEL", "Telefone"}, {"EMAIL", "E-mail"},     {"ADR", "Endereço"}, {"ORG", "Empresa"},
+    {"TITLE", "Cargo"},  {"BDAY", "Aniversário"}, {"URL", "Site"},     {"NOTE", "Observação"}};
+// The detail that keeps a name as it was written when Windows-1252 cannot hold it (NOME
+// then holds its Latin transliteration).
+inline constexpr const char* kWrittenName = "FN";
+
+// One detail of a contact.
+struct Detail {
+  std::string cKind;   // kDetailKind
+  std::string cLabel;  // kDetailLabel, "" for none
+  std::string cValue;  // UTF-8
+  bool operator==(const Detail&) const = default;
+};
+
+// The statement that makes the details table: key (code, position), the code a foreign key
+// of the contact table with ON DELETE CASCADE, so that a contact deleted by any program
+// takes its details with it.
+std::string CreateDetailsTableStatement();
 
 }  // namespace velmor::contact

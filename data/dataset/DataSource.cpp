@@ -463,4 +463,16 @@ std::string TDataSource::InsertRowsText(std::string_view cTable,
   return sql.append(") VALUES ").append(cRows);
 }
 
+bool TDataSource::HasTable(std::string_view) {
+  return false;
+}
+
+std::string TDataSource::Utf8Literal(std::string_view) const {
+  return {};
+}
+
+std::string TDataSource::Utf8Column(std::string_view) const {
+  return {};
+}
+
 }  // namespace velmor

@@ -137,6 +137,14 @@ class TDataSource : public TComponent {
                                      const std::vector<std::string>& aColumns,
                                      std::string_view cRows,
                                      const std::vector<std::string>& aReplaced = {}) const;
+  // Whether the current database holds a table of that name (false when it cannot tell).
+  virtual bool HasTable(std::string_view cTable);
+  // A literal of the UTF-8 text cText that the server takes as UTF-8 whatever the
+  // connection's character set; "" when the source cannot write one.
+  virtual std::string Utf8Literal(std::string_view cText) const;
+  // An expression that gives the UTF-8 bytes of the text column cColumn unconverted;
+  // "" when the source cannot.
+  virtual std::string Utf8Column(std::string_view cColumn) const;
 
   // --- Datasets and processes ---------------------------------------------------------
   // A new dataset of this source (none for an empty name). A given cProcess becomes the

@@ -972,6 +972,23 @@ std::string TMariaDBDataSource::InsertRowsText(std::string_view cTable,
   return sql;
 }
 
+std::string TMariaDBDataSource::Utf8Literal(std::string_view cText) const {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out = "_utf8mb4 X'";
+  out.reserve(out.size() + cText.size() * 2 + 1);
+  for (const char c : cText) {
+    const auto byte = static_cast<unsigned char>(c);
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0x0F];
+  }
+  out += '\'';
+  return out;
+}
+
+std::string TMariaDBDataSource::Utf8Column(std::string_view cColumn) const {
+  return "CAST(" + std::string(cColumn) + " AS BINARY)";
+}
+
 // --- Catalogue -----------------------------------------------------------------------------
 
 Value TMariaDBDataSource::GetCatalogs() {

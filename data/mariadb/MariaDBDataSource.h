@@ -140,6 +140,11 @@ class TMariaDBDataSource : public TDataSource {
   std::string InsertRowsText(std::string_view cTable, const std::vector<std::string>& aColumns,
                              std::string_view cRows,
                              const std::vector<std::string>& aReplaced = {}) const override;
+  bool HasTable(std::string_view cTable) override { return File(cTable); }
+  // _utf8mb4 X'...': the bytes travel as hex, so no character set on the way changes them.
+  std::string Utf8Literal(std::string_view cText) const override;
+  // CAST(column AS BINARY): a binary value is sent as it is stored.
+  std::string Utf8Column(std::string_view cColumn) const override;
 
   // The server's databases ("SHOW databases").
   Value GetCatalogs();

@@ -152,7 +152,12 @@ TEST_F(Bootstrap, FreshServerGetsDatabaseTableAndFile) {
   Value table = admin.QueryRow(
       "SELECT TABLE_NAME, ENGINE, TABLE_COLLATION, AUTO_INCREMENT FROM information_schema.TABLES "
       "WHERE TABLE_SCHEMA = '" +
-      database + "'");
+      database + "' AND TABLE_NAME = 'contatos'");
+  // The details beside it, in utf8mb4.
+  EXPECT_EQ(admin.QueryValue("SELECT TABLE_COLLATION FROM information_schema.TABLES "
+                             "WHERE TABLE_SCHEMA = '" +
+                             database + "' AND TABLE_NAME = 'contatos_detalhes'"),
+            Value("utf8mb4_unicode_ci"));
   EXPECT_EQ(table[1].Text(), "contatos");
   EXPECT_EQ(table[2].Text(), "InnoDB");
   EXPECT_EQ(table[3].Text(), "latin1_swedish_ci");
@@ -160,7 +165,7 @@ TEST_F(Bootstrap, FreshServerGetsDatabaseTableAndFile) {
   Value columns = admin.QueryArray(
       "SELECT COLUMN_NAME, COLUMN_TYPE, IS_NULLABLE, EXTRA, COLUMN_KEY FROM "
       "information_schema.COLUMNS WHERE TABLE_SCHEMA = '" +
-      database + "' ORDER BY ORDINAL_POSITION");
+      database + "' AND TABLE_NAME = 'contatos' ORDER BY ORDINAL_POSITION");
   ASSERT_EQ(columns.Len(), 2u);
   EXPECT_EQ(columns[1][1].Text(), "CODIGO");
   EXPECT_EQ(columns[1][2].Text(), "int(10)");
@@ -172,7 +177,7 @@ TEST_F(Bootstrap, FreshServerGetsDatabaseTableAndFile) {
   EXPECT_EQ(columns[2][3].Text(), "YES");
   Value indexes = admin.QueryArray(
       "SELECT INDEX_NAME, COLUMN_NAME FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = '" +
-      database + "' ORDER BY INDEX_NAME");
+      database + "' AND TABLE_NAME = 'contatos' ORDER BY INDEX_NAME");
   ASSERT_EQ(indexes.Len(), 2u);
   EXPECT_EQ(indexes[1][1].Text(), "NOME");
   EXPECT_EQ(indexes[1][2].Text(), "NOME");
@@ -207,10 +212,10 @@ TEST_F(Bootstrap, ExistingDatabasesGetOnlyWhatTheyLack) {
     bool lFile;                       // the configuration file is written
   };
   const std::vector<Case> cases = {
-      // Without tables: only the table; the database is not made again.
+      // Without tables: only the tables; the database is not made again.
       {"empty database",
        {"CREATE DATABASE {0} CHARACTER SET utf8mb4"},
-       {"contatos"},
+       {"contatos", "contatos_detalhes"},
        "utf8mb4",
        true},
       // The contact table among others: nothing to create.
@@ -467,7 +472,7 @@ TEST_F(Bootstrap, ARefusedSetUpGoesBackToTheDialogWithTheServersReason) {
   Admin({"GRANT ALL ON " + database + ".* TO '" + user + "'@'%'"});
   const ConnectionAnswer granted = SetUpFirstRun(Typed(database), ini);
   EXPECT_TRUE(granted.lReady) << granted.cDetail;
-  EXPECT_EQ(TablesOf(database), std::vector<std::string>{"contatos"});
+  EXPECT_EQ(TablesOf(database), (std::vector<std::string>{"contatos", "contatos_detalhes"}));
   EXPECT_EQ(FileBytes(ini), ExpectedIni(firstrun::kHost, database, user, "x"));
   EXPECT_TRUE(recorder.boxes.empty());
   EXPECT_FALSE(oDS.lConnected());

@@ -19,6 +19,7 @@
 #include "core/Messages.h"
 #include "exchange/ContactExport.h"
 #include "exchange/ContactFile.h"
+#include "exchange/ContactName.h"
 #include "exchange/CsvFormat.h"
 #include "exchange/VCardFormat.h"
 #include "tests/support/FileContents.h"
@@ -520,6 +521,32 @@ TEST_F(ContactFiles, FormatFollowsTheExtensionOrTheName) {
   EXPECT_EQ(FormatFromFileName("dir.vcf/file"), std::nullopt);
   EXPECT_EQ(FormatFromName("VCARD"), ContactFormat::kVCard);
   EXPECT_EQ(FormatFromName("xml"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace velmor
+
+namespace velmor {
+namespace {
+
+// A name Windows-1252 cannot hold is stored by its Latin letters.
+TEST(LatinTransliteration, GivesPlainLatinLettersThatANameCanHold) {
+  struct Case {
+    const char* written;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {"Łukasz Żółć", "LUKASZ ZOLC"}, {"李小龍", "LI XIAO LONG"}, {"Ψυχή  Σοφία", "PSYCHE SOPHIA"},
+      {"Владимир", "VLADIMIR"},       {"José", "JOSE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    std::string name;
+    NameProblem problem;
+    ASSERT_TRUE(NormaliseName(LatinTransliteration(QString::fromUtf8(c.written)), &name, &problem))
+        << NameProblemText(problem);
+    EXPECT_EQ(name, c.stored);
+  }
 }
 
 }  // namespace
