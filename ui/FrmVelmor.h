@@ -156,11 +156,15 @@ class frmVelmor : public QWidget {
   // The editor after a save that did not store the row: editing again, showing oTyped.
   void EditAgain(TNovoContato& oDlg, bool lEdita, const Value& oTyped);
   // A save whose answer was lost: tells the user at once, reads the rows again and, when
-  // that tells, says whether the server stored it; true when it did.
+  // that tells, says whether the server stored it (*lSaved). True when the editor may close.
   bool SettleLostSave(TNovoContato& oDlg, bool lEdita, const Value& oTyped,
-                      const CommandOutcome& oOutcome);
-  // Whether the rows read again hold the save lostSave_ describes (then current).
-  bool LostSaveStored();
+                      const CommandOutcome& oOutcome, bool* lSaved);
+  // What the rows read again tell of the save lostSave_ describes: stored (then current),
+  // not stored, or (an edit) the contact is gone.
+  enum class LostSaveState { kStored, kNotStored, kGone };
+  LostSaveState LostSaveFound();
+  // The editor closes: as saved when eState says so, else after saying the contact is gone.
+  bool SettledLostSave(LostSaveState eState, bool* lSaved);
   // The codes of the rows held whose name is xName.
   std::vector<long long> CodesNamed(const Value& xName);
   // A write whose answer was lost may have been applied: the rows are read again before

@@ -124,10 +124,10 @@ bool frmVelmor::SaveContact(TNovoContato& oDlg, bool lEdita, bool* lSaved) {
     // read again show that it was not.
     static_cast<void>(oDT->Cancel());
     const bool read = ReadAgain();
-    if (read && LostSaveStored()) {
+    const LostSaveState state = read ? LostSaveFound() : LostSaveState::kNotStored;
+    if (state != LostSaveState::kNotStored) {
       lostSave_.reset();
-      *lSaved = true;
-      return true;
+      return SettledLostSave(state, lSaved);
     }
     EditAgain(oDlg, lEdita, typed);
     if (!read) {
@@ -147,8 +147,7 @@ bool frmVelmor::SaveContact(TNovoContato& oDlg, bool lEdita, bool* lSaved) {
   // The dataset cancelled the edit; the row held is as the server last gave it.
   switch (outcome.eKind) {
     case Outcome::kAnswerLost:
-      *lSaved = SettleLostSave(oDlg, lEdita, typed, outcome);
-      return *lSaved;
+      return SettleLostSave(oDlg, lEdita, typed, outcome, lSaved);
     case Outcome::kGone:
       MSGSTOP(Message(33201));
       static_cast<void>(ReadAgain());
@@ -178,7 +177,7 @@ void frmVelmor::EditAgain(TNovoContato& oDlg, bool lEdita, const Value& oTyped) 
 }
 
 bool frmVelmor::SettleLostSave(TNovoContato& oDlg, bool lEdita, const Value& oTyped,
-                               const CommandOutcome& oOutcome) {
+                               const CommandOutcome& oOutcome, bool* lSaved) {
   LostSave lost;
   lost.lEdita = lEdita;
   lost.xName = oTyped;
@@ -195,9 +194,10 @@ bool frmVelmor::SettleLostSave(TNovoContato& oDlg, bool lEdita, const Value& oTy
   MSGSTOP(Message(33207) + kCrLf + oOutcome.Text());
   const bool read = ReadAgain();
   readOwed_ = !read;
-  if (read && LostSaveStored()) {
+  const LostSaveState state = read ? LostSaveFound() : LostSaveState::kNotStored;
+  if (state != LostSaveState::kNotStored) {
     lostSave_.reset();
-    return true;
+    return SettledLostSave(state, lSaved);
   }
   EditAgain(oDlg, lEdita, typed);
   if (!read) {
@@ -209,25 +209,35 @@ bool frmVelmor::SettleLostSave(TNovoContato& oDlg, bool lEdita, const Value& oTy
   return false;
 }
 
-bool frmVelmor::LostSaveStored() {
-  if (!lostSave_) return false;
+frmVelmor::LostSaveState frmVelmor::LostSaveFound() {
+  if (!lostSave_) return LostSaveState::kNotStored;
   TDataField* code = oDT->oFieldByName(contact::kCode.cField);
   TDataField* name = oDT->oFieldByName(contact::kName.cField);
-  if (code == nullptr || name == nullptr) return false;
+  if (code == nullptr || name == nullptr) return LostSaveState::kNotStored;
   if (lostSave_->lEdita) {
+    // NOTE: an edit must never go on with another contact standing in for the one edited.
     const auto row = oDT->RowWith(code->nIndex, Value(lostSave_->nCode));
-    if (!row) return false;
+    if (!row) return LostSaveState::kGone;
     oDT->GoTo(*row);
-    return TrimRight(name->GetValue().AsText()) == TrimRight(lostSave_->xName.AsText());
+    return TrimRight(name->GetValue().AsText()) == TrimRight(lostSave_->xName.AsText())
+               ? LostSaveState::kStored
+               : LostSaveState::kNotStored;
   }
   for (const long long c : CodesNamed(lostSave_->xName)) {
     if (std::find(lostSave_->aBefore.begin(), lostSave_->aBefore.end(), c) !=
         lostSave_->aBefore.end())
       continue;
     if (const auto row = oDT->RowWith(code->nIndex, Value(c))) oDT->GoTo(*row);
-    return true;
+    return LostSaveState::kStored;
   }
-  return false;
+  return LostSaveState::kNotStored;
+}
+
+bool frmVelmor::SettledLostSave(LostSaveState eState, bool* lSaved) {
+  *lSaved = eState == LostSaveState::kStored;
+  // Deleted meanwhile: nothing is left to save it over.
+  if (eState == LostSaveState::kGone) MSGSTOP(Message(33201));
+  return true;
 }
 
 std::vector<long long> frmVelmor::CodesNamed(const Value& xName) {
