@@ -158,20 +158,6 @@ const TIni& FirstRunIni(const std::string& cIni) {
 
 constexpr int kUsualPort = 3306;
 
-// NOTE: a start takes the port from the server entry only (the port entry is written for
-// whoever reads the file, and kept unused), so another port than the usual one goes into
-// the server entry as well: host:port, [address]:port for an IPv6 address. A list of
-// servers, or a server that names its port, is written as typed.
-std::string ServerEntry(const ConnectionSettings& settings) {
-  const std::string& server = settings.cServer;
-  if (settings.nPort == kUsualPort || server.empty() ||
-      server.find_first_of(",[") != std::string::npos)
-    return server;
-  const auto colons = std::count(server.begin(), server.end(), ':');
-  if (colons == 1) return server;
-  return (colons > 1 ? "[" + server + "]" : server) + ":" + std::to_string(settings.nPort);
-}
-
 // The settings into ini's file, every entry in one write. False when the file could not be
 // written (it is then as it was).
 bool WriteSettings(const TIni& ini, const ConnectionSettings& settings) {
@@ -412,6 +398,20 @@ bool FirstRun(const std::string& cIni, const ConnectionAsker& ask) {
     ds->lDisplayErrors = false;
   }
   return true;
+}
+
+// NOTE: a start takes the port from the server entry only (the port entry is written for
+// whoever reads the file, and kept unused), so another port than the usual one goes into
+// the server entry as well: host:port, [address]:port for an IPv6 address. A list of
+// servers, or a server that names its port, is written as typed.
+std::string ServerEntry(const ConnectionSettings& settings) {
+  const std::string& server = settings.cServer;
+  if (settings.nPort == kUsualPort || server.empty() ||
+      server.find_first_of(",[") != std::string::npos)
+    return server;
+  const auto colons = std::count(server.begin(), server.end(), ':');
+  if (colons == 1) return server;
+  return (colons > 1 ? "[" + server + "]" : server) + ":" + std::to_string(settings.nPort);
 }
 
 ConnectionAnswer PrepareConnection(const ConnectionSettings& settings, const std::string& cIni) {

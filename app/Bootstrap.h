@@ -48,6 +48,10 @@ using ConnectionAsker =
 // and ends the program. Without ask, VERIFICABANCO runs with the defaults.
 bool FirstRun(const std::string& cIni, const ConnectionAsker& ask);
 
+// The server entry the configuration file gets for settings: a port other than 3306 goes
+// into it (host:port), since a start reads the port from there only.
+std::string ServerEntry(const ConnectionSettings& settings);
+
 // A later change of the server settings, once the user gave them: ProbeConnection, the
 // first run's set-up of what is missing (database, contact table) on a connection of its
 // own, then cIni rewritten with the settings in one write, its other lines kept. lReady
