@@ -126,7 +126,9 @@ void TConnectionDialog::accept() {
 }
 
 void TConnectionDialog::ShowAnswer(const ConnectionAnswer& answer) {
-  const bool refusedLogin = !answer.lConnected && answer.cDetail.empty();
+  // Opened from the menu there is no answer yet: nothing was refused.
+  const bool refusedLogin =
+      !answer.lConnected && answer.cDetail.empty() && !answer.cText.empty();
   if (refusedLogin) {
     intro_->setText(
         QStringLiteral("Não foi possível entrar no servidor de banco de "

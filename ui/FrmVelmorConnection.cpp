@@ -5,6 +5,7 @@
 #include "data/dataset/DataSet.h"
 #include "data/dataset/DataSource.h"
 #include "ui/FrmVelmor.h"
+#include "ui/grid/DBBrowse.h"
 
 namespace velmor {
 
@@ -28,6 +29,8 @@ void frmVelmor::ConnectionClick(QObject*) {
     }
     read = oDT->lOpen() && oDT->LastOutcome().lDone();
   }
+  // The letters index follows the contact the grid now stands on.
+  if (read && oDBVelmor != nullptr) DBVelmorChange(oDBVelmor, true);
   ShowConnection();
   if (!read) ReportFailure(kListNotRead, oDB->LastOutcome());
 }
