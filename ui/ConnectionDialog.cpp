@@ -127,8 +127,7 @@ void TConnectionDialog::accept() {
 
 void TConnectionDialog::ShowAnswer(const ConnectionAnswer& answer) {
   // Opened from the menu there is no answer yet: nothing was refused.
-  const bool refusedLogin =
-      !answer.lConnected && answer.cDetail.empty() && !answer.cText.empty();
+  const bool refusedLogin = !answer.lConnected && answer.cDetail.empty() && !answer.cText.empty();
   if (refusedLogin) {
     intro_->setText(
         QStringLiteral("Não foi possível entrar no servidor de banco de "
