@@ -37,7 +37,9 @@ depends=$(field Depends)
 for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libmariadb3; do
   [[ ", $depends," == *", $lib "* ]] || fail "Depends lacks $lib: $depends"
 done
-dpkg-deb --info "$deb" | grep -q '^ Description: ' || fail "no description"
+# Read whole first: grep -q ending the pipe early would fail it under pipefail.
+info=$(dpkg-deb --info "$deb")
+grep -q '^ Description: ' <<<"$info" || fail "no description"
 echo "control: velmor, Depends $depends, Recommends mariadb-server"
 
 # Contents: the files of the installed program, under /usr, owned by root.
@@ -64,6 +66,7 @@ grep -q '^License: MIT$' "$work/copyright" || fail "the copyright file names no 
 diff <(sed -n '/^Permission/,$p' "$source_dir/LICENSE") \
   <(sed -n '/^ Permission/,$p' "$work/copyright" | sed 's/^ //; s/^\.$//') >/dev/null ||
   fail "the copyright file's licence text is not the LICENSE file's"
+echo "licence: MIT, the copyright file's text is the LICENSE file's"
 
 # Unpacked, every library of the binary resolves.
 dpkg -x "$deb" "$work/unpacked"
