@@ -48,6 +48,29 @@ using ConnectionAsker =
 // and ends the program. Without ask, VERIFICABANCO runs with the defaults.
 bool FirstRun(const std::string& cIni, const ConnectionAsker& ask);
 
+// The server entry the configuration file gets for settings: a port other than 3306 goes
+// into it (host:port), since a start reads the port from there only.
+std::string ServerEntry(const ConnectionSettings& settings);
+
+// A later change of the server settings, once the user gave them: ProbeConnection, the
+// first run's set-up of what is missing (database, contact table) on a connection of its
+// own, then cIni rewritten with the settings in one write, its other lines kept. lReady
+// once all of that worked; else what stands in the way. oDS is not touched.
+ConnectionAnswer PrepareConnection(const ConnectionSettings& settings, const std::string& cIni);
+// The settings oDS works with.
+ConnectionSettings CurrentConnection();
+// oDS leaves its server and connects with settings (the shared values follow); false when
+// that connection failed.
+bool UseConnection(const ConnectionSettings& settings);
+// Offers ask the settings oDS works with (after a failed connection, with the server's
+// reason) and PrepareConnection for cIni as what OK must get past; once the user gave
+// settings that passed, oDS uses them (UseConnection) and the answer is true, connected or
+// not. False when the user gave up (oDS and the file as they were).
+bool ChangeConnection(const std::string& cIni, const ConnectionAsker& ask);
+// ChangeConnection with the connection dialog, for the run's configuration file; false at
+// once when the run has none.
+bool AskOtherConnection();
+
 // Makes FirstRun, with the connection dialog, the first-run step of start-up.
 void InstallBootstrap();
 

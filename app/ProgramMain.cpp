@@ -1,6 +1,10 @@
 #include "app/ProgramMain.h"
 
+#include <QCoreApplication>
+#include <QStringList>
+#include <QTimer>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 
 #include "app/AppData.h"
@@ -8,20 +12,44 @@
 #include "app/ContactTableCheck.h"
 #include "app/ProgramIcon.h"
 #include "app/Startup.h"
+#include "core/Cp1252.h"
+#include "core/Messages.h"
 #include "data/dataset/ContactDetails.h"
 #include "data/mariadb/MariaDBDataSource.h"
 #include "data/mariadb/SqlTable.h"
 #include "errors/ErrorSys.h"
 #include "errors/dialog/GuiApplication.h"
+#include "exchange/ExchangeMessages.h"
 #include "platform/Application.h"
 #include "platform/DesktopServices.h"
 #include "platform/Fonts.h"
 #include "platform/SessionEnd.h"
 #include "report/PreviewControl.h"
+#include "ui/ContactExchange.h"
 #include "ui/FrmVelmor.h"
 #include "ui/WindowState.h"
 
 namespace velmor {
+
+namespace {
+constexpr int kBadUse = 2;
+constexpr int kOneFileOnly = 33402;
+}  // namespace
+
+std::optional<QString> FileToOpen(const QStringList& aArguments, std::string* cError) {
+  QString file;
+  int files = 0;
+  for (qsizetype i = 1; i < aArguments.size(); ++i) {
+    if (aArguments[i].startsWith(QLatin1Char('-'))) continue;
+    file = aArguments[i];
+    ++files;
+  }
+  if (files > 1) {
+    *cError = MsgText(msg::kCliBadUse, {MsgText(kOneFileOnly)});
+    return std::nullopt;
+  }
+  return file;
+}
 
 int ProgramMain(int argc, char** argv, const std::function<void()>& beforeMain) {
   TGuiApplication app(argc, argv);
@@ -34,6 +62,15 @@ int ProgramMain(int argc, char** argv, const std::function<void()>& beforeMain) 
   InstallSessionEnd();
   InstallProgramIcon();
   Application().Init();
+  // Qt has taken its own options out of the arguments; what is left beside velmor's name
+  // is a contact file to import, as a file manager passes it ("Abrir com").
+  std::string badUse;
+  const std::optional<QString> file = FileToOpen(QCoreApplication::arguments(), &badUse);
+  if (!file) {
+    const std::string text = Cp1252ToUtf8(badUse) + "\n";
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    return kBadUse;
+  }
   // NOTE: the printer object is made when the listing first needs it, not here: asking the
   // print service for its queues costs the start-up its time (much more with a slow or
   // distant print server), and the printer current then is the default of that moment.
@@ -41,13 +78,14 @@ int ProgramMain(int argc, char** argv, const std::function<void()>& beforeMain) 
   ErrorSys();
   InstallBootstrap();
   InstallSqlDataSets();
-  Startup().createMainWindow = [] {
+  Startup().createMainWindow = [file = *file] {
     auto* oDS = dynamic_cast<TMariaDBDataSource*>(AppData().Get("oDS").AsObject());
     // A window on a table without the columns it shows and saves would lose what is typed
     // and call it saved; such a table is a run-time error that ends the program here.
     CheckContactTable(*oDS);
     // The window registers with the application, whose exit step releases it.
     auto* oForm = new frmVelmor(*oDS);
+    oForm->bConnection = [] { return AskOtherConnection(); };
     oForm->New();
     // A database made before the details existed gets their table now.
     if (std::string reason; oDS->lConnected() && !EnsureDetailsTable(*oDS, &reason))
@@ -58,6 +96,9 @@ int ProgramMain(int argc, char** argv, const std::function<void()>& beforeMain) 
                                         home != nullptr ? home : "", Application().cTitle());
     oForm->RestoreState();
     oForm->Show();
+    // Once the window is up, as if its menu's import had been given the file.
+    if (!file.isEmpty())
+      QTimer::singleShot(0, oForm, [oForm, file] { ImportContactFile(*oForm, file); });
   };
   if (beforeMain) beforeMain();
   return RunProtectedMain([] { MAIN(); });

@@ -86,6 +86,19 @@ void TIni::SetEntry(const std::string& cSection, const std::string& cEntry,
       WritePrivateProfileString(cSection, cEntry, AllTrim(TOSTRING(xValue)), cFileName));
 }
 
+bool TIni::SetEntries(const std::string& cSection,
+                      const std::vector<std::pair<std::string, Value>>& aEntries) const {
+  std::vector<std::string> texts;
+  texts.reserve(aEntries.size());
+  for (const auto& entry : aEntries)
+    texts.push_back(AllTrim(TOSTRING(entry.second)));
+  std::vector<ProfileEntry> entries;
+  entries.reserve(aEntries.size());
+  for (std::size_t i = 0; i < aEntries.size(); ++i)
+    entries.emplace_back(aEntries[i].first, texts[i]);
+  return WritePrivateProfileStrings(cSection, entries, cFileName);
+}
+
 Value TIni::GetString(const std::string& s, const std::string& e) const {
   return GetEntry(s, e, "");
 }

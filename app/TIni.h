@@ -3,6 +3,8 @@
 // goes to the file itself.
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/Component.h"
 #include "core/Value.h"
@@ -24,6 +26,10 @@ class TIni : public TComponent {
   // Writes TOSTRING of xValue without leading and trailing blanks. A failed write is not
   // reported.
   void SetEntry(const std::string& cSection, const std::string& cEntry, const Value& xValue) const;
+  // Several entries of one section, each written as SetEntry writes it, all at once: true
+  // when the file holds them all, false when it was left as it was.
+  [[nodiscard]] bool SetEntries(const std::string& cSection,
+                                const std::vector<std::pair<std::string, Value>>& aEntries) const;
 
   // GetEntry with the default "", 0, today's date and false respectively.
   Value GetString(const std::string& cSection, const std::string& cEntry) const;

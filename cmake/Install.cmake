@@ -3,8 +3,10 @@
 #
 #   bin/velmor
 #   share/applications/velmor.desktop
-#   share/icons/hicolor/scalable/apps/velmor.svg, share/icons/hicolor/48x48/apps/velmor.png
+#   share/icons/hicolor/scalable/apps/velmor.svg, share/icons/hicolor/NxN/apps/velmor.png
+#     (N = 16, 24, 32, 48, 64, 128, 256)
 #   share/metainfo/org.velmor.Velmor.metainfo.xml
+#   share/man/man1/velmor.1.gz
 #   share/doc/velmor/copyright, share/doc/velmor/changelog.gz
 include(GNUInstallDirs)
 
@@ -16,22 +18,27 @@ set(VELMOR_ICON_SVG ${CMAKE_SOURCE_DIR}/resources/icons/velmor.svg)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-# Menus and docks of older desktops look only for bitmaps of fixed sizes; the 48 px one is
-# rendered from the same artwork at build time.
+# Menus, docks and file managers of older desktops look only for bitmaps of fixed sizes;
+# each is rendered from the same artwork at build time.
 find_program(VELMOR_RSVG_CONVERT rsvg-convert)
 if(NOT VELMOR_RSVG_CONVERT)
   message(FATAL_ERROR "rsvg-convert (Debian package librsvg2-bin) renders the program's "
-                      "48 px icon; scripts/setup installs it")
+                      "icons; scripts/setup installs it")
 endif()
-set(VELMOR_ICON_PNG ${CMAKE_BINARY_DIR}/icons/48x48/velmor.png)
-add_custom_command(
-  OUTPUT ${VELMOR_ICON_PNG}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons/48x48
-  COMMAND ${VELMOR_RSVG_CONVERT} --width 48 --height 48 --format png
-          --output ${VELMOR_ICON_PNG} ${VELMOR_ICON_SVG}
-  DEPENDS ${VELMOR_ICON_SVG}
-  COMMENT "Rendering the 48 px program icon"
-  VERBATIM)
+set(VELMOR_ICON_SIZES 16 24 32 48 64 128 256)
+set(VELMOR_ICON_PNGS)
+foreach(size IN LISTS VELMOR_ICON_SIZES)
+  set(png ${CMAKE_BINARY_DIR}/icons/${size}x${size}/velmor.png)
+  add_custom_command(
+    OUTPUT ${png}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons/${size}x${size}
+    COMMAND ${VELMOR_RSVG_CONVERT} --width ${size} --height ${size} --format png
+            --output ${png} ${VELMOR_ICON_SVG}
+    DEPENDS ${VELMOR_ICON_SVG}
+    COMMENT "Rendering the ${size} px program icon"
+    VERBATIM)
+  list(APPEND VELMOR_ICON_PNGS ${png})
+endforeach()
 
 # Debian wants the changelog compressed, and compressed the same way every time (-n: no
 # name or time stamp inside), so that two builds give the same package.
@@ -44,15 +51,30 @@ add_custom_command(
   DEPENDS ${VELMOR_DESKTOP_DIR}/debian/changelog
   COMMENT "Compressing the package changelog"
   VERBATIM)
-add_custom_target(velmor_install_files ALL DEPENDS ${VELMOR_ICON_PNG} ${VELMOR_CHANGELOG_GZ})
+# The manual page, compressed the same way.
+set(VELMOR_MANPAGE_GZ ${CMAKE_BINARY_DIR}/doc/velmor.1.gz)
+add_custom_command(
+  OUTPUT ${VELMOR_MANPAGE_GZ}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/doc
+  COMMAND sh -c "gzip -n -9 -c \"$1\" > \"$2\"" sh ${VELMOR_DESKTOP_DIR}/velmor.1
+          ${VELMOR_MANPAGE_GZ}
+  DEPENDS ${VELMOR_DESKTOP_DIR}/velmor.1
+  COMMENT "Compressing the manual page"
+  VERBATIM)
+add_custom_target(velmor_install_files ALL DEPENDS ${VELMOR_ICON_PNGS} ${VELMOR_CHANGELOG_GZ}
+                                                   ${VELMOR_MANPAGE_GZ})
 
 install(TARGETS velmor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${VELMOR_DESKTOP_DIR}/velmor.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${VELMOR_ICON_SVG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-install(FILES ${VELMOR_ICON_PNG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps)
+foreach(size IN LISTS VELMOR_ICON_SIZES)
+  install(FILES ${CMAKE_BINARY_DIR}/icons/${size}x${size}/velmor.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
 install(FILES ${VELMOR_DESKTOP_DIR}/org.velmor.Velmor.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${VELMOR_MANPAGE_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${VELMOR_DESKTOP_DIR}/debian/copyright ${VELMOR_CHANGELOG_GZ}
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 

@@ -269,26 +269,36 @@ std::string GetPrivateProfileString(std::string_view cSection, std::string_view 
 
 bool WritePrivateProfileString(std::string_view cSection, std::string_view cEntry,
                                std::string_view cValue, const std::string& cFileName) {
+  const ProfileEntry entry{cEntry, cValue};
+  return WritePrivateProfileStrings(cSection, std::span<const ProfileEntry>(&entry, 1), cFileName);
+}
+
+bool WritePrivateProfileStrings(std::string_view cSection, std::span<const ProfileEntry> aEntries,
+                                const std::string& cFileName) {
   try {
     cSection = Trim(cSection, kBlankOrTab);
-    cEntry = Trim(cEntry, kBlankOrTab);
-    if (cFileName.empty() || !ValidSection(cSection) || !ValidEntry(cEntry)) return false;
-    // A line break in the value would start a line of its own (a forged entry or section).
-    std::string value(cValue);
-    for (char& c : value) {
-      if (c == '\r' || c == '\n') c = ' ';
+    if (cFileName.empty() || !ValidSection(cSection)) return false;
+    for (const ProfileEntry& entry : aEntries) {
+      if (!ValidEntry(Trim(entry.first, kBlankOrTab))) return false;
     }
     const std::string target = ResolveTarget(cFileName);
-    std::string old;
+    std::string content;
     struct stat info {};
-    const ReadResult read = ReadWholeFile(target, old, &info);
+    const ReadResult read = ReadWholeFile(target, content, &info);
     if (read == ReadResult::kFailed) return false;
     // NOTE: the rename would replace even a file we may not write; such a file is left
     // alone, as an in-place write would have to.
     if (read == ReadResult::kOk && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
       return false;
     }
-    const std::string content = Rewritten(old, cSection, cEntry, value);
+    for (const ProfileEntry& entry : aEntries) {
+      // A line break in the value would start a line of its own (a forged entry or section).
+      std::string value(entry.second);
+      for (char& c : value) {
+        if (c == '\r' || c == '\n') c = ' ';
+      }
+      content = Rewritten(content, cSection, Trim(entry.first, kBlankOrTab), value);
+    }
     return ReplaceAtomically(target, content, read == ReadResult::kOk ? &info : nullptr);
   } catch (...) {
     return false;

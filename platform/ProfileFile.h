@@ -11,8 +11,10 @@
 // more than once, the first occurrence counts, for reading and for writing alike.
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace velmor {
 
@@ -38,5 +40,13 @@ std::string GetPrivateProfileString(std::string_view cSection, std::string_view 
 // with "[" or ";". Nothing is thrown.
 [[nodiscard]] bool WritePrivateProfileString(std::string_view cSection, std::string_view cEntry,
                                              std::string_view cValue, const std::string& cFileName);
+
+// Several entries of one section at once, each as WritePrivateProfileString would set it, in
+// their order, with one atomic replacement of the file: either all of them are written or
+// the file is untouched (false, for the same reasons).
+using ProfileEntry = std::pair<std::string_view, std::string_view>;
+[[nodiscard]] bool WritePrivateProfileStrings(std::string_view cSection,
+                                              std::span<const ProfileEntry> aEntries,
+                                              const std::string& cFileName);
 
 }  // namespace velmor

@@ -44,8 +44,9 @@ std::string DatabaseNameProblem(const std::string& cDatabase) {
 
 TConnectionDialog::TConnectionDialog(const ConnectionSettings& settings,
                                      const ConnectionAnswer& answer, ConnectionProbe probe,
-                                     ConnectionProbe apply, QWidget* parent)
-    : QDialog(parent), probe_(std::move(probe)), apply_(std::move(apply)) {
+                                     ConnectionProbe apply, QWidget* parent,
+                                     ConnectionPurpose purpose)
+    : QDialog(parent), probe_(std::move(probe)), apply_(std::move(apply)), purpose_(purpose) {
   setWindowTitle(QStringLiteral("Conexão com o banco de dados"));
   auto* layout = new QVBoxLayout(this);
   intro_ = new QLabel(this);
@@ -125,12 +126,23 @@ void TConnectionDialog::accept() {
 }
 
 void TConnectionDialog::ShowAnswer(const ConnectionAnswer& answer) {
-  const bool refusedLogin = !answer.lConnected && answer.cDetail.empty();
-  intro_->setText(refusedLogin ? QStringLiteral("Não foi possível entrar no servidor de banco de "
-                                                "dados.\nInforme um usuário que o servidor aceite:")
-                               : QStringLiteral("O primeiro uso cria o banco de dados e a tabela "
-                                                "de contatos.\nInforme um usuário que possa "
-                                                "criá-los, ou um banco de dados que já os tenha:"));
+  // Opened from the menu there is no answer yet: nothing was refused.
+  const bool refusedLogin = !answer.lConnected && answer.cDetail.empty() && !answer.cText.empty();
+  if (refusedLogin) {
+    intro_->setText(
+        QStringLiteral("Não foi possível entrar no servidor de banco de "
+                       "dados.\nInforme um usuário que o servidor aceite:"));
+  } else if (purpose_ == ConnectionPurpose::kChange) {
+    intro_->setText(
+        QStringLiteral("Informe o servidor, o usuário e o banco de dados dos "
+                       "contatos.\nUm banco de dados que não existe é criado, "
+                       "com a tabela de contatos:"));
+  } else {
+    intro_->setText(
+        QStringLiteral("O primeiro uso cria o banco de dados e a tabela "
+                       "de contatos.\nInforme um usuário que possa "
+                       "criá-los, ou um banco de dados que já os tenha:"));
+  }
   QString text;
   if (answer.lConnected) {
     text = QStringLiteral("Conectou. Servidor: ") + ToUnicode(answer.cText);
@@ -150,8 +162,9 @@ void TConnectionDialog::ShowAnswer(const ConnectionAnswer& answer) {
 }
 
 bool AskConnection(ConnectionSettings& settings, const ConnectionAnswer& answer,
-                   const ConnectionProbe& probe, const ConnectionProbe& apply) {
-  TConnectionDialog dialog(settings, answer, probe, apply, QApplication::activeWindow());
+                   const ConnectionProbe& probe, const ConnectionProbe& apply,
+                   ConnectionPurpose purpose) {
+  TConnectionDialog dialog(settings, answer, probe, apply, QApplication::activeWindow(), purpose);
   if (dialog.exec() != QDialog::Accepted) return false;
   settings = dialog.Settings();
   return true;

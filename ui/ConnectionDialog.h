@@ -40,6 +40,10 @@ using ConnectionProbe = std::function<ConnectionAnswer(const ConnectionSettings&
 // letters, digits and "_" (at most 64) is taken, never a changed one. Windows-1252.
 std::string DatabaseNameProblem(const std::string& cDatabase);
 
+// What the dialog is shown for: the first run's set-up, or another server for a program
+// that has its configuration already (a failed connection, the main window's menu).
+enum class ConnectionPurpose { kFirstRun, kChange };
+
 class TConnectionDialog : public QDialog {
   Q_OBJECT
 
@@ -48,7 +52,8 @@ class TConnectionDialog : public QDialog {
   // fields. probe runs when "Testar" is clicked, apply when OK is: the dialog closes only
   // when apply answers lReady, and otherwise shows why.
   TConnectionDialog(const ConnectionSettings& settings, const ConnectionAnswer& answer,
-                    ConnectionProbe probe, ConnectionProbe apply = {}, QWidget* parent = nullptr);
+                    ConnectionProbe probe, ConnectionProbe apply = {}, QWidget* parent = nullptr,
+                    ConnectionPurpose purpose = ConnectionPurpose::kFirstRun);
 
   // The settings as typed.
   ConnectionSettings Settings() const;
@@ -65,6 +70,7 @@ class TConnectionDialog : public QDialog {
 
   ConnectionProbe probe_;
   ConnectionProbe apply_;
+  ConnectionPurpose purpose_;
   QLabel* intro_{nullptr};
   QLineEdit* server_{nullptr};
   QSpinBox* port_{nullptr};
@@ -77,6 +83,7 @@ class TConnectionDialog : public QDialog {
 // Shows the dialog modally; true when OK was clicked and apply accepted the values typed,
 // which settings then holds; false when the user gave up.
 bool AskConnection(ConnectionSettings& settings, const ConnectionAnswer& answer,
-                   const ConnectionProbe& probe, const ConnectionProbe& apply = {});
+                   const ConnectionProbe& probe, const ConnectionProbe& apply = {},
+                   ConnectionPurpose purpose = ConnectionPurpose::kFirstRun);
 
 }  // namespace velmor

@@ -37,6 +37,8 @@ namespace velmor {
 
 namespace {
 
+constexpr int kConnectionMenu = 33400;
+
 QString Msg(int nNumber, std::initializer_list<std::string_view> aArgs = {}) {
   return ToUnicode(MsgText(nNumber, aArgs));
 }
@@ -153,7 +155,16 @@ class ContactMenu : public QObject {
     QMenu menu(form_.oDBVelmor);
     QAction* import = menu.addAction(Msg(msg::kImportMenu));
     QAction* exportAll = menu.addAction(Msg(msg::kExportMenu));
+    QAction* connection = nullptr;
+    if (form_.bConnection) {
+      menu.addSeparator();
+      connection = menu.addAction(Msg(kConnectionMenu));
+    }
     QAction* chosen = menu.exec(at);
+    if (chosen != nullptr && chosen == connection) {
+      form_.ConnectionClick(&form_);
+      return;
+    }
     QString filter;
     if (chosen == import) {
       const QString path = QFileDialog::getOpenFileName(&form_, Msg(msg::kImportTitle), QString(),

@@ -213,8 +213,10 @@ void frmVelmor::CreateGrids() {
 }
 
 void frmVelmor::FormInitialize(QObject*) {
-  if (!oDB->Connect()) {
+  while (!oDB->Connect()) {
     MSGSTOP("Nao conectou com o BD");
+    // Other settings may be given before the program ends.
+    if (bConnection && bConnection()) continue;
     // The program ends without having done its work: a failure for whoever started it.
     SetErrorLevel(1);
     bQuit();

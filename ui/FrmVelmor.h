@@ -127,6 +127,14 @@ class frmVelmor : public QWidget {
   bool lMaximizeBox{false};
   // What quit does; the program's quit unless a test puts something else here.
   std::function<void()> bQuit;
+  // Asks for the server's settings, filled with those in use; true once the data source
+  // was given the ones the user chose, which the next start reads as well; false when the
+  // user gave up. Offered by the contacts grid's menu and by a connection that failed;
+  // empty: neither offers it.
+  std::function<bool()> bConnection;
+  // The menu's "Conexão com o banco de dados…": bConnection, then the contacts of the
+  // database now in use, the first one current.
+  void ConnectionClick(QObject* oSender);
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -103,10 +103,12 @@ void frmVelmor::ToolBar1Item12Click(QObject*) {
 }
 
 void frmVelmor::SobreClick(QObject*) {
+  // The licence follows the project's own line, on one of its own.
   static_cast<void>(SHELLABOUT(
       Application().cTitle(), Application().cTitle(),
       "VelmorFree is a project of Lusando/Gorvani to study and learn more about Quintor with "
-      "MariaDB"));
+      "MariaDB" +
+          Utf8ToCp1252("\nLicença MIT: Copyright (c) 2026 The velmor developers")));
 }
 
 void frmVelmor::ExecOpcMenu(TMenuItem* oSender, TPopupMenu*) {

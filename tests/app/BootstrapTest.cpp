@@ -21,6 +21,7 @@
 #include "core/AppTitle.h"
 #include "core/Cp1252.h"
 #include "core/Settings.h"
+#include "core/ToString.h"
 #include "data/dataset/ContactTable.h"
 #include "errors/ErrorLog.h"
 #include "errors/ErrorSys.h"
@@ -455,6 +456,81 @@ TEST_F(Bootstrap, ProbeChecksTheRightsAndTheTableTheFirstRunNeeds) {
     EXPECT_TRUE(recorder.boxes.empty());
   }
   Admin({"DROP ROLE IF EXISTS " + user + "_r"});
+}
+
+TEST_F(Bootstrap, ProbeNamesTheWriteRightsTheUserLacksAndChangesNothing) {
+  const std::string table =
+      "CREATE TABLE {0}.contatos (CODIGO INT(10) NOT NULL AUTO_INCREMENT PRIMARY KEY, "
+      "NOME CHAR(50) NULL)";
+  const std::string row = "INSERT INTO {0}.contatos (NOME) VALUES ('ANA')";
+  struct Case {
+    const char* name;
+    std::vector<std::string> grants;   // Fill's places
+    std::vector<std::string> named;    // parts the warning must hold (UTF-8)
+    std::vector<std::string> unnamed;  // parts it must not
+  };
+  const std::vector<Case> cases = {
+      {"only SELECT",
+       {"GRANT SELECT ON {0}.* TO '{1}'@'%'"},
+       {"não tem os direitos INSERT, UPDATE e DELETE", "incluir, alterar nem apagar", "[# 1142]"},
+       {}},
+      {"SELECT and INSERT on the table",
+       {"GRANT SELECT, INSERT ON {0}.contatos TO '{1}'@'%'"},
+       {"não tem os direitos UPDATE e DELETE", "alterar nem apagar"},
+       {"INSERT"}},
+      {"UPDATE of the name column only",
+       {"GRANT SELECT, INSERT, DELETE ON {0}.* TO '{1}'@'%'",
+        "GRANT UPDATE (CODIGO) ON {0}.contatos TO '{1}'@'%'"},
+       {"não tem o direito UPDATE", "não poderá alterar contatos"},
+       {"INSERT", "DELETE"}},
+      {"every right",
+       {"GRANT SELECT, INSERT, UPDATE, DELETE ON {0}.* TO '{1}'@'%'"},
+       {},
+       {"Atenção"}},
+      {"rights through a role",
+       {"GRANT SELECT ON {0}.* TO '{1}'@'%'", "DROP ROLE IF EXISTS {1}_w", "CREATE ROLE {1}_w",
+        "GRANT INSERT, UPDATE, DELETE ON {0}.* TO {1}_w", "GRANT {1}_w TO '{1}'@'%'",
+        "SET DEFAULT ROLE {1}_w FOR '{1}'@'%'"},
+       {},
+       {"Atenção"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> before = {"CREATE DATABASE {0}", table, row};
+    before.insert(before.end(), c.grants.begin(), c.grants.end());
+    Prepare(before);
+    const Value autoIncrement = admin.QueryValue(
+        "SELECT AUTO_INCREMENT FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" + database +
+        "' AND TABLE_NAME = 'contatos'");
+    const ConnectionAnswer answer = ProbeConnection(Typed(database));
+    // The set-up could go on: the warning is said beside it.
+    EXPECT_TRUE(answer.lReady) << Cp1252ToUtf8(answer.cDetail);
+    EXPECT_TRUE(Contains(answer.cDetail, "já tem a tabela contatos")) << answer.cDetail;
+    for (const std::string& part : c.named)
+      EXPECT_TRUE(Contains(answer.cDetail, part)) << Cp1252ToUtf8(answer.cDetail);
+    for (const std::string& part : c.unnamed)
+      EXPECT_FALSE(Contains(answer.cDetail, part)) << Cp1252ToUtf8(answer.cDetail);
+    // The trials left the table as it was, its next code included.
+    EXPECT_EQ(TOSTRING(admin.QueryValue("SELECT GROUP_CONCAT(CODIGO, NOME) FROM " + database +
+                                        ".contatos")),
+              "1ANA");
+    EXPECT_EQ(TOSTRING(admin.QueryValue(
+                  "SELECT AUTO_INCREMENT FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" +
+                  database + "' AND TABLE_NAME = 'contatos'")),
+              TOSTRING(autoIncrement));
+    EXPECT_TRUE(recorder.boxes.empty());
+  }
+  Admin({"DROP ROLE IF EXISTS " + user + "_w"});
+
+  // A table still to be created: the rights on the database tell, before anything exists.
+  Prepare({"GRANT CREATE, SELECT ON {0}.* TO '{1}'@'%'"});
+  const ConnectionAnswer fresh = ProbeConnection(Typed(database));
+  EXPECT_TRUE(fresh.lReady) << Cp1252ToUtf8(fresh.cDetail);
+  EXPECT_TRUE(Contains(fresh.cDetail, "não tem os direitos INSERT, UPDATE e DELETE"))
+      << Cp1252ToUtf8(fresh.cDetail);
+  EXPECT_FALSE(DatabaseExists(database));
+  Prepare({"GRANT ALL ON {0}.* TO '{1}'@'%'"});
+  EXPECT_FALSE(Contains(ProbeConnection(Typed(database)).cDetail, "Atenção"));
 }
 
 TEST_F(Bootstrap, ARefusedSetUpGoesBackToTheDialogWithTheServersReason) {

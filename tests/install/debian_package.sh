@@ -37,24 +37,36 @@ depends=$(field Depends)
 for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libmariadb3; do
   [[ ", $depends," == *", $lib "* ]] || fail "Depends lacks $lib: $depends"
 done
-dpkg-deb --info "$deb" | grep -q '^ Description: ' || fail "no description"
+# Read whole first: grep -q ending the pipe early would fail it under pipefail.
+info=$(dpkg-deb --info "$deb")
+grep -q '^ Description: ' <<<"$info" || fail "no description"
 echo "control: velmor, Depends $depends, Recommends mariadb-server"
 
 # Contents: the files of the installed program, under /usr, owned by root.
 dpkg-deb --contents "$deb" >"$work/contents"
 for path in ./usr/bin/velmor ./usr/share/applications/velmor.desktop \
   ./usr/share/icons/hicolor/scalable/apps/velmor.svg ./usr/share/icons/hicolor/48x48/apps/velmor.png \
-  ./usr/share/metainfo/org.velmor.Velmor.metainfo.xml ./usr/share/doc/velmor/copyright; do
+  ./usr/share/metainfo/org.velmor.Velmor.metainfo.xml ./usr/share/doc/velmor/copyright \
+  ./usr/share/man/man1/velmor.1.gz ./usr/share/icons/hicolor/16x16/apps/velmor.png \
+  ./usr/share/icons/hicolor/256x256/apps/velmor.png; do
   grep -q " ${path}\$" "$work/contents" || fail "package lacks $path"
 done
 grep -v ' root/root ' "$work/contents" && fail "files not owned by root"
 grep -q '^-rwxr-xr-x .* \./usr/bin/velmor$' "$work/contents" || fail "bin/velmor is not 0755"
 echo "contents: program, desktop entry, icons, metadata, copyright"
 
-# lintian: no error (warnings are allowed).
+# lintian: neither errors nor warnings.
 lintian --tag-display-limit 0 "$deb" >"$work/lintian" 2>/dev/null || true
-grep '^E:' "$work/lintian" && fail "lintian reports errors"
-echo "lintian: no errors ($(grep -c '^W:' "$work/lintian" || true) warnings)"
+grep -E '^(E|W):' "$work/lintian" && fail "lintian reports errors or warnings"
+echo "lintian: no errors, no warnings"
+
+# One licence: the package's copyright file holds the source's LICENSE text.
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/velmor/copyright >"$work/copyright"
+grep -q '^License: MIT$' "$work/copyright" || fail "the copyright file names no MIT licence"
+diff <(sed -n '/^Permission/,$p' "$source_dir/LICENSE") \
+  <(sed -n '/^ Permission/,$p' "$work/copyright" | sed 's/^ //; s/^\.$//') >/dev/null ||
+  fail "the copyright file's licence text is not the LICENSE file's"
+echo "licence: MIT, the copyright file's text is the LICENSE file's"
 
 # Unpacked, every library of the binary resolves.
 dpkg -x "$deb" "$work/unpacked"

@@ -65,24 +65,41 @@ desktop=$share/applications/velmor.desktop
 metainfo=$share/metainfo/org.velmor.Velmor.metainfo.xml
 svg=$share/icons/hicolor/scalable/apps/velmor.svg
 png=$share/icons/hicolor/48x48/apps/velmor.png
+manpage=$share/man/man1/velmor.1.gz
 [ -x "$bin/velmor" ] || fail "no executable bin/velmor"
-for f in "$desktop" "$metainfo" "$svg" "$png"; do
+for f in "$desktop" "$metainfo" "$svg" "$png" "$manpage"; do
   [ -f "$f" ] || fail "not installed: ${f#$root}"
 done
 
 desktop-file-validate "$desktop" || fail "desktop entry does not validate"
 appstreamcli validate --no-net "$metainfo" || fail "AppStream metadata does not validate"
-for line in 'Exec=velmor' 'Icon=velmor' 'Categories=Office;ContactManagement;' 'Comment=' \
+for line in 'Exec=velmor %f' 'MimeType=text/vcard;text/x-vcard;' 'Icon=velmor' 'Categories=Office;ContactManagement;' 'Comment=' \
   'Comment[pt_BR]='; do
   grep -qF -- "$line" "$desktop" || fail "desktop entry lacks $line"
 done
 grep -q '<launchable type="desktop-id">velmor.desktop</launchable>' "$metainfo" ||
   fail "AppStream metadata does not name the desktop entry"
-[ "$(identify -format '%m %w %h' "$png")" = "PNG 48 48" ] || fail "velmor.png is not 48 x 48"
+for size in 16 24 32 48 64 128 256; do
+  icon=$share/icons/hicolor/${size}x${size}/apps/velmor.png
+  [ "$(identify -format '%m %w %h' "$icon" 2>/dev/null)" = "PNG $size $size" ] ||
+    fail "no $size x $size PNG icon in hicolor"
+done
+# The manual page renders without a complaint and names every option the program lists.
+warnings=$(MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$manpage" 2>&1 >/dev/null)
+[ -z "$warnings" ] || fail "the manual page has warnings: $warnings"
+page=$(MANWIDTH=200 man -l "$manpage" 2>/dev/null | col -b)
+options=$("$bin/velmor" --help | grep -oE -- '--[a-z-]+' | sort -u)
+[ -n "$options" ] || fail "velmor --help lists no options"
+for option in $options; do
+  grep -qF -- "$option" <<<"$page" || fail "the manual page does not name $option"
+done
+for part in "EXIT STATUS" "velmor.INI" "FILES"; do
+  grep -qF -- "$part" <<<"$page" || fail "the manual page lacks $part"
+done
 # The artwork must parse as a picture (identify draws it) and be the scalable kind.
 grep -q '<svg ' "$svg" && [ "$(identify -format '%w %h' "$svg")" = "48 48" ] ||
   fail "velmor.svg is not a 48 x 48 SVG picture"
-echo "installed: program, desktop entry, AppStream metadata and icons; all validate"
+echo "installed: program, desktop entry, AppStream metadata, icons and manual page; all validate"
 
 # --- bin/ read-only for everyone, root included ---------------------------------------
 mount --bind "$bin" "$bin"

@@ -231,6 +231,33 @@ TEST_F(ProfileFileTest, RefusesNamesThatWouldCorruptTheFile) {
   EXPECT_FALSE(WritePrivateProfileString("S", "k", "v", ""));
 }
 
+TEST_F(ProfileFileTest, SeveralEntriesAreWrittenTogetherOrNotAtAll) {
+  const std::string before = "; mine\r\n[BANCO]\r\ncBanco=velmor\r\n[OUTRO]\r\nk=1\r\n";
+  const std::vector<ProfileEntry> entries = {
+      {"cServidor", "db.example"}, {"CBANCO", "agenda"}, {" cSenha ", "a\r\nb"}};
+  // The same bytes as one write after the other.
+  Spit(Ini(), before);
+  for (const ProfileEntry& e : entries)
+    ASSERT_TRUE(WritePrivateProfileString("BANCO", e.first, e.second, Ini()));
+  const std::optional<std::string> oneByOne = Slurp(Ini());
+  Spit(Ini(), before);
+  ASSERT_TRUE(WritePrivateProfileStrings("BANCO", entries, Ini()));
+  EXPECT_EQ(Slurp(Ini()), oneByOne);
+  EXPECT_EQ(Names(), std::vector<std::string>{"velmor.INI"});
+
+  // One name that cannot be written: none of them is.
+  Spit(Ini(), before);
+  const std::vector<ProfileEntry> bad = {{"cServidor", "db.example"}, {"a=b", "x"}};
+  EXPECT_FALSE(WritePrivateProfileStrings("BANCO", bad, Ini()));
+  EXPECT_EQ(Slurp(Ini()), before);
+  EXPECT_FALSE(WritePrivateProfileStrings("BAN]CO", entries, Ini()));
+  EXPECT_EQ(Slurp(Ini()), before);
+  // A file that does not exist yet is made with all of them, under one section.
+  std::filesystem::remove(Ini());
+  ASSERT_TRUE(WritePrivateProfileStrings("BANCO", entries, Ini()));
+  EXPECT_EQ(Slurp(Ini()), "[BANCO]\r\ncServidor=db.example\r\nCBANCO=agenda\r\ncSenha=a  b\r\n");
+}
+
 TEST_F(ProfileFileTest, NewFileIsOwnerOnlyAndExistingKeepsItsMode) {
   const mode_t oldMask = ::umask(0);
   const bool created = WritePrivateProfileString("BANCO", "cSenha", "prova456", Ini());

@@ -931,7 +931,8 @@ TEST_F(WindowTest, DesktopToolsFromTheToolbar) {
   EXPECT_EQ(abouts[0].cApplication, "velmor");
   EXPECT_EQ(abouts[0].cOtherText,
             "VelmorFree is a project of Lusando/Gorvani to study and learn more about Quintor "
-            "with MariaDB");
+            "with MariaDB" +
+                Utf8ToCp1252("\nLicença MIT: Copyright (c) 2026 The velmor developers"));
   EXPECT_TRUE(boxes.Shown().empty()) << ::testing::PrintToString(Captions());
 }
 
