@@ -219,7 +219,7 @@ void CheckCreateRight(TMariaDBDataSource& probe, const std::string& user,
 // be created answers "no such table" once the right was granted.
 void CheckWriteRights(TMariaDBDataSource& probe, const std::string& user,
                       const std::string& cDatabase, ConnectionAnswer& answer) {
-  const std::string table = Quoted(cDatabase) + "." + Quoted(kContactTable);
+  const std::string table = Quoted(cDatabase) + "." + Quoted(contact::kTable);
   struct Trial {
     const char* cRight;
     const char* cCommand;  // what the user could not do without it
