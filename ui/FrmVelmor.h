@@ -84,6 +84,9 @@ class frmVelmor : public QWidget {
   static constexpr int kIdleCheckMs = 30000;
   // How soon a check that found the window busy looks again.
   static constexpr int kBusyRetryMs = 1000;
+  // Waits for every row of the list (the wait cursor and the count showing); false, with
+  // the offer to read again, when the list is not whole.
+  bool WholeList();
   // Takes the window's handlers off the data source and forgets it.
   void ReleaseDataSource();
 
@@ -164,6 +167,12 @@ class frmVelmor : public QWidget {
   bool ReadAgainIfOwed(bool lQuiet = false);
   // Reads every contact again, keeping the current one; true when they were read.
   bool ReadAgain();
+  // Follows the rows of a read that arrive while the window works: the status bar counts
+  // them; a read that stopped halfway is said to be so, and the next command reads again.
+  void FollowRows();
+  // The status bar's first panel while no search is shown in it: the rows being read, a
+  // list that is not whole, or the date.
+  std::string ListPanelText() const;
   // What tells whether the table changed: the time of its last change, to the second, and
   // the rows that the server's other connections have written, counted on one connection
   // of this program. A mark taken within a second of the change cannot tell by the time
@@ -195,6 +204,8 @@ class frmVelmor : public QWidget {
   void ReportChanged();
 
   bool readOwed_{false};
+  // The offer to read a list again that stopped halfway is on its way.
+  bool offerOwed_{false};
   // A change check that found the window busy is owed; it runs once the window is idle.
   bool checkOwed_{false};
   std::optional<LostSave> lostSave_;

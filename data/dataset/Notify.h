@@ -26,6 +26,7 @@ inline constexpr int kRowsReplaced = 11;      // filter, sort, zap
 inline constexpr int kRefreshed = 12;         // Refresh keeping the position
 inline constexpr int kRefreshedTop = 13;      // Refresh from the top
 inline constexpr int kCurrentRefreshed = 14;  // RefreshCurrent
+inline constexpr int kRowsArrived = 15;       // more rows of a read came in; the position stays
 }  // namespace notify
 
 // What the announcement after a move or change carries in Param1 and Param2, one reader per
