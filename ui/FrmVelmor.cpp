@@ -79,8 +79,9 @@ frmVelmor::frmVelmor(TDataSource& oDataSource)
 }
 
 void frmVelmor::ReleaseDataSource() {
-  if (oDT != nullptr) oDT->OnRowsArrived = nullptr;
   if (oDB == nullptr) return;
+  // The contact table belongs to the data source and goes with it.
+  if (oDT != nullptr) oDT->OnRowsArrived = nullptr;
   oDB->OnConnected = nullptr;
   oDB->OnDisconnected = nullptr;
   oDB->OnWait = nullptr;
