@@ -78,6 +78,10 @@ struct PlatformHooks {
   // Lets only painting and timers through, never the user's input (which waits until the
   // next full dispatch); unset, processMessages stands in.
   std::function<void()> processPaintAndTimers;
+  // Runs the function once from the event loop, after what is already pending (the user's
+  // input included). Unset there is no event loop to come back to: a read then takes all
+  // its rows at once.
+  std::function<void(std::function<void()>)> runSoon;
   // Monotonic milliseconds, kept as unsigned 32 bits (it wraps after 49.7 days).
   std::function<std::uint32_t()> tickCount;
   // Replaces the clipboard's text (Windows-1252).

@@ -4,12 +4,14 @@
 #include <QClipboard>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
 #include <QWidget>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/Cp1252.h"
 #include "core/Messages.h"
@@ -90,6 +92,9 @@ void InstallDesktopServices() {
   hooks.processMessages = [] { QCoreApplication::processEvents(); };
   hooks.processPaintAndTimers = [] {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  };
+  hooks.runSoon = [](std::function<void()> fn) {
+    QTimer::singleShot(0, QCoreApplication::instance(), std::move(fn));
   };
   hooks.tickCount = MonotonicMilliseconds;
   hooks.setClipboardText = [](std::string_view text) {

@@ -263,6 +263,8 @@ void ImportContactFile(frmVelmor& oForm, const QString& cPath) {
 
 void ExportContactFile(frmVelmor& oForm, const QString& cPath) {
   if (oForm.oDT == nullptr || !oForm.oDT->lOpen()) return;
+  // Every contact, not those that arrived so far.
+  if (!oForm.WholeList()) return;
   Progress progress(&oForm, msg::kExporting);
   const long long total = oForm.oDT->KeyCount();
   const ExportResult result =

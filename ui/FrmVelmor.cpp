@@ -10,6 +10,7 @@
 #include "core/Quit.h"
 #include "core/Shell.h"
 #include "data/dataset/ContactTable.h"
+#include "data/dataset/DataSet.h"
 #include "data/dataset/DataSource.h"
 #include "data/mem/MemDataSet.h"
 #include "platform/Application.h"
@@ -80,6 +81,8 @@ frmVelmor::frmVelmor(TDataSource& oDataSource)
 
 void frmVelmor::ReleaseDataSource() {
   if (oDB == nullptr) return;
+  // The contact table belongs to the data source and goes with it.
+  if (oDT != nullptr) oDT->OnRowsArrived = nullptr;
   oDB->OnConnected = nullptr;
   oDB->OnDisconnected = nullptr;
   oDB->OnWait = nullptr;
@@ -225,14 +228,21 @@ void frmVelmor::FormInitialize(QObject*) {
   // A table that cannot be opened was reported by the dataset; the window still opens,
   // with an empty grid.
   mark_ = Mark();
-  if (oDT != nullptr) oDT->SetOpen(true);
+  if (oDT != nullptr) {
+    // The first screenful is enough to show the window; the rest arrives while it works.
+    oDT->OnRowsArrived = [this](TDataSet*) { FollowRows(); };
+    oDT->SetOpen(true);
+  }
   oDBVelmor->SetDataSet(oDT);
+  // A list that stopped halfway is read again before End goes to its last contact.
+  oDBVelmor->OnGoBottom = [this](TDBBrowse*) { return ReadAgainIfOwed() ? Value() : Value(true); };
 
   oStatusBarMain->AddItem(DatePanelText(), 120, 1);
   oStatusBarMain->AddItem("Hora: ", 100, 4, /*lClock=*/true);
   oStatusBarMain->AddItem(Utf8ToCp1252("Conexão OK"), 100, 2);
   WatchServer();
   ShowConnection();
+  FollowRows();
 
   Value rows = Value::NewArray();
   for (char letter = 'A'; letter <= 'Z'; ++letter)
@@ -243,7 +253,7 @@ void frmVelmor::FormInitialize(QObject*) {
 void frmVelmor::closeEvent(QCloseEvent* event) {
   // NOTE: a close request can arrive while a statement lets painting through; its question
   // waits until the statement has ended, so nothing runs in the middle of it.
-  if (oDB != nullptr && oDB->lInStatement()) {
+  if (oDB != nullptr && oDB->lInStatement() && !oDB->lRowsArriving()) {
     event->ignore();
     QTimer::singleShot(kBusyRetryMs / 10, this, [this] { close(); });
     return;

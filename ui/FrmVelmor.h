@@ -85,6 +85,9 @@ class frmVelmor : public QWidget {
   static constexpr int kIdleCheckMs = 30000;
   // How soon a check that found the window busy looks again.
   static constexpr int kBusyRetryMs = 1000;
+  // Waits for every row of the list (the wait cursor and the count showing); false, with
+  // the offer to read again, when the list is not whole.
+  bool WholeList();
   // Takes the window's handlers off the data source and forgets it.
   void ReleaseDataSource();
   // The details table could not be made (cReason: the server's answer): contacts are kept
@@ -181,6 +184,12 @@ class frmVelmor : public QWidget {
   bool ReadAgainIfOwed(bool lQuiet = false);
   // Reads every contact again, keeping the current one; true when they were read.
   bool ReadAgain();
+  // Follows the rows of a read that arrive while the window works: the status bar counts
+  // them; a read that stopped halfway is said to be so, and the next command reads again.
+  void FollowRows();
+  // The status bar's first panel while no search is shown in it: the rows being read, a
+  // list that is not whole, or the date.
+  std::string ListPanelText() const;
   // The contact table's change mark now (see TableMark).
   TableMark Mark();
   // True when no other connection wrote anything on the server between the two marks
@@ -204,6 +213,8 @@ class frmVelmor : public QWidget {
 
   bool readOwed_{false};
   bool details_{true};
+  // The offer to read a list again that stopped halfway is on its way.
+  bool offerOwed_{false};
   // A change check that found the window busy is owed; it runs once the window is idle.
   bool checkOwed_{false};
   std::optional<LostSave> lostSave_;

@@ -93,7 +93,7 @@ void frmVelmor::oBtPesquisarClick(QObject*) {
 }
 
 void frmVelmor::oBtImprimirClick(QObject*) {
-  if (!ReadAgainIfOwed()) return;
+  if (!ReadAgainIfOwed() || !WholeList()) return;
   // The listing walks oDT in its current order and filter and puts it back where it was.
   ListContacts(oDT);
 }
@@ -133,6 +133,8 @@ void frmVelmor::DBVelmorChange(TDBBrowse* oSender, bool) {
 Value frmVelmor::DBVelmorSeek(TDBBrowse*, const std::string& cSeek) {
   if (oStatusBarMain != nullptr) oStatusBarMain->SetItem(1, "Procura: " + cSeek, 1);
   if (oDT == nullptr || !oDT->lOpen()) return Value(false);
+  // A list that stopped halfway could hide the name: it is read again first.
+  if (!ReadAgainIfOwed(/*lQuiet=*/true)) return Value(false);
   const long long nKeyNo = oDT->KeyNo();
   if (oDT->Locate(SearchCondition(cSeek))) return Value(true);
   // A miss leaves the table at its end position; while typing, the contact stays.
@@ -142,7 +144,7 @@ Value frmVelmor::DBVelmorSeek(TDBBrowse*, const std::string& cSeek) {
 }
 
 void frmVelmor::DBVelmorSeekEnd(TDBBrowse*) {
-  if (oStatusBarMain != nullptr) oStatusBarMain->SetItem(1, DatePanelText(), 1);
+  if (oStatusBarMain != nullptr) oStatusBarMain->SetItem(1, ListPanelText(), 1);
 }
 
 void frmVelmor::DBVelmorDblClick(TDBBrowse*, int, int, int) {

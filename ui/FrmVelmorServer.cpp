@@ -97,7 +97,9 @@ void frmVelmor::ShowWaiting(bool lWaiting) {
 // --- Saving from the editor ----------------------------------------------------------------
 
 void frmVelmor::EditContact(bool lEdita) {
-  if (!ReadAgainIfOwed()) return;
+  // NOTE: a save goes out only once the list is whole: its statement must not cut into
+  // the rows still arriving, and the contact it writes is then in the list once.
+  if (!ReadAgainIfOwed() || !WholeList()) return;
   TNovoContato oDlg;
   oDlg.oDataSet = oDT;
   oDlg.lEdita = lEdita;
@@ -305,7 +307,9 @@ void frmVelmor::WroteOwn(std::size_t nErrors) {
 }
 
 bool frmVelmor::ReadAgain() {
-  if (oDT == nullptr || oDT->lOnEdit() || oDB->lInStatement()) return false;
+  // Rows still arriving are no statement under way: the read replaces them.
+  if (oDT == nullptr || oDT->lOnEdit() || (oDB->lInStatement() && !oDB->lRowsArriving()))
+    return false;
   BusyScope busy;
   // Taken before the read: a change made while the rows travel shows at the next check.
   const TableMark mark = Mark();
@@ -319,7 +323,62 @@ bool frmVelmor::ReadAgain() {
   const bool read = oDT->LastOutcome().lDone();
   if (read) mark_ = mark;
   ShowConnection();
+  FollowRows();
   return read;
+}
+
+// --- Rows that arrive while the window is up ----------------------------------------------
+
+namespace {
+
+// A count as the status bar shows it: thousands apart with ".".
+std::string Thousands(long long nCount) {
+  std::string digits = std::to_string(nCount < 0 ? 0 : nCount);
+  for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
+    digits.insert(static_cast<std::size_t>(at), 1, '.');
+  return digits;
+}
+
+}  // namespace
+
+std::string frmVelmor::ListPanelText() const {
+  if (oDT != nullptr && oDT->lOpen()) {
+    if (oDT->lReading()) return Message(33450, {Thousands(oDT->RecCount())});
+    if (!oDT->lWhole()) return Message(33453, {Thousands(oDT->RecCount())});
+  }
+  return DatePanelText();
+}
+
+void frmVelmor::FollowRows() {
+  if (oDT == nullptr) return;
+  if (oStatusBarMain != nullptr && !oStatusBarMain->aItems().empty() &&
+      (oDBVelmor == nullptr || oDBVelmor->cSeek().empty())) {
+    oStatusBarMain->SetItem(1, ListPanelText(), 1);
+  }
+  if (oDT->lReading() || oDT->lWhole() || !oDT->lOpen()) return;
+  // NOTE: the rows held are the first ones only. The next command reads them again before
+  // it acts; the offer comes once the work under way has returned to the event loop.
+  readOwed_ = true;
+  if (offerOwed_) return;
+  offerOwed_ = true;
+  const CommandOutcome reason = oDB->LastOutcome();
+  QTimer::singleShot(0, this, [this, reason] {
+    offerOwed_ = false;
+    if (!readOwed_ || oDT == nullptr || oDT->lWhole()) return;
+    const std::string text = Message(33451, {Thousands(oDT->RecCount())});
+    const std::string why = reason.Text();
+    if (MSGRETRYCANCEL(text + (why.empty() ? std::string() : kCrLf + why) + kCrLf +
+                       Message(33452))) {
+      static_cast<void>(ReadAgainIfOwed());
+    }
+  });
+}
+
+bool frmVelmor::WholeList() {
+  if (oDT == nullptr) return false;
+  if (oDT->WaitForRows()) return true;
+  FollowRows();
+  return false;
 }
 
 bool frmVelmor::lIdle() const {

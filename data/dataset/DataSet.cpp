@@ -574,6 +574,28 @@ void TDataSet::Refresh(bool lTop) {
   UpdateControls(notify::kRefreshed);
 }
 
+bool TDataSet::lReading() const {
+  return records_ != nullptr && records_->lReading();
+}
+
+bool TDataSet::lWhole() const {
+  return records_ == nullptr || records_->lWhole();
+}
+
+bool TDataSet::WaitForRows() {
+  if (records_ == nullptr) return true;
+  if (!records_->lReading()) return records_->lWhole();
+  BusyScope busy;
+  return records_->WaitForRows();
+}
+
+void TDataSet::RowsArrived() {
+  if (lUpdLinked && oDBBrowse != nullptr && oDBBrowse->HasWindow()) {
+    oDBBrowse->DSNavigate(notify::kRowsArrived, Value(), Value());
+  }
+  if (OnRowsArrived) OnRowsArrived(this);
+}
+
 void TDataSet::RefreshCurrent(const Value& p1, const Value& p2) {
   if (records_ != nullptr) records_->RefreshCurrent(p1, p2);
   UpdateControls(notify::kCurrentRefreshed);
@@ -620,7 +642,10 @@ bool TDataSet::RestoreState(std::optional<bool> lUpdLinkedAfter) {
   const SavedState top = states_.back();
   {
     ScopedValue silent(lUpdLinked, false);
-    Filter(top.cFilter, false, false, true);
+    // NOTE: a filter still in force is not applied again: for a store that reads its rows
+    // from a server that would be a second read of every row right after the first.
+    if (records_ == nullptr || records_->Filter() != top.cFilter)
+      Filter(top.cFilter, false, false, true);
     if (GoToKey(top.xKey, std::nullopt)) {
       // The same row, wherever the rows read now put it.
     } else if (top.xKey.IsNil() && top.nRecno >= 1 && top.nRecno <= RecCount()) {

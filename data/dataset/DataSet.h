@@ -216,6 +216,16 @@ class TDataSet : public TComponent {
   // read (a read that failed keeps the rows held).
   void Refresh(bool lTop = false);
   void RefreshCurrent(const Value& p1 = Value(), const Value& p2 = Value());
+  // The rows of the last read are still arriving (see TRecords): RecCount grows.
+  bool lReading() const;
+  // Every row of the last read is held; false while they arrive and after a read that
+  // stopped halfway.
+  bool lWhole() const;
+  // Reads the rest of the rows now, the wait cursor showing; answers lWhole().
+  bool WaitForRows();
+  // The store's report that more rows arrived, or that the read ended (lReading false
+  // then): a bound grid follows the count, then OnRowsArrived runs.
+  void RowsArrived();
   // lNoUpdLinked true silences the announcements. False for a forward-only dataset (the
   // silencing stays). Each true answer must be matched by RestoreState or ReleaseState.
   bool SaveState(std::optional<bool> lNoUpdLinked = std::nullopt);
@@ -332,6 +342,9 @@ class TDataSet : public TComponent {
   Event OnPostDelete;
   PreChangeEvent OnPreChange;
   PostChangeEvent OnPostChange;
+  // After each block of rows that arrives while the window works, and once when the read
+  // ends.
+  Event OnRowsArrived;
   // Declared for handler writers; no operation fires them.
   Event OnPreAppend, OnPostAppend;
 

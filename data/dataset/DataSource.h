@@ -109,8 +109,13 @@ class TDataSource : public TComponent {
   virtual bool lReading() const { return false; }
   // A statement is under way on the connection: sent and not yet answered, or its rows
   // not yet all read. A statement asked for meanwhile (by a handler run while rows are
-  // read, or a timer) fails unsent, so the connection never carries two at once.
+  // read, or a timer) fails unsent, so the connection never carries two at once; only
+  // when rows are waiting between their blocks (lRowsArriving) does the statement go out,
+  // after the dataset reading them took the rest.
   virtual bool lInStatement() const { return false; }
+  // A dataset's rows are still arriving, and nothing is being sent or read right now: the
+  // window may act (a statement it asks for waits for the rest of the rows).
+  virtual bool lRowsArriving() const { return false; }
   // What the server made of the last statement (kDone after one it confirmed).
   const CommandOutcome& LastOutcome() const { return outcome_; }
 

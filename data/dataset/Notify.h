@@ -28,6 +28,7 @@ enum Code : int {
   kRefreshed = 12,         // Refresh keeping the position
   kRefreshedTop = 13,      // Refresh from the top
   kCurrentRefreshed = 14,  // RefreshCurrent
+  kRowsArrived = 15,       // more rows of a read came in; the position stays
 };
 }  // namespace notify
 

@@ -20,6 +20,21 @@ void RecordPosition::RowRemoved() {
   if (recno_ > count_) eof_ = true;
 }
 
+void RecordPosition::RowsAdded(long long nRows) {
+  if (nRows <= count_) return;
+  const bool atEnd = eof_ && recno_ == count_ + 1;
+  const bool none = count_ == 0;
+  count_ = nRows;
+  if (none) {
+    // The rows held so far were none: the first arriving row becomes current.
+    recno_ = 1;
+    bof_ = false;
+    eof_ = false;
+  } else if (atEnd) {
+    recno_ = count_ + 1;
+  }
+}
+
 bool RecordPosition::Goto(long long n) {
   if (n >= 1 && n <= count_) {
     recno_ = n;

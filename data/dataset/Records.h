@@ -68,6 +68,9 @@ class RecordPosition {
   // The current row was removed: the following row becomes current (Recno stays), Eof when
   // Recno is beyond the rows now.
   void RowRemoved();
+  // More rows arrived after the nRows held: the current row stays, and so does the end
+  // position when it was current.
+  void RowsAdded(long long nRows);
 
   // Answers whether n was accepted.
   bool Goto(long long n);
@@ -158,6 +161,19 @@ class TRecords : public TComponent {
   // its rows in an order of its own), so the rows after it can have moved.
   virtual bool lPlacesNewRows() const { return false; }
   virtual bool Deleted() const { return false; }
+
+  // --- Rows that are still arriving ---------------------------------------------------------
+  // A store may hand over the first rows of a read at once and the rest in blocks while the
+  // window works; RecCount counts the rows held so far. A move to a row not held yet, to the
+  // end, or a search waits for the rows it needs, so no answer is ever given from part of
+  // the rows as if it were all of them.
+  // The rows of the last read are still coming in.
+  virtual bool lReading() const { return false; }
+  // Every row of the last read is held: false while they come in, and after a read that
+  // stopped halfway (the rows held then are only the first ones).
+  virtual bool lWhole() const { return true; }
+  // Reads the rest of the rows now; answers lWhole().
+  virtual bool WaitForRows() { return lWhole(); }
 
   // --- Searching, filtering, ordering ------------------------------------------------------
   // Makes the found row current; lContinue searches after the previous hit.

@@ -64,10 +64,6 @@ constexpr std::size_t kLongDataChunk = 524288;
 constexpr std::size_t kShownStatement = 4096;
 constexpr int kMessagesEvery = 256;
 
-// NOTE: one flag for the whole process, not one per result: any SQLFinalize stops the
-// reading of every result in progress.
-bool gStopReading = false;
-
 struct StmtCloser {
   void operator()(MYSQL_STMT* stmt) const { mysql_stmt_close(stmt); }
 };
@@ -480,7 +476,7 @@ void TMariaDBDataSource::FreeResults() {
   // NOTE: before the connection closes: an unbuffered result reads through it.
   reading_.reset();
   results_.clear();
-  streaming_ = 0;
+  EndStreaming();
 }
 
 bool TMariaDBDataSource::SetDatabase(std::string cDatabase) {
@@ -605,6 +601,13 @@ bool TMariaDBDataSource::ClosedByServer(std::string_view cShown) {
 }
 
 bool TMariaDBDataSource::RefusedWhileBusy(std::string_view cShown) {
+  // Rows still arriving between their blocks are taken first, by the one who reads them:
+  // then the connection is free. Not while they are being read (a handler run during that
+  // asks), nor in the middle of another statement.
+  if (lRowsArriving() && takeRest_) {
+    const std::function<bool()> takeRest = takeRest_;
+    static_cast<void>(takeRest());
+  }
   if (!lInStatement()) return false;
   // NOTE: sent now, the statement would cut into the answer still coming (the other
   // statement's rows would be lost, the connection left out of step, or closed under the
@@ -647,7 +650,6 @@ void TMariaDBDataSource::SettleOutcome(bool lSent) {
 
 bool TMariaDBDataSource::BeginStatement(std::string_view cShown) {
   if (RefusedWhileBusy(cShown)) return false;
-  gStopReading = false;
   const bool ready =
       !ClosedByServer(cShown) && (handle_ || (lost_ ? Reconnect() : NotConnected(cShown)));
   if (!ready) {
@@ -766,7 +768,6 @@ bool TMariaDBDataSource::Execute2(std::string_view cSql, const Value& aParams,
 ResultHandle TMariaDBDataSource::SQLPrepare(std::string_view cSql, std::string_view cErrorText) {
   const std::string_view shown = cErrorText.empty() ? cSql : cErrorText;
   if (RefusedWhileBusy(shown)) return 0;
-  gStopReading = false;
   if (ClosedByServer(shown) || (!handle_ && !(lost_ && Reconnect()))) {
     SettleOutcome(false);
     return 0;
@@ -803,12 +804,7 @@ int TMariaDBDataSource::ReadRows(ResultHandle hResult, int nRows, Start start,
                                  AppendRow appendRow) {
   MYSQL_RES* res = FindResult(hResult);
   if (res == nullptr) return -1;
-  if (gStopReading) {
-    while (mysql_fetch_row(res) != nullptr) {
-    }
-    if (streaming_ == hResult) streaming_ = 0;
-    return -1;
-  }
+  ScopedValue<int> fetching(fetching_, fetching_ + 1);
   const std::vector<ColumnPlan> plan = PlanOf(res);
   start(plan);
   int read = 0;
@@ -830,7 +826,7 @@ int TMariaDBDataSource::ReadRows(ResultHandle hResult, int nRows, Start start,
   }
   // The rows have all come (or stopped coming): the connection is free again.
   if (read < nRows || error != 0) {
-    if (streaming_ == hResult) streaming_ = 0;
+    if (streaming_ == hResult) EndStreaming();
   }
   if (read == nRows) return static_cast<int>(error);
   return error != 0 ? static_cast<int>(error) : -1;
@@ -909,10 +905,24 @@ std::vector<ColumnInfo> TMariaDBDataSource::GetColumns(ResultHandle hResult) {
 }
 
 int TMariaDBDataSource::SQLFinalize(ResultHandle hResult) {
-  gStopReading = true;
+  // NOTE: releasing an unbuffered result reads what is left of it off the connection, so
+  // the next statement finds the connection in step. Other results read on.
   if (hResult != 0) results_.erase(hResult);
-  if (streaming_ == hResult) streaming_ = 0;
+  if (hResult != 0 && streaming_ == hResult) EndStreaming();
   return 0;
+}
+
+void TMariaDBDataSource::SetRowsTaker(ResultHandle hResult, std::function<bool()> fnTakeRest) {
+  if (hResult != 0 && hResult == streaming_) takeRest_ = std::move(fnTakeRest);
+}
+
+void TMariaDBDataSource::EndStreaming() {
+  streaming_ = 0;
+  takeRest_ = nullptr;
+}
+
+bool TMariaDBDataSource::lRowsArriving() const {
+  return streaming_ != 0 && fetching_ == 0 && statements_ == 0 && reading_ == nullptr;
 }
 
 std::int64_t TMariaDBDataSource::LastInsertId() {

@@ -18,6 +18,7 @@
 // never be applied twice; and a transaction open at the loss is gone with it.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -115,9 +116,8 @@ class TMariaDBDataSource : public TDataSource {
   // (reported) or gave no result set. Without a connection 0, nothing recorded.
   [[nodiscard]] ResultHandle SQLPrepare(std::string_view cSql,
                                         std::string_view cErrorText = {}) override;
-  // Appends up to nRows rows. After any SQLFinalize (the one process-wide stop-reading
-  // flag) it discards the rest of the result and answers -1, until the next Execute,
-  // Execute2 or SQLPrepare. An unknown handle answers -1.
+  // Appends up to nRows rows: 0 when nRows came (more may follow), -1 when the result
+  // ended, else the error that ended it. A finalised or unknown handle answers -1.
   int SQLGetRows(ResultHandle hResult, Value& aRows, int nRows = 1) override;
   // The same into packed rows, with the same answers: a store that holds many rows keeps
   // them without a value per cell. Rows without columns are given the result's columns,
@@ -125,8 +125,17 @@ class TMariaDBDataSource : public TDataSource {
   int SQLGetRows(ResultHandle hResult, PackedRows& aRows, int nRows);
   Value GetColumnNames(ResultHandle hResult) override;
   std::vector<ColumnInfo> GetColumns(ResultHandle hResult) override;
-  // Releases the result (0 and unknown handles are ignored), sets the stop-reading flag.
+  // Releases the result (0 and unknown handles are ignored); the rest of its rows are
+  // dropped. Other results are not touched.
   int SQLFinalize(ResultHandle hResult) override;
+  // For the result whose rows are still coming: what takes the rest of them (and then
+  // finalises it) when another statement is asked for between its reads. That statement
+  // then goes out after it instead of failing unsent. fnTakeRest answers false when it
+  // cannot take them now.
+  void SetRowsTaker(ResultHandle hResult, std::function<bool()> fnTakeRest);
+  // A result's rows are still coming but nobody is reading them at this moment (they wait
+  // between two reads of SQLGetRows).
+  bool lRowsArriving() const override;
   // The AUTO_INCREMENT value of the last INSERT on the connection; 0 without one.
   std::int64_t LastInsertId() override;
   bool lReading() const override { return reading_ != nullptr || !results_.empty(); }
@@ -238,6 +247,10 @@ class TMariaDBDataSource : public TDataSource {
   // The result of SQLPrepare whose rows are still coming: 0 once they were all read, the
   // read failed or it was finalised.
   ResultHandle streaming_{0};
+  std::function<bool()> takeRest_;
+  // SQLGetRows calls under way (a handler run between its rows may ask for a statement).
+  int fetching_{0};
+  void EndStreaming();
 };
 
 }  // namespace velmor

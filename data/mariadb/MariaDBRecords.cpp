@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -27,6 +29,7 @@ using sqlrecords::SameName;
 namespace {
 
 // Rows are read this many at a time; pending window messages go through between batches.
+// The first block is what a read hands over at once: many screenfuls.
 constexpr int kBatch = 1024;
 
 }  // namespace
@@ -77,8 +80,14 @@ bool TMariaDBRecords::Open() {
   return QueryAll(true);
 }
 
+TMariaDBRecords::~TMariaDBRecords() {
+  StopStream();
+}
+
 bool TMariaDBRecords::Close() {
   ++closes_;
+  StopStream();
+  whole_ = true;
   rows_ = PackedRows();
   ForgetStructure();
   pos_.Reset();
@@ -111,6 +120,11 @@ TMariaDBRecords::ReadResult TMariaDBRecords::Read(bool lForce) {
   const bool ready = parts.lReady();
   if (ds->lAllowProcessMessages) ProcessPaintAndTimers();
   if (!oDataSet->lOpen() && !lForce) return ReadResult::Skipped;
+  // NOTE: a read asked for while waiting for rows (a handler run between blocks) is
+  // refused like one asked for while they are read.
+  if (waiting_) return ReadResult::Failed;
+  // The rows still arriving of the last read are replaced by this one's.
+  StopStream();
   ScopedValue reading(reading_, true);
   const unsigned closes = closes_;
   const long long recno = Recno();
@@ -143,11 +157,29 @@ TMariaDBRecords::ReadResult TMariaDBRecords::Read(bool lForce) {
 
   // NOTE: the rows go into new rows, so that a read that fails leaves the rows held.
   PackedRows rows;
+  const bool inBlocks = ds->lAllowProcessMessages && static_cast<bool>(Platform().runSoon);
   int rc = 0;
   for (;;) {
     rc = ds->SQLGetRows(h, rows, kBatch);
-    if (rc != 0) break;
+    if (rc != 0 || inBlocks) break;
     if (ds->lAllowProcessMessages) ProcessPaintAndTimers();
+  }
+  if (rc == 0 && ds->lConnected() && closes == closes_) {
+    // More rows to come: the first block is the rows held now, the rest follows from the
+    // event loop.
+    sent_ = CommandOutcome{};
+    whole_ = false;
+    rows_ = std::move(rows);
+    const long long n = static_cast<long long>(rows_.Rows());
+    pos_.SetRows(n, recno != 0 && recno <= n ? recno : (n > 0 ? 1 : 0));
+    RowsChanged();
+    stream_ = std::make_shared<Stream>(Stream{this, ds, h, sql, closes_});
+    ds->SetRowsTaker(h, [weak = std::weak_ptr<Stream>(stream_)] {
+      const std::shared_ptr<Stream> s = weak.lock();
+      return s != nullptr && !s->stopped && s->owner->TakeRest();
+    });
+    ScheduleNext();
+    return ReadResult::Done;
   }
   static_cast<void>(ds->SQLFinalize(h));
   // A connection that went away (or was closed by a handler) while the rows came in ends
@@ -163,11 +195,117 @@ TMariaDBRecords::ReadResult TMariaDBRecords::Read(bool lForce) {
     return ReadResult::Failed;
   }
   sent_ = CommandOutcome{};
+  whole_ = true;
   rows_ = std::move(rows);
   const long long n = static_cast<long long>(rows_.Rows());
   pos_.SetRows(n, recno != 0 && recno <= n ? recno : (n > 0 ? 1 : 0));
   RowsChanged();
   return ReadResult::Done;
+}
+
+// --- Rows still arriving -------------------------------------------------------------------
+
+void TMariaDBRecords::ScheduleNext() {
+  if (!stream_ || stream_->scheduled || !Platform().runSoon) return;
+  stream_->scheduled = true;
+  Platform().runSoon([weak = std::weak_ptr<Stream>(stream_)] {
+    const std::shared_ptr<Stream> s = weak.lock();
+    if (s == nullptr || s->stopped) return;
+    s->scheduled = false;
+    TMariaDBRecords& me = *s->owner;
+    // A command waiting for the rows reads them itself, and asks again when it is done.
+    if (me.stream_ != s || me.reading_ || me.waiting_) return;
+    if (me.FetchBlock()) me.ScheduleNext();
+  });
+}
+
+bool TMariaDBRecords::FetchBlock() {
+  const std::shared_ptr<Stream> s = stream_;
+  if (s == nullptr) return false;
+  TMariaDBDataSource* ds = s->source;
+  int rc = 0;
+  {
+    ScopedValue reading(reading_, true);
+    // NOTE: nothing is let through in the middle of a block: a block is short, and the
+    // window runs between blocks.
+    ScopedValue allow(ds->lAllowProcessMessages, false);
+    rc = ds->SQLGetRows(s->hResult, rows_, kBatch);
+  }
+  pos_.RowsAdded(static_cast<long long>(rows_.Rows()));
+  if (rc != 0) EndStream(rc);
+  if (oDataSet != nullptr) oDataSet->RowsArrived();
+  return stream_ == s;
+}
+
+void TMariaDBRecords::EndStream(int rc) {
+  const std::shared_ptr<Stream> s = std::move(stream_);
+  TMariaDBDataSource* ds = s->source;
+  static_cast<void>(ds->SQLFinalize(s->hResult));
+  const bool cut = rc > 0 || !ds->lConnected() || s->closes != closes_;
+  whole_ = !cut;
+  if (!cut) {
+    sent_ = CommandOutcome{};
+    return;
+  }
+  if (rc > 0) ds->CheckError(s->cSql);
+  Sent(*ds);
+  // NOTE: the rows held are only the first ones; nothing may take them for the whole list.
+  if (sent_->lDone()) sent_ = CommandOutcome{Outcome::kFailed, "The rows were not all read", -1};
+}
+
+void TMariaDBRecords::StopStream() {
+  if (!stream_) return;
+  const std::shared_ptr<Stream> s = std::move(stream_);
+  s->stopped = true;
+  whole_ = false;
+  static_cast<void>(s->source->SQLFinalize(s->hResult));
+}
+
+void TMariaDBRecords::FetchUpTo(long long nRows) {
+  if (!stream_ || reading_ || waiting_ || static_cast<long long>(rows_.Rows()) >= nRows) return;
+  {
+    ScopedValue waiting(waiting_, true);
+    std::optional<BusyScope> busy;
+    if (nRows - static_cast<long long>(rows_.Rows()) > kBatch) busy.emplace();
+    const bool letThrough = stream_->source->lAllowProcessMessages;
+    while (stream_ && static_cast<long long>(rows_.Rows()) < nRows) {
+      if (!FetchBlock()) break;
+      // The window repaints between blocks: the count, the status bar, the wait cursor.
+      if (letThrough) ProcessPaintAndTimers();
+    }
+  }
+  ScheduleNext();
+}
+
+bool TMariaDBRecords::TakeRest() {
+  if (reading_ || waiting_) return false;
+  FetchUpTo(LLONG_MAX);
+  return stream_ == nullptr;
+}
+
+bool TMariaDBRecords::WaitForRows() {
+  FetchUpTo(LLONG_MAX);
+  return lWhole();
+}
+
+void TMariaDBRecords::GoBottom() {
+  FetchUpTo(LLONG_MAX);
+  pos_.GoBottom();
+}
+
+void TMariaDBRecords::Goto(long long n) {
+  FetchUpTo(n);
+  pos_.Goto(n);
+}
+
+long long TMariaDBRecords::Skip(long long n) {
+  if (n > 0) FetchUpTo(pos_.Recno() + n);
+  return pos_.Skip(n);
+}
+
+long long TMariaDBRecords::nSkip(long long n) {
+  if (n > 0) FetchUpTo(pos_.Recno() + n);
+  return pos_.nSkip(n);
 }
 
 void TMariaDBRecords::DiscoverPrimaryKey(TMariaDBDataSource& ds) {
@@ -270,6 +408,7 @@ Value TMariaDBRecords::FieldPut(int nField, const Value& xValue) {
 }
 
 Value TMariaDBRecords::GetRows() {
+  FetchUpTo(LLONG_MAX);
   ValueArray rows;
   rows.reserve(rows_.Rows());
   for (std::size_t i = 0; i < rows_.Rows(); ++i)
@@ -285,13 +424,23 @@ Value TMariaDBRecords::GetRow(std::optional<long long> nRec) {
 std::optional<long long> TMariaDBRecords::RowWith(int nField, const Value& xValue) {
   if (nField < 1 || static_cast<std::size_t>(nField) > rows_.Columns()) return std::nullopt;
   const auto column = static_cast<std::size_t>(nField) - 1;
-  for (std::size_t i = 0; i < rows_.Rows(); ++i) {
-    if (rows_.Get(i, column) == xValue) return static_cast<long long>(i) + 1;
+  // NOTE: the first row holding the value is found in the rows held as soon as it has
+  // arrived; only a value not among them waits for more.
+  std::optional<BusyScope> busy;
+  std::size_t i = 0;
+  for (;;) {
+    for (; i < rows_.Rows(); ++i) {
+      if (rows_.Get(i, column) == xValue) return static_cast<long long>(i) + 1;
+    }
+    if (!stream_ || reading_ || waiting_) return std::nullopt;
+    if (!busy) busy.emplace();
+    FetchUpTo(static_cast<long long>(rows_.Rows()) + 1);
+    if (rows_.Rows() == i) return std::nullopt;
   }
-  return std::nullopt;
 }
 
 std::vector<Value> TMariaDBRecords::KeysWith(int nField, const Value& xValue) {
+  FetchUpTo(LLONG_MAX);
   std::vector<Value> keys;
   const int key = KeyField();
   if (key < 1 || nField < 1 || static_cast<std::size_t>(nField) > rows_.Columns()) return keys;

@@ -18,6 +18,15 @@
 // own findings about a row (the optimistic check, a value the server changed while
 // storing it) go to the dataset's NewError. A statement that CHECKSQLINJECTION rejects is
 // neither sent nor reported. A read that fails leaves the rows held before it.
+//
+// With an event loop to come back to (Platform().runSoon) a read hands over its first
+// block of rows at once and reads the rest a block at a time from the event loop, so the
+// window is up and answers while they arrive; RecCount counts the rows held so far. A move
+// to a row not held yet waits for it, and End for the last; a statement asked for on the
+// connection (a save, a search, the next read) first takes the rest of the rows, so it
+// never cuts into them and never acts on part of the list. A read that stops halfway (the
+// connection lost) keeps the rows it brought, and lWhole() answers false until a read
+// ends whole.
 
 #include <cstdint>
 #include <memory>
@@ -41,6 +50,9 @@ class TMariaDBRecords : public TPositionedRecords {
  public:
   TMariaDBRecords() = default;
   TMariaDBRecords(TDataSet* oDataSet, bool lIsTable) : TPositionedRecords(oDataSet, lIsTable) {}
+  ~TMariaDBRecords() override;
+  TMariaDBRecords(const TMariaDBRecords&) = delete;
+  TMariaDBRecords& operator=(const TMariaDBRecords&) = delete;
   std::string ClassName() const override { return "TMARIADBRECORDS"; }
 
   // --- The statement's clauses (set by Open; cOrder by Sort, cFilter by Filter) -----------
@@ -130,6 +142,17 @@ class TMariaDBRecords : public TPositionedRecords {
   CommandOutcome LastOutcome(bool lSucceeded) const override;
   std::vector<Value> KeysWith(int nField, const Value& xValue) override;
 
+  // --- Rows still arriving (see the top of this file) ------------------------------------
+  bool lReading() const override { return stream_ != nullptr; }
+  bool lWhole() const override { return stream_ == nullptr && whole_; }
+  bool WaitForRows() override;
+  // Moves wait for the rows they reach.
+  void GoBottom() override;
+  void Goto(long long n) override;
+  void KeyGoto(long long n) override { Goto(n); }
+  long long Skip(long long n = 1) override;
+  long long nSkip(long long n = 1) override;
+
   // --- Own operations -------------------------------------------------------------------------
   // Reads every row again (only while the dataset is open, unless lForce). The current row
   // number stays when it is still within the rows, else row 1 (0 with no rows). True when
@@ -150,6 +173,30 @@ class TMariaDBRecords : public TPositionedRecords {
 
  private:
   enum class ReadResult { Skipped, Done, Failed };
+  // A read whose rows are still arriving: its result on the connection, its statement, and
+  // its own stop.
+  struct Stream {
+    TMariaDBRecords* owner{nullptr};
+    TMariaDBDataSource* source{nullptr};
+    ResultHandle hResult{0};
+    std::string cSql;
+    unsigned closes{0};
+    bool scheduled{false};  // a block is asked for from the event loop
+    bool stopped{false};
+  };
+  // Reads one block more into the rows held; false once the read has ended.
+  bool FetchBlock();
+  // Reads blocks until nRows rows are held or the read ends; nothing when rows are being
+  // read already (by a handler run meanwhile).
+  void FetchUpTo(long long nRows);
+  // The next block from the event loop.
+  void ScheduleNext();
+  // The read ended with SQLGetRows's answer rc.
+  void EndStream(int rc);
+  // Drops the rest of the rows (a new read, a close).
+  void StopStream();
+  // What the connection calls to have the rest taken before another statement.
+  bool TakeRest();
   enum class RowRead { Failed, NoRow, Found };
 
   TMariaDBDataSource* Source() const;
@@ -246,6 +293,11 @@ class TMariaDBRecords : public TPositionedRecords {
   // A read is in progress (pending messages are let through between its batches): a read
   // asked for meanwhile is refused instead of starting a second result on the connection.
   bool reading_{false};
+  // Rows are being read in blocks while a command waits for them.
+  bool waiting_{false};
+  std::shared_ptr<Stream> stream_;
+  // The last read ended with all its rows.
+  bool whole_{true};
   // Counts Close calls, so a read that a handler's Close overtook drops its rows.
   unsigned closes_{0};
   // The last command's finding about its row (gone, changed), and what the server made of

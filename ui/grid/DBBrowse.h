@@ -337,6 +337,8 @@ class TDBBrowse : public QAbstractScrollArea, public TDataBrowse {
   void PlaceAfterSkip(const notify::Skip& skip, int nFilledBefore);
   void RefreshOrRedrawLine(bool lRefresh);
   void FollowAppended();
+  // More rows of a read arrived: the count and the scroll bar grow, the lines stay.
+  void FollowRowsArrived();
   void FollowDeleted();
   void SyncScrollBar();
   void SetScrollBox(long long nPos);

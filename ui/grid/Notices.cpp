@@ -59,6 +59,11 @@ void TDBBrowse::Refresh(bool lTop) {
 }
 
 void TDBBrowse::DSNavigate(int nOperation, const Value& Param1, const Value& Param2) {
+  // Rows arriving move nothing: a cell being edited and a name being typed go on.
+  if (nOperation == notify::kRowsArrived) {
+    if (dataSet_ != nullptr) FollowRowsArrived();
+    return;
+  }
   if (editor_ != nullptr) EndEdit(false);
   // Any other move ends a typed search; through EndSeek, so the window hears of it.
   if (!lOnSeek && !seek_.empty()) EndSeek();
@@ -204,6 +209,14 @@ void TDBBrowse::RefreshOrRedrawLine(bool lRefresh) {
 void TDBBrowse::FollowAppended() {
   nRowSel = std::min(FilledLines() + 1, nRowCount());
   Refresh(false);
+}
+
+void TDBBrowse::FollowRowsArrived() {
+  const bool filled = FilledLines() == nRowCount();
+  KeyCount();
+  SyncScrollBar();
+  // Lines below the last row held fill only while the screen is not full yet.
+  if (!filled && isVisible()) viewport()->update();
 }
 
 void TDBBrowse::FollowDeleted() {

@@ -340,7 +340,7 @@ TEST_F(Statements, DisplayOffLogsTheReportAndKeepsTheEntry) {
       << e[4].Text();
 }
 
-TEST_F(Statements, ReadingInStepsAndTheStopFlag) {
+TEST_F(Statements, ReadingInStepsAndEachResultsOwnStop) {
   Admin({"CREATE TABLE n (k INT)", "INSERT INTO n SELECT seq FROM seq_1_to_1024"});
   ResultHandle h = ds.SQLPrepare("SELECT k FROM n ORDER BY k");
   ASSERT_NE(h, 0);
@@ -353,7 +353,7 @@ TEST_F(Statements, ReadingInStepsAndTheStopFlag) {
   EXPECT_EQ(rows.Len(), 1024u);
   EXPECT_EQ(ds.SQLFinalize(h), 0);
 
-  // One flag for the whole process: finalising a result of another source stops this one.
+  // Each read has its own stop: finalising a result of another source leaves this one be.
   TMariaDBDataSource other;
   UseTestServer(other);
   ASSERT_SQL(other, other.Connect({.cDatabase = database}));
@@ -363,13 +363,15 @@ TEST_F(Statements, ReadingInStepsAndTheStopFlag) {
   const ResultHandle elsewhere = other.SQLPrepare("SELECT 1");
   ASSERT_NE(elsewhere, 0);
   other.SQLFinalize(elsewhere);
-  EXPECT_EQ(ds.SQLGetRows(h, part, 10), -1);
-  EXPECT_EQ(part.Len(), 10u);
+  EXPECT_EQ(ds.SQLGetRows(h, part, 10), 0);
+  ASSERT_EQ(part.Len(), 20u);
+  EXPECT_EQ(part[20][1].AsInteger(), 20);
+  // Finalised halfway, the rest is dropped and the connection is in step for the next.
   ds.SQLFinalize(h);
-  // Until the next statement clears it.
+  EXPECT_EQ(ds.SQLGetRows(h, part, 5), -1);
   h = ds.SQLPrepare("SELECT k FROM n");
   EXPECT_EQ(ds.SQLGetRows(h, part, 5), 0);
-  EXPECT_EQ(part.Len(), 15u);
+  EXPECT_EQ(part.Len(), 25u);
   ds.SQLFinalize(h);
   // Unknown and released handles read nothing.
   EXPECT_EQ(ds.SQLGetRows(h, part, 5), -1);

@@ -4,16 +4,20 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/Cp1252.h"
 #include "core/Messages.h"
+#include "core/Platform.h"
 #include "core/Quit.h"
 #include "core/Settings.h"
 #include "data/dataset/ContactTable.h"
@@ -934,6 +938,104 @@ TEST_F(WindowTest, DesktopToolsFromTheToolbar) {
             "with MariaDB" +
                 Utf8ToCp1252("\nLicença MIT: Copyright (c) 2026 The velmor developers"));
   EXPECT_TRUE(boxes.Shown().empty()) << ::testing::PrintToString(Captions());
+}
+
+}  // namespace
+}  // namespace velmor::testing
+
+namespace velmor::testing {
+namespace {
+
+// --- Rows that arrive while the window is up --------------------------------------------------
+
+// The event loop's blocks of a read are held back until the test lets them through, so the
+// window is up over a list that is still being read for as long as the test needs.
+class ArrivingRowsWindowTest : public WindowTest {
+ protected:
+  void FillNumbered(int nCount) {
+    Admin({"INSERT INTO contatos (NOME) SELECT CONCAT('NOME ', LPAD(seq, 5, '0')) FROM seq_1_to_" +
+           std::to_string(nCount)});
+  }
+  // Lets the held blocks through and every later one as the event loop runs.
+  void Release() {
+    released_ = true;
+    for (auto& fn : held_)
+      QTimer::singleShot(0, std::move(fn));
+    held_.clear();
+  }
+  std::string StatusText() { return window->oStatusBarMain->aItems()[0].cText; }
+
+ private:
+  bool released_{false};
+  std::vector<std::function<void()>> held_;
+  HookOverride<std::function<void(std::function<void()>)>> loop_{
+      Platform().runSoon, [this](std::function<void()> fn) {
+        if (released_) {
+          QTimer::singleShot(0, std::move(fn));
+        } else {
+          held_.push_back(std::move(fn));
+        }
+      }};
+};
+
+TEST_F(ArrivingRowsWindowTest, TheWindowIsUpBeforeTheLastRowAndEndWaitsForIt) {
+  FillNumbered(5000);
+  frmVelmor& w = Build();
+  ASSERT_TRUE(w.isVisible());
+  ASSERT_TRUE(w.oDT->lReading());
+  EXPECT_EQ(w.oDT->RecCount(), 1024);
+  EXPECT_EQ(w.oDBVelmor->nLen, 1024);
+  EXPECT_EQ(StatusText(), W("Lendo contatos… 1.024"));
+
+  // A key that needs no more rows answers at once.
+  QTest::keyClick(w.oDBVelmor, Qt::Key_Down);
+  EXPECT_EQ(w.oDT->Recno(), 2);
+  EXPECT_TRUE(w.oDT->lReading());
+
+  // End waits for the last row and lands on it; the count and the status follow.
+  QTest::keyClick(w.oDBVelmor, Qt::Key_End);
+  EXPECT_FALSE(w.oDT->lReading());
+  EXPECT_TRUE(w.oDT->lWhole());
+  EXPECT_EQ(CurrentName(), "NOME 05000");
+  EXPECT_EQ(w.oDBVelmor->nLen, 5000);
+  EXPECT_EQ(w.oDBVelmor->nKeyNo, 5000);
+  EXPECT_EQ(StatusText(), frmVelmor::DatePanelText());
+  EXPECT_EQ(Letter(), "N");
+  EXPECT_TRUE(boxes.Shown().empty()) << Captions().front();
+}
+
+TEST_F(ArrivingRowsWindowTest, TheRestArrivesFromTheEventLoopAndASaveWaitsForIt) {
+  FillNumbered(5000);
+  frmVelmor& w = Build();
+  ASSERT_TRUE(w.oDT->lReading());
+  Release();
+  QTRY_VERIFY_WITH_TIMEOUT(!w.oDT->lReading(), 20000);
+  EXPECT_TRUE(w.oDT->lWhole());
+  EXPECT_EQ(w.oDBVelmor->nLen, 5000);
+  EXPECT_EQ(w.oDBVelmor->verticalScrollBar()->maximum(), 5000);
+  EXPECT_EQ(StatusText(), frmVelmor::DatePanelText());
+}
+
+TEST_F(ArrivingRowsWindowTest, AReadThatStopsHalfwaySaysSoAndReadsAgain) {
+  // More than the connection's buffers hold, so the server is still sending when killed.
+  FillNumbered(300000);
+  frmVelmor& w = Build();
+  ASSERT_TRUE(w.oDT->lReading());
+  const Value id = admin.QueryValue(
+      "SELECT ID FROM information_schema.PROCESSLIST WHERE INFO LIKE 'SELECT%contatos%' AND "
+      "ID <> CONNECTION_ID()");
+  ASSERT_GT(id.AsInteger(), 0);
+  Admin({"KILL CONNECTION " + std::to_string(id.AsInteger())});
+  boxes.Answer(idbutton::kRetry);
+  Release();
+  QTRY_VERIFY_WITH_TIMEOUT(!boxes.Shown().empty(), 60000);
+  const ShownMessageBox& offer = boxes.Shown().front();
+  EXPECT_NE(offer.cText.find(W("parou antes do fim")), std::string::npos) << offer.cText;
+  EXPECT_EQ(offer.nAnswer, idbutton::kRetry);
+  // Read again: the list comes whole.
+  QTRY_VERIFY_WITH_TIMEOUT(w.oDT->lWhole(), 60000);
+  EXPECT_EQ(w.oDT->RecCount(), 300000);
+  EXPECT_EQ(StatusText(), frmVelmor::DatePanelText());
 }
 
 }  // namespace
