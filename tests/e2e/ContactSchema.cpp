@@ -1,5 +1,5 @@
-// Prints the statement that makes the contact table, so that the end-to-end scripts set
-// up exactly the table the program's first run creates.
+// Prints the statements that make the contact table and its details, so that the
+// end-to-end scripts set up exactly the tables the program's first run creates.
 
 #include <cstdio>
 
@@ -7,5 +7,6 @@
 
 int main() {
   std::puts(velmor::contact::CreateTableStatement().c_str());
+  std::puts(velmor::contact::CreateDetailsTableStatement().c_str());
   return 0;
 }

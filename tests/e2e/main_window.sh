@@ -71,7 +71,8 @@ root_height=$(xwininfo -root | awk '/Height:/ {print $2}')
   fail "at twice the scale the main window ($width x $height at $left,$top) leaves the screen"
 kill "$pid"; wait "$pid" 2>/dev/null || true; pid=""
 
-# A refused login: the message, then the end, and never the main window.
+# A refused login: the message, the connection dialog to mend it, and on "Cancelar" the
+# end, never the main window.
 write_ini "not-the-password"
 (cd "$work" && exec env QT_QPA_PLATFORM=xcb ./velmor 2>>"$work/velmor.err") &
 pid=$!
@@ -79,6 +80,7 @@ answer_box Alerta Return
 id=$(wait_window velmor) || fail "no box after the refused login"
 no_window "Sistema de Velmor de Contatos" || fail "the main window showed without a connection"
 answer_box velmor Return main-window-no-connection.png
+answer_box "Conexão com o banco de dados" Escape main-window-no-connection-dialog.png
 wait_gone || fail "velmor did not end after the refused login"
 [ "$code" = 1 ] || fail "exit code $code after the refused login, expected 1"
 echo "main window: contacts, letters, status panels, clock, resize, menu, palettes, refused login"

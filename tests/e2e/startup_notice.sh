@@ -45,8 +45,9 @@ if [ "$(cat "$work/velmor.INI" 2>/dev/null)" != "$expected" ]; then
 fi
 [ "$(stat -c %a "$work/velmor.INI")" = 600 ] || { echo "velmor.INI is not owner-only" >&2; exit 1; }
 tables=$(mariadb --no-defaults -h127.0.0.1 -P3306 --protocol=tcp -uroot -p"$password" -N -B \
-  -e "SELECT CONCAT(TABLE_NAME, ' ', TABLE_COLLATION) FROM information_schema.TABLES WHERE TABLE_SCHEMA = 'velmor'")
-[ "$tables" = "contatos latin1_swedish_ci" ] || { echo "first run made: '$tables'" >&2; exit 1; }
-echo "first run: database velmor with table contatos, velmor.INI written"
+  -e "SELECT CONCAT(TABLE_NAME, ' ', TABLE_COLLATION) FROM information_schema.TABLES WHERE TABLE_SCHEMA = 'velmor' ORDER BY TABLE_NAME" | tr '\n' ' ')
+[ "$tables" = "contatos latin1_swedish_ci contatos_detalhes utf8mb4_unicode_ci " ] ||
+  { echo "first run made: '$tables'" >&2; exit 1; }
+echo "first run: database velmor with the tables contatos and contatos_detalhes, velmor.INI written"
 
 run_start configured

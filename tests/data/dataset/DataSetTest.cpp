@@ -619,8 +619,9 @@ TEST_F(Moving, AReportWalkIsSilentAndComesBackToItsRow) {
   EXPECT_EQ(announced, 0);
   EXPECT_EQ(ds.Recno(), 3);
   EXPECT_TRUE(ds.lUpdLinked);
-  EXPECT_EQ(store().filterReads, readsBefore + 1);  // the saved filter was set again
-  EXPECT_FALSE(ds.RestoreState());                  // nothing saved any more
+  // The filter did not change: the rows are not read again for it.
+  EXPECT_EQ(store().filterReads, readsBefore);
+  EXPECT_FALSE(ds.RestoreState());  // nothing saved any more
   EXPECT_FALSE(ds.ReleaseState());
 }
 
