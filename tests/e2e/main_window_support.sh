@@ -93,6 +93,13 @@ start_velmor() {
   wait_steady "$main" || fail "the main window never finished drawing"
 }
 
+# Waits for the window with the id $1 to stand still when it is still shown (a box may have
+# ended the program, or come before any main window).
+wait_steady_if_shown() {
+  [ -n "${1:-}" ] && xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable' || return 0
+  wait_steady "$1" || true
+}
+
 # Answers the box named $1 with the key $2 after a screenshot named $3 (optional).
 answer_box() {
   local id
@@ -103,7 +110,7 @@ answer_box() {
   xdotool key --clearmodifiers $2
   wait_unmapped "$id" || fail "the box '$1' stayed"
   # What lay under it is drawn again (the main window is gone when the box ended it).
-  [ -z "${main:-}" ] || ! kill -0 "$pid" 2>/dev/null || wait_steady "$main" 2>/dev/null || true
+  wait_steady_if_shown "$main"
 }
 
 fail() {
@@ -244,7 +251,7 @@ expect_box() {
   xdotool windowactivate --sync "$id" 2>/dev/null || true
   xdotool key --clearmodifiers Return
   wait_unmapped "$id" || fail "the box stayed"
-  [ -z "${main:-}" ] || ! kill -0 "$pid" 2>/dev/null || wait_steady "$main" 2>/dev/null || true
+  wait_steady_if_shown "$main"
 }
 # The third panel of the status bar must say $1 (a regular expression).
 expect_status() {

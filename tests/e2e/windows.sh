@@ -35,7 +35,12 @@ wait_active() {
 wait_steady() {
   local i before="" now
   for i in $(seq 1 $((${wait_seconds:-20} * 10))); do
-    now=$(import -window "${1:-root}" -depth 8 rgb:- 2>/dev/null | md5sum) || now=""
+    # import asks for a window to be clicked when the one named is gone: never that here.
+    if [ -n "${1:-}" ] && ! xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; then
+      echo "window $1 is not shown" >&2
+      return 1
+    fi
+    now=$(timeout 10 import -window "${1:-root}" -depth 8 rgb:- 2>/dev/null | md5sum) || now=""
     [ -n "$now" ] && [ "$now" = "$before" ] && return 0
     before=$now
     sleep 0.1
