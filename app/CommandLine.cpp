@@ -104,7 +104,7 @@ Command Parse(const std::vector<std::string>& args) {
 }
 
 // Ctrl+C while contacts are written cancels: the import rolls back, the export leaves no
-// file.
+// file. A global, as only a global is safe to set from the signal handler.
 volatile std::sig_atomic_t gInterrupted = 0;
 class InterruptScope {
  public:

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "core/Cp1252.h"
+#include "platform/files/UserFolders.h"
 
 namespace velmor {
 
@@ -29,35 +30,6 @@ bool FileReadable(const std::string& cPath) {
 bool IsFolder(const std::string& cPath) {
   struct stat st {};
   return ::stat(cPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Makes cFolder and every missing parent, each owner-only: the configuration folder holds
-// a password, and a parent made here ($XDG_CONFIG_HOME itself) is private by rule. Folders
-// that exist keep their permissions. False when the folder is not there afterwards.
-bool MakeFolders(const std::string& cFolder) {
-  if (cFolder.empty()) return false;
-  for (std::size_t p = cFolder.find('/', 1);; p = cFolder.find('/', p + 1)) {
-    const std::string part = cFolder.substr(0, p);
-    if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    if (p == std::string::npos) break;
-  }
-  return IsFolder(cFolder);
-}
-
-// The user's configuration folder of the program, without a trailing "/"; "" when there
-// is none. A relative $XDG_CONFIG_HOME is ignored, as the desktop's own programs ignore it.
-std::string UserFolder(const ConfigPlaces& places) {
-  std::string base;
-  if (!places.cConfigHome.empty() && places.cConfigHome.front() == '/') {
-    base = places.cConfigHome;
-  } else if (!places.cHome.empty() && places.cHome.front() == '/') {
-    base = places.cHome + (places.cHome.back() == '/' ? "" : "/") + ".config";
-  } else {
-    return {};
-  }
-  while (base.size() > 1 && base.back() == '/')
-    base.pop_back();
-  return (base == "/" ? "" : base) + "/" + places.cAppFolder;
 }
 
 }  // namespace
@@ -117,13 +89,14 @@ ConfigLocation LocateConfiguration(const ConfigPlaces& places,
     return location;
   }
 
-  const std::string folder = UserFolder(places);
+  const std::string folder =
+      UserAppFolder(places.cConfigHome, places.cHome, ".config", places.cAppFolder);
   if (folder.empty()) {
     location.lWritable = false;
     return location;
   }
   const std::string userPath = folder + "/" + places.cFileName;
-  if (FileExists(userPath) || (MakeFolders(folder) && writable(folder))) {
+  if (FileExists(userPath) || (MakePrivateFolders(folder) == 0 && writable(folder))) {
     location.cPath = userPath;
     return location;
   }

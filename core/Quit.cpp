@@ -11,6 +11,8 @@ std::vector<std::function<void()>>& ExitProcs() {
   static std::vector<std::function<void()>> procs;
   return procs;
 }
+// NOTE: the process has one exit code and ends once; any code may set the one and ask
+// about the other, so they belong to these functions alone.
 int gErrorLevel = 0;
 bool gQuitting = false;
 }  // namespace

@@ -22,6 +22,8 @@ ErrorHandler& HandlerSlot() {
   return handler;
 }
 
+// NOTE: one flag for the process: the handler sets it for whichever code raised, and that
+// code asks after the raise, with no object in between to hold it.
 bool gNetErr = false;
 
 // Levels that belong to raising itself rather than to the code that failed.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/TextHelpers.h"
+#include "platform/files/RegularFile.h"
 
 namespace velmor {
 namespace {
@@ -105,7 +106,7 @@ enum class ReadResult { kOk, kMissing, kFailed };
 
 // Reads the whole file. Anything but a regular file (a directory, a device, a pipe that
 // would block) counts as unreadable.
-ReadResult ReadWholeFile(const std::string& path, std::string& out, struct stat* info) {
+ReadResult ReadWholeFile(const std::string& path, std::string& out) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno == ENOENT ? ReadResult::kMissing : ReadResult::kFailed;
   struct stat st {};
@@ -126,60 +127,7 @@ ReadResult ReadWholeFile(const std::string& path, std::string& out, struct stat*
     }
   }
   ::close(fd);
-  if (result == ReadResult::kOk && info) *info = st;
   return result;
-}
-
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// Writes content to a temporary file beside path and renames it over path. With existing
-// set, the new file takes over its permissions (and, where allowed, its owner).
-bool ReplaceAtomically(const std::string& path, std::string_view content,
-                       const struct stat* existing) {
-  const std::size_t slash = path.rfind('/');
-  const std::string dir =
-      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (base.empty()) return false;
-  std::string temp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
-                     "." + base + ".XXXXXX";
-  // mkostemp creates the file with mode 0600, so the content is never readable by others,
-  // not even for a moment.
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, content);
-  if (ok && existing) {
-    if (::fchown(fd, existing->st_uid, existing->st_gid) != 0) {
-      // Not allowed to give the file away: it then belongs to us, with the permissions it
-      // had. That is no reason to fail the write.
-    }
-    ok = ::fchmod(fd, existing->st_mode & 07777) == 0;
-  } else if (ok) {
-    ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
-  }
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  // The rename itself reaches the disk with the directory; a failure here no longer
-  // endangers the content, which is complete under either name.
-  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
-  }
-  return true;
 }
 
 bool HasLineBreakOrNul(std::string_view s) {
@@ -251,7 +199,7 @@ std::string GetPrivateProfileString(std::string_view cSection, std::string_view 
     if (nSize == 0) return std::string();
     std::string_view answer = cDefault;
     std::string content;
-    if (!cFileName.empty() && ReadWholeFile(cFileName, content, nullptr) == ReadResult::kOk) {
+    if (!cFileName.empty() && ReadWholeFile(cFileName, content) == ReadResult::kOk) {
       const std::vector<Line> lines = SplitLines(content);
       const Place place = Locate(lines, Trim(cSection, kBlankOrTab), Trim(cEntry, kBlankOrTab));
       if (place.entry) answer = Unquote(lines[*place.entry].value);
@@ -283,14 +231,7 @@ bool WritePrivateProfileStrings(std::string_view cSection, std::span<const Profi
     }
     const std::string target = ResolveTarget(cFileName);
     std::string content;
-    struct stat info {};
-    const ReadResult read = ReadWholeFile(target, content, &info);
-    if (read == ReadResult::kFailed) return false;
-    // NOTE: the rename would replace even a file we may not write; such a file is left
-    // alone, as an in-place write would have to.
-    if (read == ReadResult::kOk && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
-      return false;
-    }
+    if (ReadWholeFile(target, content) == ReadResult::kFailed) return false;
     for (const ProfileEntry& entry : aEntries) {
       // A line break in the value would start a line of its own (a forged entry or section).
       std::string value(entry.second);
@@ -299,7 +240,11 @@ bool WritePrivateProfileStrings(std::string_view cSection, std::span<const Profi
       }
       content = Rewritten(content, cSection, Trim(entry.first, kBlankOrTab), value);
     }
-    return ReplaceAtomically(target, content, read == ReadResult::kOk ? &info : nullptr);
+    // The file holds a password: a new one is the owner's alone. One this process may not
+    // write is left alone, as an in-place write would have to.
+    ReplacementFile file(target, /*lOwnerOnly=*/true);
+    FileRefusal why;
+    return file.Open(&why) && file.Write(content, &why) && file.Commit(&why);
   } catch (...) {
     return false;
   }

@@ -15,6 +15,8 @@ namespace velmor {
 
 namespace {
 
+// NOTE: a signal handler can reach nothing but a global; the pipe hands the signal to the
+// event loop.
 int gSignalPipe[2] = {-1, -1};
 
 void OnSessionSignal(int) {

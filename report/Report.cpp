@@ -30,13 +30,6 @@ namespace velmor {
 
 namespace {
 
-// Operations that return at once when called again from an event handler while they run;
-// shared by every report.
-bool gInStartPage = false;
-bool gInStartLine = false;
-bool gInEndLine = false;
-bool gInSkip = false;
-
 class ReentryGuard {
  public:
   explicit ReentryGuard(bool& flag) : flag_(flag), entered_(!flag) {
@@ -597,10 +590,12 @@ void TReport::Adjust() {
   }
 }
 
+TReport::RunningSteps TReport::runningSteps_;
+
 // --- Pages and rows ------------------------------------------------------------------------------
 
 void TReport::StartPage() {
-  ReentryGuard guard(gInStartPage);
+  ReentryGuard guard(runningSteps_.lStartPage);
   if (!guard.Entered()) return;
   oDevice->StartPage();
   messagesDue_ = true;
@@ -660,7 +655,7 @@ void TReport::PrintHorzLine(int nStyle, bool lBefore, bool lAfter) {
 }
 
 double TReport::StartLine(std::optional<double> nHeight) {
-  ReentryGuard guard(gInStartLine);
+  ReentryGuard guard(runningSteps_.lStartLine);
   if (!guard.Entered()) return nRow;
   const double h = nHeight.value_or(nLineHeight);
   if (h + nRow >= nBottomRow) EndPage();
@@ -673,7 +668,7 @@ double TReport::StartLine(std::optional<double> nHeight) {
 }
 
 double TReport::EndLine(std::optional<double> nHeight) {
-  ReentryGuard guard(gInEndLine);
+  ReentryGuard guard(runningSteps_.lEndLine);
   if (!guard.Entered()) return nRow;
   const double h = nHeight.value_or(nLineHeight);
   if (OnEndLine) OnEndLine(this, h);
@@ -736,7 +731,7 @@ void TReport::EndPage(bool lNewPage) {
 }
 
 void TReport::Skip(int n) {
-  ReentryGuard guard(gInSkip);
+  ReentryGuard guard(runningSteps_.lSkip);
   if (!guard.Entered()) return;
   if (bSkip) bSkip(this, n);
 }

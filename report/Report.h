@@ -306,6 +306,17 @@ class TReport {
   QPainter* Canvas();
   void UsePen(int nKind, int nColor);
 
+  // The steps that return at once when an event handler calls them again while they run.
+  // One set for every report, not one per report: a handler that starts a page of another
+  // report from inside a page start is turned away as well.
+  struct RunningSteps {
+    bool lStartPage{false};
+    bool lStartLine{false};
+    bool lEndLine{false};
+    bool lSkip{false};
+  };
+  static RunningSteps runningSteps_;
+
   TDataSet* dataset_{nullptr};
   bool previewModal_{false};
   bool running_{false};

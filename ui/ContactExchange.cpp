@@ -30,6 +30,7 @@
 #include "exchange/ContactFile.h"
 #include "exchange/ContactImport.h"
 #include "exchange/ExchangeMessages.h"
+#include "ui/CommandScope.h"
 #include "ui/FrmVelmor.h"
 #include "ui/grid/DBBrowse.h"
 
@@ -152,6 +153,8 @@ class ContactMenu : public QObject {
 
  private:
   void Show(const QPoint& at) {
+    const CommandScope command(form_);
+    if (!command) return;
     QMenu menu(form_.oDBVelmor);
     QAction* import = menu.addAction(Msg(msg::kImportMenu));
     QAction* exportAll = menu.addAction(Msg(msg::kExportMenu));

@@ -16,6 +16,7 @@
 #include "platform/Application.h"
 #include "platform/Centre.h"
 #include "platform/Fonts.h"
+#include "ui/CommandScope.h"
 #include "ui/ContactExchange.h"
 #include "ui/grid/DBBrowse.h"
 
@@ -157,7 +158,9 @@ frmVelmor* frmVelmor::CreateForm(bool lCreate) {
       [this](QObject* o) { oBtPesquisarClick(o); },
       [this](QObject* o) { oBtImprimirClick(o); },
       [this](QObject* o) { ToolBar1Item12Click(o); },
-      [](QObject*) { RUNAPPLET("timedate.cpl"); },
+      [this](QObject*) {
+        if (const CommandScope command(*this); command) RUNAPPLET("timedate.cpl");
+      },
       [this](QObject* o) { SobreClick(o); },
       [this](QObject*) { close(); },
   };

@@ -80,7 +80,11 @@ class frmVelmor : public QWidget {
   // then comes back once that has ended. Runs when the window becomes active again and
   // every kIdleCheckMs while it is idle.
   void CheckForChanges();
-  // Nothing is under way that a statement of the window's own could cut into.
+  // A command, a statement, a wait for the server, an edit, or a box, dialog or menu is
+  // under way: no command may start (ui/CommandScope.h). Every such state is listed here.
+  bool lBusy() const;
+  // Nothing is under way that a statement of the window's own could cut into: not busy,
+  // and no name is being typed into the grid.
   bool lIdle() const;
   static constexpr int kIdleCheckMs = 30000;
   // How soon a check that found the window busy looks again.

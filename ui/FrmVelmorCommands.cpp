@@ -18,6 +18,7 @@
 #include "data/mem/MemDataSet.h"
 #include "platform/Application.h"
 #include "report/ContactListing.h"
+#include "ui/CommandScope.h"
 #include "ui/DBEdit.h"
 #include "ui/FrmVelmor.h"
 #include "ui/NovoContato.h"
@@ -34,14 +35,20 @@ std::string SearchCondition(std::string_view cSeek) {
 }
 
 void frmVelmor::oBtNovoClick(QObject*) {
+  const CommandScope command(*this);
+  if (!command) return;
   EditContact(false);
 }
 
 void frmVelmor::oBtEditarClick(QObject*) {
+  const CommandScope command(*this);
+  if (!command) return;
   EditContact(true);
 }
 
 void frmVelmor::oBtApagarClick(QObject*) {
+  const CommandScope command(*this);
+  if (!command) return;
   if (oDBVelmor->nLen == 0) {
     MSGSTOP("Tabela sem registros!!!", "Aviso");
     return;
@@ -76,6 +83,8 @@ void frmVelmor::oBtApagarClick(QObject*) {
 }
 
 void frmVelmor::oBtPesquisarClick(QObject*) {
+  const CommandScope command(*this);
+  if (!command) return;
   if (!ReadAgainIfOwed()) return;
   frmPesquisa oDlg;
   oDlg.oDataSet = oDT;
@@ -93,16 +102,22 @@ void frmVelmor::oBtPesquisarClick(QObject*) {
 }
 
 void frmVelmor::oBtImprimirClick(QObject*) {
+  const CommandScope command(*this);
+  if (!command) return;
   if (!ReadAgainIfOwed() || !WholeList()) return;
   // The listing walks oDT in its current order and filter and puts it back where it was.
   ListContacts(oDT);
 }
 
 void frmVelmor::ToolBar1Item12Click(QObject*) {
+  const CommandScope command(*this);
+  if (!command) return;
   static_cast<void>(SHELLEXECUTEEX(Value(), "calc.exe", "Open", Value(), Value(), 1));
 }
 
 void frmVelmor::SobreClick(QObject*) {
+  const CommandScope command(*this);
+  if (!command) return;
   // The licence follows the project's own line, on one of its own.
   static_cast<void>(SHELLABOUT(
       Application().cTitle(), Application().cTitle(),
@@ -112,6 +127,8 @@ void frmVelmor::SobreClick(QObject*) {
 }
 
 void frmVelmor::ExecOpcMenu(TMenuItem* oSender, TPopupMenu*) {
+  const CommandScope command(*this);
+  if (!command) return;
   LOGDEBUG(oSender->Cargo);
   RUNAPPLET(oSender->Cargo);
 }
@@ -148,6 +165,7 @@ void frmVelmor::DBVelmorSeekEnd(TDBBrowse*) {
 }
 
 void frmVelmor::DBVelmorDblClick(TDBBrowse*, int, int, int) {
+  // The edit command's own scope decides whether it runs.
   oBtEditarClick(nullptr);
 }
 

@@ -20,6 +20,7 @@
 #include "data/dataset/DataSource.h"
 #include "data/dataset/Records.h"
 #include "platform/Application.h"
+#include "ui/CommandScope.h"
 #include "ui/DBEdit.h"
 #include "ui/FrmVelmor.h"
 #include "ui/NovoContato.h"
@@ -381,10 +382,15 @@ bool frmVelmor::WholeList() {
   return false;
 }
 
+bool frmVelmor::lBusy() const {
+  if (CommandScope::lRunning() || waitingBusy_) return true;
+  if ((oDT != nullptr && oDT->lOnEdit()) || (oDB != nullptr && oDB->lInStatement())) return true;
+  return QApplication::activeModalWidget() != nullptr ||
+         QApplication::activePopupWidget() != nullptr;
+}
+
 bool frmVelmor::lIdle() const {
-  if (oDT == nullptr || waitingBusy_ || oDT->lOnEdit() || oDB->lInStatement()) return false;
-  if (QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr)
-    return false;
+  if (oDT == nullptr || lBusy()) return false;
   // Nor while a name is being typed into the grid: the read would end that search.
   return oDBVelmor == nullptr || oDBVelmor->cSeek().empty();
 }

@@ -1,12 +1,9 @@
 #include "ui/WindowState.h"
 
-#include <sys/stat.h>
-
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -14,6 +11,7 @@
 #include "core/Cp1252.h"
 #include "core/Log.h"
 #include "platform/files/RegularFile.h"
+#include "platform/files/UserFolders.h"
 
 namespace velmor {
 
@@ -92,35 +90,12 @@ std::string Parse(const QByteArray& bytes, WindowState* out) {
   return {};
 }
 
-// Makes every missing folder of cFolder owner-only, as state folders are by rule; folders
-// that exist keep their permissions. An empty text when it is there afterwards, else why.
-std::string MakeFolders(const std::string& cFolder) {
-  for (std::size_t p = cFolder.find('/', 1);; p = cFolder.find('/', p + 1)) {
-    const std::string part = cFolder.substr(0, p);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return std::strerror(errno);
-    if (p == std::string::npos) break;
-  }
-  struct stat st {};
-  if (::stat(cFolder.c_str(), &st) != 0) return std::strerror(errno);
-  if (!S_ISDIR(st.st_mode)) return std::strerror(ENOTDIR);
-  return {};
-}
-
 }  // namespace
 
 std::string WindowStatePath(const std::string& cStateHome, const std::string& cHome,
                             const std::string& cApp) {
-  std::string base;
-  if (!cStateHome.empty() && cStateHome.front() == '/') {
-    base = cStateHome;
-  } else if (!cHome.empty() && cHome.front() == '/') {
-    base = cHome + (cHome.back() == '/' ? "" : "/") + ".local/state";
-  } else {
-    return {};
-  }
-  while (base.size() > 1 && base.back() == '/')
-    base.pop_back();
-  return (base == "/" ? "" : base) + "/" + cApp + "/window.json";
+  const std::string folder = UserAppFolder(cStateHome, cHome, ".local/state", cApp);
+  return folder.empty() ? folder : folder + "/window.json";
 }
 
 bool PlaceOnScreens(const QRect& oPlace, const QList<QRect>& aScreens) {
@@ -182,8 +157,9 @@ bool WriteWindowState(const std::string& cPath, const WindowState& oState) {
   }
 
   const std::string folder = cPath.substr(0, cPath.rfind('/'));
-  if (const std::string why = MakeFolders(folder); !why.empty()) {
-    Log(cPath, "not written, its folder cannot be made (" + why + "); this run is not remembered");
+  if (const int error = MakePrivateFolders(folder); error != 0) {
+    Log(cPath, "not written, its folder cannot be made (" + std::string(std::strerror(error)) +
+                   "); this run is not remembered");
     return false;
   }
   // NOTE: never written in place: a run killed halfway would leave half a file, and the

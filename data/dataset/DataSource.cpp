@@ -36,6 +36,8 @@ std::string& SharedProcess() {
   return process;
 }
 
+// NOTE: one switch for the process, like the registry: the exit step that reads it runs
+// over every source, after the code that set it is gone.
 bool gDebugMode = false;
 
 bool Contains(std::string_view cText, std::string_view cPart) {

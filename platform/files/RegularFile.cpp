@@ -146,7 +146,8 @@ ReadOutcome ReadRegularFile(const std::string& cPath, std::int64_t nMaxBytes, st
   return ReadOutcome::kRead;
 }
 
-ReplacementFile::ReplacementFile(std::string cPath) : path_(std::move(cPath)) {}
+ReplacementFile::ReplacementFile(std::string cPath, bool lOwnerOnly)
+    : path_(std::move(cPath)), ownerOnly_(lOwnerOnly) {}
 
 ReplacementFile::~ReplacementFile() {
   Discard();
@@ -188,7 +189,8 @@ bool ReplacementFile::Open(FileRefusal* why) {
     for (unsigned char r : random)
       temp += "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"[r % 62];
     // 0666 lets the umask decide, as for any new file the user makes.
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          ownerOnly_ ? 0600 : 0666);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) {
       Set(why, Error(errno));
@@ -206,11 +208,12 @@ bool ReplacementFile::Open(FileRefusal* why) {
       // Not allowed to give the file away: it then belongs to us, with the permissions it
       // had. That is no reason to fail the write.
     }
-    if (::fchmod(fd_, old.st_mode & 07777) != 0) {
-      Set(why, Error(errno));
-      Discard();
-      return false;
-    }
+  }
+  // A new owner-only file is exactly that, whatever the umask says.
+  if ((exists || ownerOnly_) && ::fchmod(fd_, exists ? old.st_mode & 07777 : 0600) != 0) {
+    Set(why, Error(errno));
+    Discard();
+    return false;
   }
   return true;
 }

@@ -42,10 +42,12 @@ ReadOutcome ReadRegularFile(const std::string& cPath, std::int64_t nMaxBytes, st
 // content is written beside it under another name and renamed onto the name itself, so a
 // link put there meanwhile is what is replaced, not its target. A file this process may not
 // write is left alone, as writing it in place would have to. A file that is replaced keeps
-// its permissions (and, where allowed, its owner); a new one gets the usual ones (umask).
+// its permissions (and, where allowed, its owner); a new one gets the usual ones (umask),
+// or read and write for the owner alone with lOwnerOnly (a file that holds a password),
+// which its content never goes without, not even for a moment.
 class ReplacementFile {
  public:
-  explicit ReplacementFile(std::string cPath);
+  explicit ReplacementFile(std::string cPath, bool lOwnerOnly = false);
   ~ReplacementFile();  // discards what was not committed
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
@@ -58,6 +60,7 @@ class ReplacementFile {
 
  private:
   std::string path_;
+  bool ownerOnly_;
   std::string temp_;
   int fd_{-1};
 };

@@ -44,12 +44,12 @@ expect_rows
 
 step="Novo"
 toolbar Novo
-wait_active Contatos >/dev/null || fail "no editor"
-sleep 0.4
+editor=$(wait_active Contatos) || fail "no editor"
+wait_steady "$editor" || fail "the editor never finished drawing"
 import -window root "$artifacts/editor-add.png"
 xdotool type --delay 60 "josé da silva"
 xdotool key Return
-sleep 0.2
+wait_steady "$editor" || fail "the editor never finished drawing"
 xdotool key Return
 answer_box velmor Return box-added.png
 expect_rows "1 $(cp1252_hex "JOSÉ DA SILVA")"
@@ -86,64 +86,63 @@ sample_letters_highlight
 
 # The letters' own pictures, taken by walking the letters grid itself: A, B, M, S.
 click_main 462 142
-sleep 0.3
+wait_steady "$main" || fail "the letters grid never finished drawing"
 letters_cell "$work/letter-A.png"
 xdotool key Down
-sleep 0.2
+wait_steady "$main" || fail "the letters grid never finished drawing"
 letters_cell "$work/letter-B.png"
 for _ in $(seq 11); do xdotool key Down; done
-sleep 0.3
+wait_steady "$main" || fail "the letters grid never finished drawing"
 letters_cell "$work/letter-M.png"
 for _ in $(seq 6); do xdotool key Down; done
-sleep 0.3
+wait_steady "$main" || fail "the letters grid never finished drawing"
 letters_cell "$work/letter-S.png"
 ! same_picture "$work/letter-M.png" "$work/letter-S.png" || fail "letters M and S look alike"
 
 # Contacts in the grid's order: ana, BEATRIZ, JOAO SILVA, MARIA DA SILVA, SILVANA, ...
+# The keys sent before may still be on their way: the grid is looked at until it shows $1.
 expect_letter() {
-  letters_cell "$work/letter-now.png"
-  same_picture "$work/letter-now.png" "$work/letter-$1.png" || {
-    cp "$work/letter-now.png" "$artifacts/commands-letter-not-$1.png"
-    fail "the letters grid is not on $1"
-  }
+  local i
+  for i in $(seq 1 $((${wait_seconds:-20} * 10))); do
+    letters_cell "$work/letter-now.png"
+    same_picture "$work/letter-now.png" "$work/letter-$1.png" && return 0
+    sleep 0.1
+  done
+  cp "$work/letter-now.png" "$artifacts/commands-letter-not-$1.png"
+  fail "the letters grid is not on $1"
 }
 step="the letters grid follows the contacts grid"
 click_contact 3 # JOAO SILVA
 xdotool key Down # MARIA DA SILVA
-sleep 0.4
 expect_letter M
 xdotool key Up Up # BEATRIZ
-sleep 0.4
 expect_letter B
 xdotool key Up # ana: no capital initial, the letters stay
-sleep 0.4
 expect_letter B
 xdotool key Down Down Down # MARIA DA SILVA
-sleep 0.4
 expect_letter M
 import -window root "$artifacts/main-window-letter-m.png"
 
 step="Pesquisar sil"
 toolbar Pesquisar
-wait_active Pesquisar >/dev/null || fail "no search dialog"
+search=$(wait_active Pesquisar) || fail "no search dialog"
 xdotool type --delay 60 "sil"
-sleep 0.3
+wait_steady "$search" || fail "the search dialog never finished drawing"
 import -window root "$artifacts/search-dialog.png"
 xdotool key Return
-sleep 0.8
-no_window Pesquisar || fail "the dialog stayed"
+wait_unmapped "$search" || fail "the dialog stayed"
 expect_letter S
 expect_rows "${seeded[@]}"
 
 # The contact found is the current one: Editar changes SILVANA (code 5) and no other.
 step="Editar after the search"
 toolbar Editar
-wait_active Contatos >/dev/null || fail "no editor"
-sleep 0.4
+editor=$(wait_active Contatos) || fail "no editor"
+wait_steady "$editor" || fail "the editor never finished drawing"
 import -window root "$artifacts/editor-edit.png"
 xdotool type --delay 60 "silvana costa"
 xdotool key Return
-sleep 0.2
+wait_steady "$editor" || fail "the editor never finished drawing"
 xdotool key Return
 answer_box velmor Return box-changed.png
 seeded[4]="5 $(cp1252_hex "SILVANA COSTA")"
@@ -153,13 +152,13 @@ step="double click, Gravar"
 import -window root "$artifacts/main-window-changed.png"
 # Home puts the first contact on the first line whatever the grid shows now.
 xdotool key Home Down Down Down
-sleep 0.4
+wait_steady "$main" || fail "the grid never finished drawing"
 click_contact 4 2 # MARIA DA SILVA
-wait_active Contatos >/dev/null || fail "no editor"
-sleep 0.4
+editor=$(wait_active Contatos) || fail "no editor"
+wait_steady "$editor" || fail "the editor never finished drawing"
 xdotool type --delay 60 "maria souza"
 xdotool key Return
-sleep 0.2
+wait_steady "$editor" || fail "the editor never finished drawing"
 xdotool key Return
 answer_box velmor Return
 seeded[3]="4 $(cp1252_hex "MARIA SOUZA")"
@@ -169,14 +168,13 @@ step="double click, Cancelar"
 before=$(updates)
 [ "$before" = 2 ] || fail "$before UPDATE statements for two changes"
 xdotool key Home Down
-sleep 0.4
+wait_steady "$main" || fail "the grid never finished drawing"
 click_contact 2 2 # BEATRIZ
 id=$(wait_active Contatos) || fail "no editor"
-sleep 0.4
+wait_steady "$id" || fail "the editor never finished drawing"
 xdotool type --delay 60 "never stored"
 xdotool mousemove --window "$id" 247 64 click 1 # "Cancelar"
-sleep 0.6
-no_window Contatos || fail "the editor stayed"
+wait_unmapped "$id" || fail "the editor stayed"
 no_window velmor || fail "a message followed"
 expect_rows "${seeded[@]}"
 [ "$(updates)" = "$before" ] || fail "an UPDATE reached the server"
@@ -226,7 +224,7 @@ if [ -n "$real_xcalc" ]; then
     sleep 0.1
   done
   [ -n "$calc" ] || fail "no calculator window"
-  sleep 0.5
+  wait_steady "$calc" || fail "the calculator never finished drawing"
   import -window root "$artifacts/calculator.png"
   kill "$(cat "$work/xcalc.pid")"
   no_window velmor || fail "a message box followed"

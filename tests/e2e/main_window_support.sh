@@ -34,7 +34,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/display.sh"
 start_display "$work" || exit 1
 openbox >"$work/wm.log" 2>&1 &
 wm_pid=$!
-sleep 0.5
+# The window manager is up once it has announced itself on the display.
+for _ in $(seq 1 200); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
+wmctrl -m >/dev/null 2>&1 || { echo "the window manager did not start"; exit 1; }
 # The accented letter the tests type gets a key of its own (F13's): without one, xdotool
 # remaps a spare key for each stroke and puts it back at once, and the program may read
 # the key after it was put back and see nothing.
@@ -89,18 +91,27 @@ start_velmor() {
   xdotool key --clearmodifiers Return
   main=$(wait_window "Sistema de Velmor de Contatos") || { cat "$work/velmor.err" >&2; exit 1; }
   xdotool windowactivate --sync "$main" 2>/dev/null || true
-  sleep 1
+  wait_steady "$main" || fail "the main window never finished drawing"
+}
+
+# Waits for the window with the id $1 to stand still when it is still shown (a box may have
+# ended the program, or come before any main window).
+wait_steady_if_shown() {
+  [ -n "${1:-}" ] && xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable' || return 0
+  wait_steady "$1" || true
 }
 
 # Answers the box named $1 with the key $2 after a screenshot named $3 (optional).
 answer_box() {
   local id
   id=$(wait_window "$1") || fail "no box '$1'"
-  sleep 0.4
+  wait_steady "$id" || fail "the box '$1' never finished drawing"
   [ -n "${3:-}" ] && import -window root "$artifacts/$3"
   xdotool windowactivate --sync "$id" 2>/dev/null || true
   xdotool key --clearmodifiers $2
-  sleep 0.4
+  wait_unmapped "$id" || fail "the box '$1' stayed"
+  # What lay under it is drawn again (the main window is gone when the box ended it).
+  wait_steady_if_shown "$main"
 }
 
 fail() {
@@ -133,8 +144,8 @@ toolbar() {
   for i in "${!names[@]}"; do
     if [ "${names[$i]}" = "$1" ]; then
       # The last one is cut by the window's edge, where the chevron covers its right end.
+      # What the click starts is waited for by the caller: its box, dialog or outcome.
       click_main $((11 + 60 * i + (i == 8 ? 14 : 30))) 30
-      sleep 0.3
       return 0
     fi
   done
@@ -143,7 +154,10 @@ toolbar() {
 
 # The contacts grid: the centre of line $1 (from 1) of its name column, in client pixels.
 contact_line_y() { echo $((142 + 17 * ($1 - 1))); }
-click_contact() { click_main 150 "$(contact_line_y "$1")" "${2:-1}"; sleep 0.4; }
+click_contact() {
+  click_main 150 "$(contact_line_y "$1")" "${2:-1}"
+  wait_steady "$main" || fail "the grid never finished drawing the click"
+}
 
 # The letters grid draws its current cell in the highlight colour: $letters_high, sampled
 # from the cell of "A" where the grid stands at start (see sample_letters_highlight).
@@ -189,8 +203,8 @@ click_close_box() {
   y=$(xwininfo -id "$main" | awk '/Absolute upper-left Y/ {print $4}')
   w=$(xwininfo -id "$main" | awk '/Width:/ {print $2}')
   IFS=', ' read -r left right top _ < <(xprop -id "$main" _NET_FRAME_EXTENTS | sed 's/.*= //')
+  # The question it brings is waited for by the caller.
   xdotool mousemove $((x + w + right - 12)) $((y - top / 2)) click 1
-  sleep 0.3
 }
 
 # The table as the server holds it: one line per row, code and the name's bytes in hex.
@@ -230,14 +244,15 @@ program_statements() {
 expect_box() {
   local id text
   id=$(wait_window velmor) || fail "no box"
-  sleep 0.5
+  wait_steady "$id" || fail "the box never finished drawing"
   text=$(ocr "$id")
   import -window root "$artifacts/$3"
   grep -Eq -- "$1" <<<"$text" || fail "the box says '$text', not '$1'"
   [ -z "${2:-}" ] || ! grep -Eiq -- "$2" <<<"$text" || fail "the box says '$text'"
   xdotool windowactivate --sync "$id" 2>/dev/null || true
   xdotool key --clearmodifiers Return
-  sleep 0.5
+  wait_unmapped "$id" || fail "the box stayed"
+  wait_steady_if_shown "$main"
 }
 # The third panel of the status bar must say $1 (a regular expression).
 expect_status() {
@@ -249,9 +264,14 @@ expect_status() {
 open_editor() {
   toolbar "$1"
   editor=$(wait_active Contatos) || fail "no editor"
-  sleep 0.4
+  wait_steady "$editor" || fail "the editor never finished drawing"
   xdotool windowactivate --sync "$editor" 2>/dev/null || true
   xdotool type --delay 40 "$2"
 }
-gravar() { xdotool mousemove --window "$editor" 247 32 click 1; sleep 0.3; }
-cancelar() { xdotool mousemove --window "$editor" 247 64 click 1; sleep 0.3; }
+# "Gravar": the box that tells how the save went is waited for by the caller (a busy server
+# may take long to answer).
+gravar() { xdotool mousemove --window "$editor" 247 32 click 1; }
+cancelar() {
+  xdotool mousemove --window "$editor" 247 64 click 1
+  wait_unmapped "$editor" || fail "Cancelar left the editor"
+}

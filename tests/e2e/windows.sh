@@ -28,3 +28,34 @@ wait_active() {
   echo "window '$1' did not become the active window within ${wait_seconds:-20} s" >&2
   return 1
 }
+
+# Waits up to ${wait_seconds:-20} s until the picture of window $1 (the whole screen when
+# none is given) stands still: two looks a tenth of a second apart see the same pixels, so
+# what the last click or key changed has been drawn. Fails when it never does.
+wait_steady() {
+  local i before="" now
+  for i in $(seq 1 $((${wait_seconds:-20} * 10))); do
+    # import asks for a window to be clicked when the one named is gone: never that here.
+    if [ -n "${1:-}" ] && ! xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; then
+      echo "window $1 is not shown" >&2
+      return 1
+    fi
+    now=$(timeout 10 import -window "${1:-root}" -depth 8 rgb:- 2>/dev/null | md5sum) || now=""
+    [ -n "$now" ] && [ "$now" = "$before" ] && return 0
+    before=$now
+    sleep 0.1
+  done
+  echo "window ${1:-root} did not stand still within ${wait_seconds:-20} s" >&2
+  return 1
+}
+
+# Waits up to ${wait_seconds:-20} s until the window with the id $1 is no longer shown.
+wait_unmapped() {
+  local i
+  for i in $(seq 1 $((${wait_seconds:-20} * 10))); do
+    xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable' || return 0
+    sleep 0.1
+  done
+  echo "window $1 was still shown after ${wait_seconds:-20} s" >&2
+  return 1
+}

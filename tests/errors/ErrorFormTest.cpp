@@ -14,6 +14,8 @@ using errtest::ErrorFixture;
 
 const std::vector<std::string> kAllOptions = {"&Terminar", "&Repetir", "&Ignorar"};
 const std::string kLog = "*** log ***\r\nTrace Through:\r\n  main (3)\r\n\r\n";
+// How long the window system may take to show a change of the window's state.
+constexpr int kDeadlineMs = 5000;
 
 class ErrorDialog : public ErrorFixture {
  protected:
@@ -133,9 +135,9 @@ TEST_F(ErrorDialog, CaptionDoubleClickMaximisesAndRestores) {
   QMouseEvent dblClick(QEvent::NonClientAreaMouseButtonDblClick, QPointF(10, -10), QPointF(10, -10),
                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(&form, &dblClick);
-  QTest::qWait(20);
-  EXPECT_TRUE(form.isMaximized());
-  EXPECT_GT(form.width(), normal.width());
+  // The window system answers with the new size in its own time.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form.isMaximized() && form.width() > normal.width(); },
+                              kDeadlineMs));
   EXPECT_TRUE(form.oMemo2->isVisible()) << "the details come with the maximised dialog";
   EXPECT_EQ(form.oDetails->text(), "<<< &Detalhes");
   EXPECT_FALSE(form.oDetails->isEnabled());
@@ -143,10 +145,10 @@ TEST_F(ErrorDialog, CaptionDoubleClickMaximisesAndRestores) {
   memo2FillsTheWindow();
 
   form.WMNCLButtonDblClk();
-  QTest::qWait(20);
-  EXPECT_FALSE(form.isMaximized());
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return !form.isMaximized() && form.height() == 265; }, kDeadlineMs))
+      << form.height();
   EXPECT_TRUE(form.oDetails->isEnabled());
-  EXPECT_EQ(form.height(), 265);
   EXPECT_TRUE(form.oMemo2->isVisible());
   memo2FillsTheWindow();
 }

@@ -11,7 +11,7 @@ qt=${2:-/usr/include/x86_64-linux-gnu/qt6}
 # What each folder may include, besides itself (the link lines of its CMake library).
 declare -A may=(
   [core]="core"
-  [platform]="core platform"
+  [platform]="core platform platform/files"
   [platform/files]="core platform/files"
   [errors]="core errors"
   [errors/dialog]="core platform errors errors/dialog"

@@ -277,6 +277,8 @@ TEST_F(WindowTest, ResizeKeepsTheGridsAndMovesTheStatusBar) {
   EXPECT_EQ(w.oStatusBarMain->geometry(), QRect(0, 577, 700, 23));
 }
 
+// The Control Panel menu as the user sees it: its sixteen items in this order, with these
+// captions, each opening the Control Panel file of its row and nothing else.
 TEST_F(WindowTest, ControlPanelMenuItemsRunTheirApplets) {
   std::vector<ShellRequest> launched;
   HookOverride<std::function<std::intptr_t(const ShellRequest&)>> shell(Platform().shellExecute,
@@ -285,39 +287,44 @@ TEST_F(WindowTest, ControlPanelMenuItemsRunTheirApplets) {
                                                                           return std::intptr_t{42};
                                                                         });
   frmVelmor& w = Build();
-  const std::vector<std::pair<const char*, const char*>> items = {
-      {"Opções de Acessibilidade", "access.cpl"},
-      {"Adicionar ou Remover Programas", "appwiz.cpl"},
-      {"Propriedades de Vídeo", "desk.cpl"},
-      {"Assistente para adicionar ou remover hardware", "hdwwiz.cpl"},
-      {"Propriedades de Internet", "inetcpl.cpl"},
-      {"Opções regionais", "intl.cpl"},
-      {"Opções de jogos", "joy.cpl"},
-      {"Propriedades de Sons e Multimídia", "mmsys.cpl"},
-      {"Conexões dial-up e de rede", "ncpa.cpl"},
-      {"ODBC Data Source Administrator", "odbccp32.cpl"},
-      {"Propriedades de Opções de energia", "powercfg.cpl"},
-      {"Propriedades de Scanners e Câmeras", "sticpl.cpl"},
-      {"Propriedades do sistema", "sysdm.cpl"},
-      {"Opções de telefone e modem", "telephon.cpl"},
-      {"Propriedades de Data e hora", "timedate.cpl"},
-      {"Atualizações automáticas", "wuaucpl.cpl"},
+  struct Row {
+    int nItem;
+    const char* cCaption;  // UTF-8
+    const char* cFile;
+  };
+  const Row rows[] = {
+      {1, "Opções de Acessibilidade", "access.cpl"},
+      {2, "Adicionar ou Remover Programas", "appwiz.cpl"},
+      {3, "Propriedades de Vídeo", "desk.cpl"},
+      {4, "Assistente para adicionar ou remover hardware", "hdwwiz.cpl"},
+      {5, "Propriedades de Internet", "inetcpl.cpl"},
+      {6, "Opções regionais", "intl.cpl"},
+      {7, "Opções de jogos", "joy.cpl"},
+      {8, "Propriedades de Sons e Multimídia", "mmsys.cpl"},
+      {9, "Conexões dial-up e de rede", "ncpa.cpl"},
+      {10, "ODBC Data Source Administrator", "odbccp32.cpl"},
+      {11, "Propriedades de Opções de energia", "powercfg.cpl"},
+      {12, "Propriedades de Scanners e Câmeras", "sticpl.cpl"},
+      {13, "Propriedades do sistema", "sysdm.cpl"},
+      {14, "Opções de telefone e modem", "telephon.cpl"},
+      {15, "Propriedades de Data e hora", "timedate.cpl"},
+      {16, "Atualizações automáticas", "wuaucpl.cpl"},
   };
   EXPECT_EQ(w.oPopupMenu1->nStyle, 2);
-  ASSERT_EQ(w.oPopupMenu1->aItems().size(), items.size());
-  ASSERT_EQ(w.oPopupMenu1->oMenu()->actions().size(), static_cast<qsizetype>(items.size()));
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    SCOPED_TRACE(items[i].second);
-    TMenuItem& item = *w.oPopupMenu1->aItems()[i];
-    EXPECT_EQ(item.cCaption, W(items[i].first));
-    EXPECT_EQ(FromUnicode(w.oPopupMenu1->oMenu()->actions()[i]->text()), W(items[i].first));
-    EXPECT_EQ(item.Cargo, items[i].second);
+  // What the split button opens.
+  const QList<QAction*> shown = w.oSplitButton1->menu()->actions();
+  ASSERT_EQ(shown.size(), static_cast<qsizetype>(std::size(rows)));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.nItem);
+    QAction* action = shown[row.nItem - 1];
+    EXPECT_EQ(action->text(), QString::fromUtf8(row.cCaption));
+    EXPECT_EQ(w.oPopupMenu1->aItems()[row.nItem - 1]->Cargo, row.cFile);
     recorder.lines.clear();
     launched.clear();
-    item.oAction->trigger();
-    EXPECT_TRUE(recorder.Logged(items[i].second)) << ::testing::PrintToString(recorder.lines);
+    action->trigger();
+    EXPECT_TRUE(recorder.Logged(row.cFile)) << ::testing::PrintToString(recorder.lines);
     ASSERT_EQ(launched.size(), 1u);
-    EXPECT_NE((launched[0].cFile + " " + launched[0].cParameters).find(items[i].second),
+    EXPECT_NE((launched[0].cFile + " " + launched[0].cParameters).find(row.cFile),
               std::string::npos);
   }
 }
@@ -340,15 +347,19 @@ TEST_F(WindowTest, SplitButtonOpensTheMenu) {
     SCOPED_TRACE(name);
     bool shown = false;
     QPoint at;
-    QTimer::singleShot(200, [&] {
-      QMenu* menu = w.oPopupMenu1->oMenu();
-      shown = menu->isVisible();
+    // The menu runs its own loop inside act(): it is looked at from there once it is up.
+    QMenu* menu = w.oPopupMenu1->oMenu();
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (!menu->isVisible()) return;
+      shown = true;
       at = menu->pos();
       menu->close();
     });
+    watch.start(10);
     act();
-    QTest::qWait(300);
-    EXPECT_TRUE(shown);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown && !menu->isVisible(); }, 10000));
+    watch.stop();
     EXPECT_GE(at.y(),
               w.oSplitButton1->mapToGlobal(QPoint(0, 0)).y() + w.oSplitButton1->height() - 1);
   }
@@ -938,6 +949,95 @@ TEST_F(WindowTest, DesktopToolsFromTheToolbar) {
             "with MariaDB" +
                 Utf8ToCp1252("\nLicença MIT: Copyright (c) 2026 The velmor developers"));
   EXPECT_TRUE(boxes.Shown().empty()) << ::testing::PrintToString(Captions());
+}
+
+// While a command runs or a modal box of any origin is open, a click, double click or menu
+// choice that still reaches the window (a key shortcut, an event sent past the modal box)
+// starts nothing; once that has ended, commands run again.
+TEST_F(WindowTest, NoCommandStartsWhileAnotherRunsOrABoxIsOpen) {
+  std::vector<ShellRequest> launched;
+  int abouts = 0;
+  HookOverride<std::function<std::intptr_t(const ShellRequest&)>> shell(Platform().shellExecute,
+                                                                        [&](const ShellRequest& r) {
+                                                                          launched.push_back(r);
+                                                                          return std::intptr_t{42};
+                                                                        });
+  HookOverride<std::function<bool(const AboutRequest&)>> about(Platform().shellAbout,
+                                                               [&](const AboutRequest&) {
+                                                                 ++abouts;
+                                                                 return true;
+                                                               });
+  Fill({"ANA"});
+  frmVelmor& w = Build();
+  w.oDT->GoTop();
+  const auto button = [&w](int n) {
+    return [&w, n] { QTest::mouseClick(w.oToolBar1->aButtons()[n], Qt::LeftButton); };
+  };
+  const std::vector<std::pair<const char*, std::function<void()>>> commands = {
+      {"Novo", button(0)},
+      {"Editar", button(1)},
+      {"Apagar", button(2)},
+      {"Pesquisar", button(3)},
+      {"Imprimir", button(4)},
+      {"Calculadora", button(5)},
+      {"Calendario", button(6)},
+      {"Informacoes", button(7)},
+      {"double click", [&w] { w.DBVelmorDblClick(w.oDBVelmor, 0, 2, 1); }},
+      {"menu item", [&w] { w.oPopupMenu1->aItems()[0]->oAction->trigger(); }},
+  };
+  // Any dialog a command that should not have run opens is counted and closed at once.
+  int opened = 0;
+  QDialog* allowed = nullptr;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (modal != nullptr && modal != allowed) {
+      ++opened;
+      modal->reject();
+    }
+  });
+  watch.start(20);
+  const auto tryEvery = [&](const char* cWhile) {
+    SCOPED_TRACE(cWhile);
+    EXPECT_FALSE(w.lIdle());
+    boxes.Answer(idbutton::kYes);
+    for (const auto& [name, run] : commands) {
+      SCOPED_TRACE(name);
+      run();
+      QApplication::processEvents();
+    }
+    EXPECT_EQ(opened, 0);
+    EXPECT_TRUE(launched.empty());
+    EXPECT_EQ(abouts, 0);
+    EXPECT_TRUE(boxes.Shown().empty()) << ::testing::PrintToString(Captions());
+    boxes.Clear();
+  };
+
+  // Inside the editor of another command.
+  WhenModalShows<TNovoContato>([&](TNovoContato& d) {
+    allowed = &d;
+    tryEvery("the editor of Novo is open");
+    QTest::mouseClick(d.oButton2, Qt::LeftButton);
+  });
+  w.oBtNovoClick(nullptr);
+  allowed = nullptr;
+
+  // A modal dialog that no command opened.
+  {
+    QDialog box(&w);
+    box.setModal(true);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    allowed = &box;
+    tryEvery("a modal dialog is open");
+    box.hide();
+    allowed = nullptr;
+  }
+
+  EXPECT_EQ(OnServer(), std::vector<std::string>({"ANA"}));
+  ASSERT_TRUE(w.lIdle());
+  button(5)();
+  EXPECT_EQ(launched.size(), 1u) << "commands run again once nothing else is under way";
 }
 
 }  // namespace
