@@ -140,6 +140,8 @@ class frmVelmor : public QWidget {
 
   void CreateGrids();
   void PlaceAtEdges();
+  // The commands' keys, and the toolbar's tooltips that name them.
+  void AddKeys();
   // Follows the data source: the connection panel, the wait for a slow server.
   void WatchServer();
   void ShowConnection();

@@ -1,4 +1,5 @@
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
@@ -263,14 +264,69 @@ TEST_F(WindowTest, StatusBarPanelsAndTickingClock) {
   EXPECT_TRUE(clock.match(QString::fromStdString(panels[1].cText)).hasMatch());
 }
 
-TEST_F(WindowTest, ResizeKeepsTheGridsAndMovesTheStatusBar) {
+// The window made larger gives its room to the contacts grid, and in it to the names; the
+// letters grid keeps to the right edge, the band and the status bar to theirs. At the
+// laid-out size, also after being larger and smaller, everything stands as laid out.
+TEST_F(WindowTest, TheGridsGrowWithTheWindowAndStandAsLaidOutAtItsSize) {
+  Fill({"MARIA DA SILVA", "ANA"});
   frmVelmor& w = Build();
-  w.resize(700, 600);
+  TDBBrowse& grid = *w.oDBVelmor;
+  const int codeWidth = grid.aCols[1].nWidth;
+  const int nameWidth = grid.aCols[2].nWidth;
+  const QImage contactsAsLaidOut = grid.grab().toImage();
+  const QImage lettersAsLaidOut = w.oDBLetra->grab().toImage();
+  struct Case {
+    QSize client;
+    QRect contacts;
+    QRect letters;
+    int nNameShown;  // beyond its width
+  };
+  const std::vector<Case> cases = {
+      {{539, 470}, {0, 116, 410, 326}, {416, 116, 122, 326}, 0},
+      {{1200, 800}, {0, 116, 1071, 656}, {1077, 116, 122, 656}, 661},
+      {{400, 300}, {0, 116, 271, 156}, {277, 116, 122, 156}, 0},
+      {{539, 470}, {0, 116, 410, 326}, {416, 116, 122, 326}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::make_pair(c.client.width(), c.client.height())));
+    w.resize(c.client);
+    QApplication::processEvents();
+    EXPECT_EQ(grid.geometry(), c.contacts);
+    EXPECT_EQ(w.oDBLetra->geometry(), c.letters);
+    EXPECT_EQ(w.oReBar1->geometry(), QRect(0, 0, c.client.width(), 118));
+    EXPECT_EQ(w.oStatusBarMain->geometry(), QRect(0, c.client.height() - 23, c.client.width(), 23));
+    // The widths given stay; only the names are shown wider, header and cells alike.
+    EXPECT_EQ(grid.aCols[1].nWidth, codeWidth);
+    EXPECT_EQ(grid.aCols[2].nWidth, nameWidth);
+    EXPECT_EQ(grid.ShownWidth(grid.aCols[1]), codeWidth);
+    EXPECT_EQ(grid.ShownWidth(grid.aCols[2]), nameWidth + c.nNameShown);
+    EXPECT_EQ(grid.HeaderRect(2).width(), nameWidth + c.nNameShown);
+    EXPECT_EQ(grid.CellRect(1, 2).width(), nameWidth + c.nNameShown);
+  }
+  EXPECT_EQ(grid.grab().toImage(), contactsAsLaidOut);
+  EXPECT_EQ(w.oDBLetra->grab().toImage(), lettersAsLaidOut);
+}
+
+// A name column dragged wider or narrower in a large window keeps what the user sees: its
+// own width is what was dragged less the room the window gives it, so that it is what the
+// window remembers and shows again at the laid-out size.
+TEST_F(WindowTest, ANameColumnDraggedInALargeWindowKeepsItsOwnWidth) {
+  Fill({"ANA"});
+  frmVelmor& w = Build();
+  TDBBrowse& grid = *w.oDBVelmor;
+  w.resize(739, 470);
   QApplication::processEvents();
-  EXPECT_EQ(w.oDBVelmor->geometry(), QRect(0, 116, 410, 326));
-  EXPECT_EQ(w.oDBLetra->geometry(), QRect(416, 116, 122, 326));
-  EXPECT_EQ(w.oReBar1->geometry(), QRect(0, 0, 700, 118));
-  EXPECT_EQ(w.oStatusBarMain->geometry(), QRect(0, 577, 700, 23));
+  const int nameWidth = grid.aCols[2].nWidth;
+  ASSERT_EQ(grid.ShownWidth(grid.aCols[2]), nameWidth + 200);
+  auto* header = grid.findChild<QHeaderView*>();
+  ASSERT_NE(header, nullptr);
+  header->resizeSection(1, nameWidth + 200 + 40);
+  QApplication::processEvents();
+  EXPECT_EQ(grid.aCols[2].nWidth, nameWidth + 40);
+  EXPECT_EQ(grid.ShownWidth(grid.aCols[2]), nameWidth + 240);
+  w.resize(539, 470);
+  QApplication::processEvents();
+  EXPECT_EQ(header->sectionSize(1), nameWidth + 40);
 }
 
 TEST_F(WindowTest, ControlPanelMenuItemsRunTheirApplets) {
@@ -407,17 +463,75 @@ TEST_F(WindowTest, LettersFollowOnlyCapitalInitials) {
     EXPECT_EQ(line.find("Locate error"), std::string::npos) << line;
 }
 
-TEST_F(WindowTest, CodeColumnMovedFirstLeavesTheLetters) {
-  Fill({"BRUNO", "MARIA"});
+// The letters follow the name wherever the user dragged its column, also when the second
+// column is the code.
+TEST_F(WindowTest, LettersFollowTheNameWhereverItsColumnStands) {
+  struct Case {
+    const char* name;
+    std::size_t nFrom, nTo;  // a column moved; 0: as laid out
+  };
+  const std::vector<Case> cases = {
+      {"as laid out", 0, 0},
+      {"the name moved first", 2, 1},
+  };
+  Fill({"BRUNO", "MARIA", "ZECA"});
   frmVelmor& w = Build();
   SortByCode();
-  w.oDT->GoTop();
-  EXPECT_EQ(Letter(), "B");
-  w.oDBVelmor->aCols.Move(2, 1);
-  w.oDBVelmor->UpdateColumns();
-  QTest::keyClick(w.oDBVelmor, Qt::Key_Down);
-  EXPECT_EQ(CurrentName(), "MARIA");
-  EXPECT_EQ(Letter(), "B");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    w.oDT->GoTop();
+    if (c.nFrom != 0) {
+      w.oDBVelmor->aCols.Move(c.nFrom, c.nTo);
+      w.oDBVelmor->UpdateColumns();
+    }
+    EXPECT_EQ(w.oDBVelmor->aCols[c.nFrom != 0 ? 1 : 2].cDataField(), "NOME");
+    QTest::keyClick(w.oDBVelmor, Qt::Key_Down);
+    EXPECT_EQ(CurrentName(), "MARIA");
+    EXPECT_EQ(Letter(), "M");
+    QTest::keyClick(w.oDBVelmor, Qt::Key_Down);
+    EXPECT_EQ(Letter(), "Z");
+    // A change of column only locates the same letter again.
+    QTest::keyClick(w.oDBVelmor, Qt::Key_Right);
+    EXPECT_EQ(Letter(), "Z");
+    if (c.nFrom != 0) {
+      w.oDBVelmor->aCols.Move(c.nTo, c.nFrom);
+      w.oDBVelmor->UpdateColumns();
+    }
+  }
+}
+
+// A click on a title sorts and changes no column's width: not the one clicked, not the
+// others, not in a window made larger.
+TEST_F(WindowTest, AHeaderSortKeepsEveryColumnsWidth) {
+  Fill({"MARIA APARECIDA DOS SANTOS OLIVEIRA", "ANA", "ZE"});
+  frmVelmor& w = Build();
+  TDBBrowse& grid = *w.oDBVelmor;
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  auto* header = grid.findChild<QHeaderView*>();
+  ASSERT_NE(header, nullptr);
+  const auto widths = [&] {
+    std::vector<int> out;
+    for (std::size_t c = 1; c <= grid.aCols.size(); ++c)
+      out.push_back(grid.aCols[c].nWidth);
+    for (int s = 0; s < header->count(); ++s)
+      out.push_back(header->sectionSize(s));
+    return out;
+  };
+  for (const QSize client : {QSize(539, 470), QSize(900, 600)}) {
+    SCOPED_TRACE(client.width());
+    w.resize(client);
+    QApplication::processEvents();
+    const std::vector<int> before = widths();
+    for (int section : {1, 1, 0}) {
+      const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                      header->height() / 2);
+      QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+      QApplication::processEvents();
+      EXPECT_NE(grid.aCols[static_cast<std::size_t>(section) + 1].nSort, 0);
+      EXPECT_EQ(widths(), before) << "after a click on section " << section;
+    }
+  }
 }
 
 // --- Commands ---------------------------------------------------------------------------------
