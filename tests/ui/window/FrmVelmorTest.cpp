@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -1017,6 +1019,154 @@ TEST_F(WindowTest, ButtonsCutOffByTheWindowEdgeAreReachedThroughTheChevron) {
   EXPECT_EQ(quits, 1);
   ASSERT_EQ(boxes.Shown().size(), 1u);
   EXPECT_EQ(boxes.Shown()[0].cCaption, "Sair");
+}
+
+// At the laid-out size and narrower, no button is drawn under the chevron: one that would
+// reach under it is hidden and offered in its menu instead.
+TEST_F(WindowTest, NoButtonIsDrawnUnderTheChevron) {
+  frmVelmor& w = Build();
+  for (const int width : {539, 420, 300}) {
+    SCOPED_TRACE(width);
+    w.resize(width, 470);
+    QApplication::processEvents();
+    QToolButton* chevron = w.oToolBar1->oChevron();
+    ASSERT_TRUE(chevron->isVisible());
+    QStringList offered;
+    for (QAction* action : chevron->menu()->actions())
+      offered << action->text();
+    QStringList hidden;
+    for (QToolButton* button : w.oToolBar1->aButtons()) {
+      if (!button->isVisible()) {
+        hidden << button->text();
+      } else {
+        EXPECT_LT(button->geometry().right(), chevron->geometry().left())
+            << button->text().toStdString();
+      }
+    }
+    EXPECT_EQ(offered, hidden);
+    EXPECT_EQ(hidden.back(), QStringLiteral("Fechar"));
+  }
+}
+
+// Each command's key does what its button does, wherever the focus is in the window; Enter
+// edits only in the contacts grid. Every button's tooltip names its keys.
+TEST_F(WindowTest, EachKeyRunsItsCommandAndTheTooltipsNameThem) {
+  Fill({"ANA", "BRUNO"});
+  frmVelmor& w = Build();
+  SortByCode();
+  w.oDT->GoTop();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+
+  const std::vector<QString> tips = {
+      "Novo (Ins, Ctrl+N)",     "Editar (Enter, F2)", "Apagar (Del)",
+      "Pesquisar (Ctrl+F)",     "Imprimir (Ctrl+P)",  "Calculadora",
+      u"Calendário (Alt+L)"_qs, u"Informações"_qs,    "Fechar (Ctrl+Q)",
+  };
+  ASSERT_EQ(w.oToolBar1->aButtons().size(), tips.size());
+  for (std::size_t i = 0; i < tips.size(); ++i)
+    EXPECT_EQ(w.oToolBar1->aButtons()[i]->toolTip(), tips[i]);
+
+  // What opened: the editor (adding or changing), the search, another dialog (the
+  // preview), each closed at once; the boxes are the scripted ones.
+  std::vector<std::string> opened;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&opened] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* editor = qobject_cast<TNovoContato*>(modal)) {
+      opened.push_back(editor->lEdita ? "editor: edit" : "editor: add");
+      editor->oButton2->click();
+    } else if (auto* search = qobject_cast<frmPesquisa*>(modal)) {
+      opened.push_back("search");
+      search->done(0);
+    } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+      opened.push_back("dialog");
+      dialog->done(0);
+    }
+  });
+  watch.start(20);
+
+  enum class Focus { kContacts, kLetters, kButton };
+  struct Case {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    Focus focus;
+    std::string expected;  // "" for nothing at all
+  };
+  const std::string deleteText = "box: Deseja apagar o registro ativo?";
+  const std::string quitText = "box: " + W("Confirma saída do sistema?");
+  const std::vector<Case> cases = {
+      {"Ins", Qt::Key_Insert, Qt::NoModifier, Focus::kContacts, "editor: add"},
+      {"Ctrl+N", Qt::Key_N, Qt::ControlModifier, Focus::kContacts, "editor: add"},
+      {"Ins in the letters", Qt::Key_Insert, Qt::NoModifier, Focus::kLetters, "editor: add"},
+      {"Enter", Qt::Key_Return, Qt::NoModifier, Focus::kContacts, "editor: edit"},
+      {"Enter of the keypad", Qt::Key_Enter, Qt::KeypadModifier, Focus::kContacts, "editor: edit"},
+      {"F2", Qt::Key_F2, Qt::NoModifier, Focus::kContacts, "editor: edit"},
+      {"F2 on a button", Qt::Key_F2, Qt::NoModifier, Focus::kButton, "editor: edit"},
+      {"Enter in the letters", Qt::Key_Return, Qt::NoModifier, Focus::kLetters, ""},
+      {"Enter on a button", Qt::Key_Return, Qt::NoModifier, Focus::kButton, ""},
+      {"Del", Qt::Key_Delete, Qt::NoModifier, Focus::kContacts, deleteText},
+      {"Del in the letters", Qt::Key_Delete, Qt::NoModifier, Focus::kLetters, deleteText},
+      {"Ctrl+F", Qt::Key_F, Qt::ControlModifier, Focus::kContacts, "search"},
+      {"Ctrl+P", Qt::Key_P, Qt::ControlModifier, Focus::kContacts, "dialog"},
+      {"Ctrl+Q", Qt::Key_Q, Qt::ControlModifier, Focus::kContacts, quitText},
+      {"Ctrl+Q in the letters", Qt::Key_Q, Qt::ControlModifier, Focus::kLetters, quitText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget* target = c.focus == Focus::kContacts  ? static_cast<QWidget*>(w.oDBVelmor)
+                      : c.focus == Focus::kLetters ? static_cast<QWidget*>(w.oDBLetra)
+                                                   : w.oToolBar1->aButtons()[0];
+    // The last dialog gave the activation back when it closed, or will soon.
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    target->setFocus(Qt::TabFocusReason);
+    opened.clear();
+    boxes.Clear();
+    QTest::keyClick(target, c.key, c.mods);
+    QApplication::processEvents();
+    std::vector<std::string> shown = opened;
+    for (const ShownMessageBox& box : boxes.Shown())
+      shown.push_back("box: " + box.cText);
+    EXPECT_EQ(shown, c.expected.empty() ? std::vector<std::string>{}
+                                        : std::vector<std::string>{c.expected});
+  }
+  // Every question was answered with its default, No: nothing was deleted, nothing ended.
+  EXPECT_EQ(OnServer(), std::vector<std::string>({"ANA", "BRUNO"}));
+  EXPECT_EQ(quits, 0);
+}
+
+// A maximised window is remembered so, with the size it had before; started again it is
+// maximised, and restored it takes that size again.
+TEST_F(WindowTest, AMaximisedWindowIsRememberedMaximisedWithItsNormalSize) {
+  QTemporaryDir dir;
+  const std::string file = dir.path().toStdString() + "/velmor/window.json";
+  {
+    frmVelmor& w = Build(firstrun::kPassword, file);
+    w.resize(600, 480);
+    QApplication::processEvents();
+    w.showMaximized();
+    QTRY_VERIFY(w.isMaximized());
+    QTRY_VERIFY(w.width() > 600);
+    // Maximised, the grids take the room too.
+    EXPECT_EQ(w.oDBLetra->geometry().right(), w.width() - 2);
+    ASSERT_TRUE(w.SaveState());
+  }
+  const WindowState kept = ReadWindowState(file, {QRect(-10000, -10000, 20000, 20000)});
+  EXPECT_TRUE(kept.lMaximized);
+  ASSERT_TRUE(kept.oPlace.has_value());
+  EXPECT_EQ(kept.oPlace->size(), QSize(600, 480));
+
+  window.reset();
+  frmVelmor& again = Build(firstrun::kPassword, file);
+  QTRY_VERIFY(again.isMaximized());
+  again.showNormal();
+  QTRY_COMPARE(again.size(), QSize(600, 480));
+  EXPECT_EQ(again.oDBVelmor->geometry(), QRect(0, 116, 471, 336));
+  // Restored, it is remembered as a normal window again.
+  ASSERT_TRUE(again.SaveState());
+  EXPECT_FALSE(ReadWindowState(file, {QRect(-10000, -10000, 20000, 20000)}).lMaximized);
 }
 
 TEST_F(WindowTest, DesktopToolsFromTheToolbar) {
