@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QPointer>
 #include <QTimer>
@@ -326,16 +327,23 @@ void frmVelmor::AddKeys() {
     QObject::connect(action, &QAction::triggered, button, [button] { button->click(); });
     addAction(action);
   }
-  // Enter edits the contact only in the contacts grid: on a button or the "Painel de
-  // Controle" it presses that control, as it always did.
-  if (buttons.size() > 1) {
-    QToolButton* editar = buttons[1];
-    auto* action = new QAction(editar->toolTip(), oDBVelmor);
-    action->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
-    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    QObject::connect(action, &QAction::triggered, editar, [editar] { editar->click(); });
-    oDBVelmor->addAction(action);
+  // NOTE: Enter edits the contact only when the contacts grid itself receives it; on a
+  // button or the "Painel de Controle" it presses that control, as it always did. A window
+  // shortcut would take it from them.
+  oDBVelmor->installEventFilter(this);
+}
+
+bool frmVelmor::eventFilter(QObject* oWatched, QEvent* oEvent) {
+  if (oWatched == oDBVelmor && oEvent->type() == QEvent::KeyPress && oToolBar1 != nullptr &&
+      oToolBar1->aButtons().size() > 1) {
+    const auto* key = static_cast<QKeyEvent*>(oEvent);
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
+      oToolBar1->aButtons()[1]->click();
+      return true;
+    }
   }
+  return QWidget::eventFilter(oWatched, oEvent);
 }
 
 }  // namespace velmor

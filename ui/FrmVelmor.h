@@ -125,6 +125,8 @@ class frmVelmor : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Enter in the contacts grid: "Editar".
+  bool eventFilter(QObject* oWatched, QEvent* oEvent) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
 
