@@ -54,6 +54,10 @@ MessageBoxStyle DecodeMessageBoxStyle(unsigned nFlags) {
     style.nEscape = kCancel;
   } else if (b.size() == 1 && b.front() == kOk) {
     style.nEscape = kOk;
+  } else if (b == std::vector<int>{kYes, kNo}) {
+    // NOTE: a question is never answered Yes by a key meant for something else: Esc, the
+    // close box and Alt+F4 all mean No, the answer that changes nothing.
+    style.nEscape = kNo;
   }
   style.lTaskModal = (nFlags & mb::kTaskModal) != 0;
   style.lTopmost = (nFlags & mb::kSystemModal) != 0;

@@ -17,7 +17,8 @@ struct MessageBoxStyle {
   // bit beyond the last button means the first one.
   int nDefault{0};
   // The button Esc and the close box answer: Cancel when there is one, OK when OK is the
-  // only button, else 0: a Yes/No or Abort/Retry/Ignore box is left only through a button.
+  // only button, No in a Yes/No box, else 0: an Abort/Retry/Ignore box is left only through
+  // a button.
   int nEscape{0};
   // Task-modal: no owner window; every window of the program waits for the box.
   bool lTaskModal{false};

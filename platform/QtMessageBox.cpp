@@ -87,9 +87,8 @@ QString DisplayTitle(std::string_view cCaption) {
   return ToUnicode(cCaption).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
 }
 
-// QMessageBox guesses an Esc button when none is set (No in a Yes/No box, Abort in an
-// Abort/Retry/Ignore box). Boxes that must be answered through a button refuse Esc and the
-// close box instead.
+// QMessageBox guesses an Esc button when none is set (Abort in an Abort/Retry/Ignore box).
+// Boxes that must be answered through a button refuse Esc and the close box instead.
 class PlatformMessageBox final : public QMessageBox {
  public:
   using QMessageBox::QMessageBox;

@@ -68,7 +68,16 @@ void FitToScreen(QWidget* oWindow) {
   const QPoint at = oWindow->pos();
   const QPoint inside(Clamp(at.x(), outer.width(), area.left(), area.width()),
                       Clamp(at.y(), outer.height(), area.top(), area.height()));
-  if (inside != at) oWindow->move(inside);
+  if (inside == at) return;
+  // NOTE: a window that exists on the desktop but whose frame is not known yet (it is being
+  // shown) is moved by its client area, not by its frame: moved to the frame's corner, its
+  // title bar would lie above the screen. Its client area goes where it is inside the frame.
+  if (oWindow->testAttribute(Qt::WA_WState_Created)) {
+    const QPoint client = inside + QPoint(frame.left(), frame.top());
+    oWindow->move(client - (oWindow->geometry().topLeft() - oWindow->pos()));
+  } else {
+    oWindow->move(inside);
+  }
 }
 
 void InstallScreenFit() {

@@ -1,8 +1,14 @@
 #include "ui/FrmVelmor.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QPointer>
 #include <QTimer>
+#include <QToolButton>
+#include <algorithm>
+#include <vector>
 
 #include "core/Cp1252.h"
 #include "core/Dates.h"
@@ -53,6 +59,28 @@ constexpr MenuSpec kMenu[] = {
     {"Atualizações automáticas", "wuaucpl.cpl"},
 };
 
+// The keys of each button, in the order of kButtonCaptions, as its tooltip names them. The
+// calendar's is its caption's access key; the calculator and the about box have none.
+struct ButtonKeys {
+  std::vector<QKeySequence> aKeys;
+  const char* cNames;  // "" for none
+};
+const ButtonKeys& KeysOfButton(std::size_t nButton) {
+  static const ButtonKeys keys[] = {
+      {{QKeySequence(Qt::Key_Insert), QKeySequence(Qt::CTRL | Qt::Key_N)}, "Ins, Ctrl+N"},
+      // Enter belongs to the contacts grid (elsewhere it presses the control with the focus).
+      {{QKeySequence(Qt::Key_F2)}, "Enter, F2"},
+      {{QKeySequence(Qt::Key_Delete)}, "Del"},
+      {{QKeySequence(Qt::CTRL | Qt::Key_F)}, "Ctrl+F"},
+      {{QKeySequence(Qt::CTRL | Qt::Key_P)}, "Ctrl+P"},
+      {{}, ""},
+      {{}, "Alt+L"},
+      {{}, ""},
+      {{QKeySequence(Qt::CTRL | Qt::Key_Q)}, "Ctrl+Q"},
+  };
+  return keys[nButton];
+}
+
 constexpr const char* kToolbarImages[] = {
     "GroupAdd",   "GroupEdit2", "GroupDelete",        "Search",       "Printer",
     "Calculator", "Calendar",   "SymbolInformation2", "SymbolDelete2"};
@@ -62,6 +90,12 @@ constexpr int kClientWidth = 539;
 constexpr int kClientHeight = 470;
 constexpr int kStatusHeight = 23;
 constexpr int kReBarHeight = 118;
+// The grids' bounds in a client area of kClientWidth x kClientHeight.
+constexpr int kGridTop = 116;
+constexpr int kGridHeight = 326;
+constexpr int kContactsWidth = 410;
+constexpr int kLettersLeft = 416;
+constexpr int kLettersWidth = 122;
 }  // namespace
 
 frmVelmor::frmVelmor(TDataSource& oDataSource)
@@ -166,6 +200,7 @@ frmVelmor* frmVelmor::CreateForm(bool lCreate) {
   };
   for (int i = 0; i < static_cast<int>(std::size(kButtonCaptions)); ++i)
     oToolBar1->AddButton(Utf8ToCp1252(kButtonCaptions[i]), i + 1, handlers[i]);
+  AddKeys();
 
   oSplitButton1 = new TSplitButton(oReBar1);
   oSplitButton1->setGeometry(11, 72, 95, 44);
@@ -188,7 +223,9 @@ std::string frmVelmor::DatePanelText() {
 
 void frmVelmor::CreateGrids() {
   oDBVelmor = new TDBBrowse(this);
-  oDBVelmor->setGeometry(0, 116, 410, 326);
+  oDBVelmor->setGeometry(0, kGridTop, kContactsWidth, kGridHeight);
+  // A wider window gives its room to the names.
+  oDBVelmor->SetGrowingColumn("NOME", kContactsWidth);
   oDBVelmor->setAccessibleName(QStringLiteral("Contatos"));
   oDBVelmor->SetRecordSelector(true);
   oDBVelmor->SetAutoOrder(true);
@@ -205,7 +242,7 @@ void frmVelmor::CreateGrids() {
   oDBVelmor->OnSeekEnd = [this](TDBBrowse* oSender) { DBVelmorSeekEnd(oSender); };
 
   oDBLetra = new TDBBrowse(this);
-  oDBLetra->setGeometry(416, 116, 122, 326);
+  oDBLetra->setGeometry(kLettersLeft, kGridTop, kLettersWidth, kGridHeight);
   oDBLetra->setAccessibleName(QStringLiteral("Letras"));
   oDBLetra->SetRecordSelector(true);
   oDBLetra->lAllowEdit = false;
@@ -274,11 +311,55 @@ void frmVelmor::resizeEvent(QResizeEvent* event) {
 }
 
 // The band stays on the top edge and the status bar on the bottom edge, both as wide as the
-// window; the grids keep their bounds.
+// window. The contacts grid keeps its corner and takes what the window gains or loses, and
+// the letters grid keeps its distance from the right edge: at the laid-out size both stand
+// exactly where they were laid out, and a large window is not left mostly empty.
 void frmVelmor::PlaceAtEdges() {
   if (oReBar1 != nullptr) oReBar1->setGeometry(0, 0, width(), kReBarHeight);
   if (oStatusBarMain != nullptr)
     oStatusBarMain->setGeometry(0, height() - kStatusHeight, width(), kStatusHeight);
+  const int gridHeight = std::max(0, height() - (kClientHeight - kGridHeight));
+  const int lettersLeft = std::max(0, width() - (kClientWidth - kLettersLeft));
+  if (oDBVelmor != nullptr)
+    oDBVelmor->setGeometry(0, kGridTop, std::max(0, width() - (kClientWidth - kContactsWidth)),
+                           gridHeight);
+  if (oDBLetra != nullptr) oDBLetra->setGeometry(lettersLeft, kGridTop, kLettersWidth, gridHeight);
+}
+
+void frmVelmor::AddKeys() {
+  const std::vector<QToolButton*>& buttons = oToolBar1->aButtons();
+  for (std::size_t i = 0; i < buttons.size() && i < std::size(kButtonCaptions); ++i) {
+    QToolButton* button = buttons[i];
+    const ButtonKeys& keys = KeysOfButton(i);
+    QString tip = button->text().remove(QLatin1Char('&'));
+    if (*keys.cNames != '\0') tip += QStringLiteral(" (%1)").arg(QString::fromUtf8(keys.cNames));
+    button->setToolTip(tip);
+    if (keys.aKeys.empty()) continue;
+    // A key does what a click on its button does, also while the button is hidden behind
+    // the chevron; the window's boxes and dialogs keep their own keys while they are open.
+    auto* action = new QAction(tip, this);
+    action->setShortcuts(QList<QKeySequence>(keys.aKeys.begin(), keys.aKeys.end()));
+    action->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(action, &QAction::triggered, button, [button] { button->click(); });
+    addAction(action);
+  }
+  // NOTE: Enter edits the contact only when the contacts grid itself receives it; on a
+  // button or the "Painel de Controle" it presses that control, as it always did. A window
+  // shortcut would take it from them.
+  oDBVelmor->installEventFilter(this);
+}
+
+bool frmVelmor::eventFilter(QObject* oWatched, QEvent* oEvent) {
+  if (oWatched == oDBVelmor && oEvent->type() == QEvent::KeyPress && oToolBar1 != nullptr &&
+      oToolBar1->aButtons().size() > 1) {
+    const auto* key = static_cast<QKeyEvent*>(oEvent);
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
+      oToolBar1->aButtons()[1]->click();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(oWatched, oEvent);
 }
 
 }  // namespace velmor

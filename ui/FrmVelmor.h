@@ -145,6 +145,8 @@ class frmVelmor : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Enter in the contacts grid: "Editar".
+  bool eventFilter(QObject* oWatched, QEvent* oEvent) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
 
@@ -160,6 +162,8 @@ class frmVelmor : public QWidget {
 
   void CreateGrids();
   void PlaceAtEdges();
+  // The commands' keys, and the toolbar's tooltips that name them.
+  void AddKeys();
   // Follows the data source: the connection panel, the wait for a slow server.
   void WatchServer();
   void ShowConnection();

@@ -8,6 +8,7 @@
 #include "core/MessageBox.h"
 #include "core/Messages.h"
 #include "core/Shell.h"
+#include "core/TextHelpers.h"
 #include "core/ToString.h"
 #include "data/dataset/ContactTable.h"
 #include "data/dataset/DataField.h"
@@ -134,12 +135,20 @@ void frmVelmor::ExecOpcMenu(TMenuItem* oSender, TPopupMenu*) {
 }
 
 void frmVelmor::DBVelmorChange(TDBBrowse* oSender, bool) {
-  if (oSender->aCols.size() < 2) return;
-  TDataField* field = oSender->aCols[2].oDataField();
+  // The name is looked for by its field, not by its place: the user may drag its column
+  // anywhere. A grid without a name column uses its second column, as it was laid out.
+  TDataField* field = nullptr;
+  for (const auto& col : oSender->aCols) {
+    if (col->oDataField() != nullptr && UpperAscii(col->oDataField()->cName) == "NOME") {
+      field = col->oDataField();
+      break;
+    }
+  }
+  if (field == nullptr && oSender->aCols.size() >= 2) field = oSender->aCols[2].oDataField();
   if (field == nullptr) return;
   // Only a name (a text) beginning with a capital A-Z has a row in the index; anything else
-  // (no name, a number when the code column was moved into second place, a quote, a digit,
-  // a lower-case or accented letter) leaves the index where it is.
+  // (no name, a number, a quote, a digit, a lower-case or accented letter) leaves the index
+  // where it is.
   const Value name = field->GetValue();
   if (!name.IsText() || name.AsText().empty()) return;
   const char cLetter = name.AsText().front();

@@ -38,6 +38,8 @@ void frmVelmor::RestoreState() {
     resize(state.oPlace->size());
     move(state.oPlace->topLeft());
     lCentered = false;
+    // Shown maximised; the place is where it goes when it is restored.
+    if (state.lMaximized) setWindowState(windowState() | Qt::WindowMaximized);
   }
 
   TDBBrowse& grid = *oDBVelmor;
@@ -74,7 +76,21 @@ void frmVelmor::RestoreState() {
 bool frmVelmor::SaveState() const {
   if (cStateFile.empty()) return false;
   WindowState state;
-  state.oPlace = QRect(pos(), size());
+  if (isMaximized() || isFullScreen()) {
+    // The place it had before, where it goes when restored: normalGeometry() is the client
+    // area, and the frame stands where it stands now.
+    const QRect normal = normalGeometry();
+    const QPoint frame = geometry().topLeft() - pos();
+    if (normal.isValid()) {
+      state.oPlace = QRect(normal.topLeft() - frame, normal.size());
+    } else {
+      state.oPlace = QRect(pos(), size());
+    }
+    state.lMaximized = isMaximized();
+  } else {
+    state.oPlace = QRect(pos(), size());
+  }
+  state.oPlace = TitleBarOnScreen(*state.oPlace, ScreenAreas());
   for (const auto& col : oDBVelmor->aCols) {
     if (col->cDataField().empty()) continue;
     state.aColumns.push_back({col->cDataField(), col->nWidth});

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <algorithm>
@@ -126,6 +127,17 @@ bool TNovoContato::NameGiven() {
   MSGSTOP("Informe o nome do contato!", "Aviso");
   oGetNome->setFocus(Qt::OtherFocusReason);
   return false;
+}
+
+void TNovoContato::keyPressEvent(QKeyEvent* event) {
+  // Esc is "Cancelar": what was typed is dropped, exactly as by the button.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
+      oButton2 != nullptr) {
+    event->accept();
+    oButton2->click();
+    return;
+  }
+  TProgramDialog::keyPressEvent(event);
 }
 
 int TNovoContato::ShowModal() {

@@ -16,6 +16,7 @@
 #include "ui/ProgramDialog.h"
 
 class QCloseEvent;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 
@@ -45,7 +46,8 @@ class TNovoContato : public TProgramDialog {
   TNovoContato* New(TApplication& oParent);
   // Window settings and the components in their order.
   TNovoContato* CreateForm(bool lCreate);
-  // Shows the dialog modally: 1 after "Gravar", 2 after "Cancelar", 0 after the close box.
+  // Shows the dialog modally: 1 after "Gravar", 2 after "Cancelar" (or Esc), 0 after the
+  // close box.
   // "Gravar" with a name that is empty or only blanks says a name is needed and keeps the
   // dialog open.
   int ShowModal();
@@ -68,6 +70,9 @@ class TNovoContato : public TProgramDialog {
   QLabel* oLabel2{nullptr};
   QPushButton* oButton1{nullptr};
   QPushButton* oButton2{nullptr};
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   TApplication* application_{nullptr};

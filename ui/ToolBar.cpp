@@ -40,17 +40,23 @@ void TToolBar::UpdateChevron() {
   const int visible = std::min(width(), parentWidget()->width() - x());
   const bool cut = !buttons_.empty() && buttons_.back()->geometry().right() >= visible;
   chevron_->setVisible(cut);
-  if (!cut) return;
-  chevron_->setGeometry(visible - kChevronWidth, 0, kChevronWidth, buttonHeight_);
-  chevron_->raise();
   QMenu* menu = chevron_->menu();
   menu->clear();
+  // NOTE: a button that would reach under the chevron is not shown at all: half a button
+  // with the chevron over its end looked like a button of its own and took clicks meant
+  // for the chevron. It is offered in the chevron's menu instead.
+  const int room = cut ? visible - kChevronWidth : visible;
   for (QToolButton* button : buttons_) {
-    if (button->geometry().right() < visible - kChevronWidth) continue;
+    const bool fits = button->geometry().right() < room;
+    button->setVisible(fits);
+    if (fits) continue;
     QAction* action = menu->addAction(button->icon(), button->text());
     action->setEnabled(button->isEnabled());
     QObject::connect(action, &QAction::triggered, button, [button] { button->click(); });
   }
+  if (!cut) return;
+  chevron_->setGeometry(visible - kChevronWidth, 0, kChevronWidth, buttonHeight_);
+  chevron_->raise();
 }
 
 TToolBar::~TToolBar() = default;

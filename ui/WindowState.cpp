@@ -18,7 +18,9 @@ namespace velmor {
 namespace {
 
 // The file names what it is and which layout it has, so that a file of another program,
-// or of a later velmor that changed the layout, is left alone instead of misread.
+// or of a later velmor that changed the layout, is left alone instead of misread. Entries
+// added later are optional within the same version ("maximized"): an earlier velmor reads
+// such a file and only passes over what it does not know.
 constexpr const char* kFormat = "velmor window state";
 constexpr int kVersion = 1;
 // A state file is a few hundred bytes; anything much larger is not one.
@@ -61,6 +63,10 @@ std::string Parse(const QByteArray& bytes, WindowState* out) {
     const auto height = Whole(w.value("height"), 1, kMaxPixels);
     if (!left || !topEdge || !width || !height) return "damaged (window), ignored";
     state.oPlace = QRect(*left, *topEdge, *width, *height);
+    if (w.contains("maximized")) {
+      if (!w.value("maximized").isBool()) return "damaged (window), ignored";
+      state.lMaximized = w.value("maximized").toBool();
+    }
   }
   if (top.contains("columns")) {
     if (!top.value("columns").isArray()) return "damaged (columns), ignored";
@@ -108,6 +114,24 @@ bool PlaceOnScreens(const QRect& oPlace, const QList<QRect>& aScreens) {
   return false;
 }
 
+QRect TitleBarOnScreen(const QRect& oPlace, const QList<QRect>& aScreens) {
+  const QRect* best = nullptr;
+  long long bestArea = 0;
+  for (const QRect& area : aScreens) {
+    const QRect on = oPlace.intersected(area);
+    const long long size = on.isEmpty() ? 0 : static_cast<long long>(on.width()) * on.height();
+    if (size > bestArea) {
+      bestArea = size;
+      best = &area;
+    }
+  }
+  if (best == nullptr) return oPlace;
+  QRect placed = oPlace;
+  const int lowest = std::max(best->top(), best->bottom() + 1 - kVisibleHeight);
+  placed.moveTop(std::clamp(oPlace.top(), best->top(), lowest));
+  return placed;
+}
+
 WindowState ReadWindowState(const std::string& cPath, const QList<QRect>& aScreens) {
   WindowState state;
   if (cPath.empty()) return state;
@@ -132,6 +156,8 @@ WindowState ReadWindowState(const std::string& cPath, const QList<QRect>& aScree
   if (state.oPlace && !PlaceOnScreens(*state.oPlace, aScreens)) {
     Log(cPath, "the window's place is off every screen; it opens centred");
     state.oPlace.reset();
+  } else if (state.oPlace) {
+    state.oPlace = TitleBarOnScreen(*state.oPlace, aScreens);
   }
   return state;
 }
@@ -143,9 +169,10 @@ bool WriteWindowState(const std::string& cPath, const WindowState& oState) {
   top.insert("version", kVersion);
   if (oState.oPlace) {
     const QRect& r = *oState.oPlace;
-    top.insert(
-        "window",
-        QJsonObject{{"left", r.x()}, {"top", r.y()}, {"width", r.width()}, {"height", r.height()}});
+    QJsonObject window{
+        {"left", r.x()}, {"top", r.y()}, {"width", r.width()}, {"height", r.height()}};
+    if (oState.lMaximized) window.insert("maximized", true);
+    top.insert("window", window);
   }
   QJsonArray columns;
   for (const RememberedColumn& c : oState.aColumns)

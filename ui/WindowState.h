@@ -22,8 +22,10 @@ struct RememberedColumn {
 
 struct WindowState {
   // The window's outer top-left corner and its client size; none when not remembered (or
-  // no longer on any screen).
+  // no longer on any screen). For a maximised window, the place it has when restored.
   std::optional<QRect> oPlace;
+  // The window was maximised.
+  bool lMaximized{false};
   std::vector<RememberedColumn> aColumns;
   // The column sorted by; "" for none. nSort: 1 ascending, -1 descending.
   std::string cSortField;
@@ -40,10 +42,17 @@ std::string WindowStatePath(const std::string& cStateHome, const std::string& cH
 // screen areas for the user to see it and drag it back.
 bool PlaceOnScreens(const QRect& oPlace, const QList<QRect>& aScreens);
 
+// oPlace (outer top-left, client size) moved down, or up, just enough for its title bar to
+// lie on the screen area that holds most of it: a window whose title bar is beyond the top
+// of the screen cannot be moved back by the user. A place on no screen is given back as it
+// is.
+QRect TitleBarOnScreen(const QRect& oPlace, const QList<QRect>& aScreens);
+
 // Reads cPath. A missing file gives an empty state without a word; a file that cannot be
 // read (anything but a regular file among them: a FIFO is never waited on), is damaged, or
 // is not of this format and version gives an empty state and one debug-log line. A place off every
-// one of aScreens is dropped (with a line); the rest of the state is kept.
+// one of aScreens is dropped (with a line); one whose title bar is off its screen is moved
+// onto it; the rest of the state is kept.
 WindowState ReadWindowState(const std::string& cPath, const QList<QRect>& aScreens);
 
 // Writes the state to cPath whole or not at all (a new file renamed over the old one), the

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real program's main window under X, against the test server holding a few contacts:
 # the window shows them beside the letters A-Z standing on "A", the three status panels
-# with a ticking clock; a resize keeps the grids where they are; the split button opens
+# with a ticking clock; resized and back, the grids look as they did; the split button opens
 # the Control Panel menu. Screenshots with the light palette, a dark palette and a scale
 # factor of 2. A server that refuses the login gives "Nao conectou com o BD" and no window.
 # Usage: main_window.sh <velmor executable> <artifact directory> <first-run password>
@@ -26,14 +26,17 @@ import -window "$main" -crop 100x20+120+449 "$work/clock2.png"
 diff=$(compare -metric AE "$work/clock1.png" "$work/clock2.png" null: 2>&1 || true)
 [ "${diff%% *}" != 0 ] || fail "the clock did not change in 1.5 s"
 
-# A resize keeps the grids (left 0, top 116, 538 x 326) exactly where they were.
+# Made larger the grids grow (main-window-resized.png); back at its first size they look
+# exactly as they did (left 0, top 116, 538 x 326).
 import -window "$main" -crop 538x326+0+116 "$work/grids1.png"
 xdotool windowsize --sync "$main" 760 600 2>/dev/null || xdotool windowsize "$main" 760 600
 sleep 0.8
+import -window root "$artifacts/main-window-resized.png"
+xdotool windowsize --sync "$main" 539 470 2>/dev/null || xdotool windowsize "$main" 539 470
+sleep 0.8
 import -window "$main" -crop 538x326+0+116 "$work/grids2.png"
 diff=$(compare -metric AE "$work/grids1.png" "$work/grids2.png" null: 2>&1 || true)
-[ "${diff%% *}" = 0 ] || fail "the grids changed with the resize ($diff pixels)"
-import -window root "$artifacts/main-window-resized.png"
+[ "${diff%% *}" = 0 ] || fail "back at its first size the grids look otherwise ($diff pixels)"
 
 # The split button (band 2: left 11, top 72, 95 x 44) opens the menu of sixteen items.
 before=$(xdotool search --all --onlyvisible --pid "$pid" "" 2>/dev/null | wc -l)

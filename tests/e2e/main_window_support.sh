@@ -1,7 +1,8 @@
 # Shared by the main window's end-to-end scripts (sourced): a display of their own with a
 # window manager (so the close box and Alt+F4 exist), a database of their own on the test
 # server, the program copied into a folder with its velmor.INI, and waits for windows.
-# Expects: exe, artifacts, password, db (the database name) set by the caller.
+# Expects: exe, artifacts, password, db (the database name) set by the caller; screen_size
+# (WxHxD) may give the display's size.
 
 [ -n "${DISPLAY:-}" ] || { echo "no X display"; exit 77; }
 command -v openbox >/dev/null || { echo "no window manager (openbox) installed"; exit 77; }
@@ -31,7 +32,7 @@ trap cleanup EXIT
 
 # A display of this script's own, so that screenshots show only this program.
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/display.sh"
-start_display "$work" || exit 1
+start_display "$work" "${screen_size:-}" || exit 1
 openbox >"$work/wm.log" 2>&1 &
 wm_pid=$!
 # The window manager is up once it has announced itself on the display.
@@ -137,15 +138,27 @@ click_main() {
 }
 
 # The toolbar's buttons by caption (without accents: Calendario, Informacoes), left to right
-# from x = 11, each 60 pixels wide.
+# from x = 11, each 60 pixels wide, in a toolbar 548 wide. A button that would reach the
+# window's edge, or under the chevron there, is hidden and clicked through the chevron's
+# menu (Fechar at the laid-out size).
 toolbar() {
   local names=(Novo Editar Apagar Pesquisar Imprimir Calculadora Calendario Informacoes Fechar)
-  local i
+  local i w visible room first k
+  w=$(xwininfo -id "$main" | awk '/Width:/ {print $2}')
+  visible=$((w - 11 < 548 ? w - 11 : 548))
+  room=$((60 * 9 - 1 >= visible ? visible - 14 : visible))
   for i in "${!names[@]}"; do
     if [ "${names[$i]}" = "$1" ]; then
-      # The last one is cut by the window's edge, where the chevron covers its right end.
       # What the click starts is waited for by the caller: its box, dialog or outcome.
-      click_main $((11 + 60 * i + (i == 8 ? 14 : 30))) 30
+      if [ $((60 * i + 59)) -lt "$room" ]; then
+        click_main $((11 + 60 * i + 30)) 30
+      else
+        for first in $(seq 0 8); do [ $((60 * first + 59)) -ge "$room" ] && break; done
+        click_main $((11 + visible - 7)) 30
+        sleep 0.5
+        for k in $(seq 0 $((i - first))); do xdotool key --clearmodifiers Down; done
+        xdotool key --clearmodifiers Return
+      fi
       return 0
     fi
   done

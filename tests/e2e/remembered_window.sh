@@ -48,8 +48,11 @@ header_y=124
 line1_y=$(contact_line_y 1)
 grid_shot() { import -window "$main" -crop 410x326+0+116 +repage "$1"; }
 # The first cell made current and the mouse taken off the grid, as both runs compare them.
+# Home makes the first contact current: a sort keeps the contact that was current, which is
+# whichever the server read first, while a start stands on the first one.
 grid_ready() {
   click_main 40 "$line1_y"
+  xdotool key --clearmodifiers Home
   xdotool mousemove --window "$main" 470 30
 }
 # Waits until the contacts grid has stopped changing and keeps its picture in $1.
@@ -113,8 +116,9 @@ for x in $((name_x - 20)) $((name_x - 60)) 40 30; do
 done
 xdotool mouseup 1
 sleep 0.5
-# Now first: its right border dragged 90 pixels to the right.
-border_x=$((24 + name_w - 1))
+# Now first: its right border dragged 90 pixels to the right. The window is 161 pixels
+# wider than at first, and the name column is shown that much wider.
+border_x=$((24 + name_w + 161 - 1))
 xdotool mousemove --window "$main" "$border_x" "$header_y" mousedown 1
 for x in $((border_x + 30)) $((border_x + 60)) $((border_x + 90)); do
   xdotool mousemove --window "$main" "$x" "$header_y"

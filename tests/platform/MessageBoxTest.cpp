@@ -106,11 +106,11 @@ TEST_F(MessageBoxTest, FunctionsShowTheirStyleAndAnswer) {
        "velmor", kOk},
       {"MSGSTOP with a number as caption", Fn::kStop, 42, none, 0, Icon::kStop, "OK", "OK", "OK",
        "velmor", kOk},
-      {"MSGNOYES answered Yes", Fn::kNoYes, "Sair", none, kYes, Icon::kQuestion, "Yes No", "No", "",
-       "Sair", 1},
-      {"MSGNOYES answered No", Fn::kNoYes, "Sair", none, kNo, Icon::kQuestion, "Yes No", "No", "",
+      {"MSGNOYES answered Yes", Fn::kNoYes, "Sair", none, kYes, Icon::kQuestion, "Yes No", "No",
+       "No", "Sair", 1},
+      {"MSGNOYES answered No", Fn::kNoYes, "Sair", none, kNo, Icon::kQuestion, "Yes No", "No", "No",
        "Sair", 0},
-      {"MSGNOYES with Enter", Fn::kNoYes, "Sair", none, 0, Icon::kQuestion, "Yes No", "No", "",
+      {"MSGNOYES with Enter", Fn::kNoYes, "Sair", none, 0, Icon::kQuestion, "Yes No", "No", "No",
        "Sair", 0},
       {"MSGRETRYCANCEL answered Retry", Fn::kRetryCancel, none, none, kRetry, Icon::kQuestion,
        "Retry Cancel", "Retry", "Cancel", "velmor", 1},
@@ -132,7 +132,7 @@ TEST_F(MessageBoxTest, FunctionsShowTheirStyleAndAnswer) {
        mb::kYesNoCancel | mb::kIconWarning | mb::kDefButton2, kCancel, Icon::kWarning,
        "Yes No Cancel", "No", "Cancel", "T", kCancel},
       {"MESSAGEBOX default beyond the buttons", Fn::kMessageBox, "T", mb::kYesNo | mb::kDefButton3,
-       0, Icon::kNone, "Yes No", "Yes", "", "T", kYes},
+       0, Icon::kNone, "Yes No", "Yes", "No", "T", kYes},
       {"MESSAGEBOX Retry/Cancel", Fn::kMessageBox, "T", mb::kRetryCancel | mb::kIconInformation,
        kCancel, Icon::kInformation, "Retry Cancel", "Retry", "Cancel", "T", kCancel},
   };
@@ -306,11 +306,16 @@ TEST_F(MessageBoxTest, DesktopBoxKeysAndButtonOrder) {
        false, kCancel},
       {"Esc on Yes/No/Cancel answers Cancel", mb::kYesNoCancel | mb::kDefButton2, Action::kEsc,
        "Sim Não Cancelar", false, kCancel},
-      {"Esc on Yes/No does nothing", mb::kYesNo | mb::kDefButton2, Action::kEsc, "Sim Não", true,
-       kYes},
+      {"Esc on Yes/No answers No", mb::kYesNo | mb::kDefButton2, Action::kEsc, "Sim Não", false,
+       kNo},
+      // Esc is never the default button: with Yes the default it still answers No.
+      {"Esc on Yes/No with Yes as default answers No", mb::kYesNo, Action::kEsc, "Sim Não", false,
+       kNo},
       {"Esc on Abort/Retry/Ignore does nothing", mb::kAbortRetryIgnore, Action::kEsc,
        "Anular Repetir Ignorar", true, kAbort},
-      {"close box on Yes/No does nothing", mb::kYesNo, Action::kCloseBox, "Sim Não", true, kYes},
+      {"close box on Yes/No answers No", mb::kYesNo, Action::kCloseBox, "Sim Não", false, kNo},
+      {"close box on Abort/Retry/Ignore does nothing", mb::kAbortRetryIgnore, Action::kCloseBox,
+       "Anular Repetir Ignorar", true, kAbort},
       {"close box on OK/Cancel answers Cancel", mb::kOkCancel, Action::kCloseBox, "OK Cancelar",
        false, kCancel},
       {"close box on OK answers OK", mb::kOk, Action::kCloseBox, "OK", false, kOk},
@@ -339,6 +344,33 @@ TEST_F(MessageBoxTest, DesktopBoxKeysAndButtonOrder) {
     EXPECT_EQ(ShowBox(c.nFlags), c.nAnswer);
     EXPECT_EQ(buttons, c.buttons);
     EXPECT_EQ(stayedOpen, c.lStaysOpen);
+  }
+}
+
+// The window manager's close box (and Alt+F4, which sends the same request) is offered
+// exactly where closing has an answer.
+TEST_F(MessageBoxTest, DesktopBoxOffersTheCloseBoxWhereClosingAnswers) {
+  struct Case {
+    const char* name;
+    unsigned nFlags;
+    bool lCloseBox;
+  };
+  const std::vector<Case> cases = {
+      {"Yes/No", mb::kYesNo | mb::kIconQuestion | mb::kDefButton2, true},
+      {"OK", mb::kOk, true},
+      {"Abort/Retry/Ignore", mb::kAbortRetryIgnore, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool offered = !c.lCloseBox;
+    WhenBoxShows([&](QMessageBox& box) {
+      const Qt::WindowFlags flags = box.windowFlags();
+      offered =
+          !flags.testFlag(Qt::CustomizeWindowHint) || flags.testFlag(Qt::WindowCloseButtonHint);
+      ButtonsLeftToRight(box).first()->click();
+    });
+    static_cast<void>(ShowBox(c.nFlags));
+    EXPECT_EQ(offered, c.lCloseBox);
   }
 }
 

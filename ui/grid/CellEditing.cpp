@@ -107,7 +107,7 @@ void TDBBrowse::StartCellEdit() {
         this, [this, save] { EndEdit(save); }, Qt::QueuedConnection);
   });
   const int h = nRowHeight();
-  editor_->setGeometry(ColumnLeft(nColSel), (nRowSel - 1) * h, col.nWidth, h);
+  editor_->setGeometry(ColumnLeft(nColSel), (nRowSel - 1) * h, ShownWidth(col), h);
   const Value v = nEditMode >= 2 ? col.oDataField()->GetValue() : col.GetValue();
   editor_->setText(v.IsNil() ? QString() : ToUnicode(AllTrim(TOSTRING(v, std::string_view()))));
   editor_->show();

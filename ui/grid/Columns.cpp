@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "core/Picture.h"
+#include "core/TextHelpers.h"
 #include "core/ToString.h"
 #include "data/dataset/DataField.h"
 #include "data/dataset/DataSet.h"
@@ -127,6 +128,21 @@ void TDBBrowse::ColumnWidth(TDBBrwColumn& col) {
   col.nWidth = std::max(headerWidth, valueWidth) + 6;
 }
 
+void TDBBrowse::SetGrowingColumn(std::string_view cField, int nFromWidth) {
+  growField_ = std::string(cField);
+  growFrom_ = nFromWidth;
+  UpdateColumns();
+}
+
+int TDBBrowse::Growth(const TDBBrwColumn& oColumn) const {
+  if (growField_.empty() || width() <= growFrom_) return 0;
+  return UpperAscii(oColumn.cDataField()) == UpperAscii(growField_) ? width() - growFrom_ : 0;
+}
+
+int TDBBrowse::ShownWidth(const TDBBrwColumn& oColumn) const {
+  return oColumn.nWidth + Growth(oColumn);
+}
+
 void TDBBrowse::AdjustColWidth(int nColumn) {
   if (nColumn < 1 || nColumn > static_cast<int>(aCols.size())) return;
   ColumnWidth(aCols[static_cast<std::size_t>(nColumn)]);
@@ -151,7 +167,7 @@ void TDBBrowse::UpdateColumns() {
     if (col.nWidth == 0) ColumnWidth(col);
     if (col.nWidth < 10) col.nWidth = 10;
     const int section = static_cast<int>(i) - 1;
-    header_->resizeSection(section, col.nWidth);
+    header_->resizeSection(section, ShownWidth(col));
     header_->setSectionHidden(section, !col.lVisible);
     if (col.nSort != 0 && sorted < 0) {
       sorted = section;
@@ -193,7 +209,7 @@ int TDBBrowse::ColumnLeft(int nCol) const {
   int x = DataLeft() - horizontalScrollBar()->value();
   for (int c = 1; c < nCol; ++c) {
     const TDBBrwColumn& col = aCols[static_cast<std::size_t>(c)];
-    if (col.lVisible) x += col.nWidth;
+    if (col.lVisible) x += ShownWidth(col);
   }
   return x;
 }
@@ -201,7 +217,7 @@ int TDBBrowse::ColumnLeft(int nCol) const {
 QRect TDBBrowse::CellRect(int nLine, int nCol) const {
   if (!IsDisplayed(nCol) || nLine < 1) return {};
   const int h = nRowHeight();
-  return {ColumnLeft(nCol), (nLine - 1) * h, aCols[static_cast<std::size_t>(nCol)].nWidth, h};
+  return {ColumnLeft(nCol), (nLine - 1) * h, ShownWidth(aCols[static_cast<std::size_t>(nCol)]), h};
 }
 
 QRect TDBBrowse::HeaderRect(int nCol) const {
@@ -217,8 +233,9 @@ int TDBBrowse::ColumnAt(int nPosX) const {
   for (std::size_t c = 1; c <= aCols.size(); ++c) {
     const TDBBrwColumn& col = aCols[c];
     if (!col.lVisible) continue;
-    if (nPosX >= x && nPosX < x + col.nWidth) return static_cast<int>(c);
-    x += col.nWidth;
+    const int shown = ShownWidth(col);
+    if (nPosX >= x && nPosX < x + shown) return static_cast<int>(c);
+    x += shown;
   }
   return 0;
 }
@@ -235,7 +252,7 @@ void TDBBrowse::LayoutHeader() {
 void TDBBrowse::UpdateHorizontalRange() {
   int total = 0;
   for (const auto& col : aCols)
-    total += col->lVisible ? col->nWidth : 0;
+    total += col->lVisible ? ShownWidth(*col) : 0;
   const int room = std::max(0, viewport()->width() - DataLeft());
   QScrollBar* bar = horizontalScrollBar();
   bar->setRange(0, std::max(0, total - room));
@@ -300,7 +317,10 @@ void TDBBrowse::SectionMoved(int /*nLogical*/, int nOldVisual, int nNewVisual) {
 
 void TDBBrowse::SectionResized(int nLogical, int /*nOldSize*/, int nNewSize) {
   if (syncingHeader_ || nLogical < 0 || nLogical >= static_cast<int>(aCols.size())) return;
-  aCols[static_cast<std::size_t>(nLogical) + 1].nWidth = std::max(10, nNewSize);
+  // The width dragged is the one shown; the column keeps it without the room it takes from
+  // a wider grid, so that it shows as dragged while the grid keeps its size.
+  TDBBrwColumn& col = aCols[static_cast<std::size_t>(nLogical) + 1];
+  col.nWidth = std::max(10, nNewSize - Growth(col));
   UpdateHorizontalRange();
   viewport()->update();
 }

@@ -255,6 +255,8 @@ int TDBBrowse::FilledLines() const {
 
 void TDBBrowse::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
+  // The growing column's room follows the grid's width.
+  if (!growField_.empty()) UpdateColumns();
   LayoutHeader();
   UpdateHorizontalRange();
   PlaceLine(false);

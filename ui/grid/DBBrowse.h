@@ -163,6 +163,12 @@ class TDBBrowse : public QAbstractScrollArea, public TDataBrowse {
   void AdjustColWidth(TDBBrwColumn* oColumn);
   // The column shown at screen position x of the viewport; 0 for none.
   int ColumnAt(int nPosX) const;
+  // The column of the field cField (any case) takes the room of a grid wider than
+  // nFromWidth: it is shown that much wider, while its nWidth stays the width it was given,
+  // so that a grid of nFromWidth or less looks as without it. "" for none.
+  void SetGrowingColumn(std::string_view cField, int nFromWidth);
+  // How wide the column is drawn: nWidth, plus the room it takes when it is the growing one.
+  int ShownWidth(const TDBBrwColumn& oColumn) const;
 
   // --- Settings --------------------------------------------------------------------------------
   bool lAutoOrder() const { return autoOrder_; }
@@ -320,6 +326,8 @@ class TDBBrowse : public QAbstractScrollArea, public TDataBrowse {
   void DropColumns();
   void BuildColumns();
   void ColumnWidth(TDBBrwColumn& oColumn);
+  // The room the column takes beyond its nWidth (SetGrowingColumn).
+  int Growth(const TDBBrwColumn& oColumn) const;
   // The line rule of Refresh without re-reading or redrawing.
   void PlaceLine(bool lTop);
   void RedrawLine();
@@ -398,6 +406,8 @@ class TDBBrowse : public QAbstractScrollArea, public TDataBrowse {
   int filledLines_{0};
   // The header is being rebuilt from aCols: its signals are not user actions.
   bool syncingHeader_{false};
+  std::string growField_;
+  int growFrom_{0};
   bool settingScroll_{false};
 };
 

@@ -47,7 +47,7 @@ void TDBBrowse::EnsureColumnVisible(int nCol) {
   if (!IsDisplayed(nCol)) return;
   QScrollBar* bar = horizontalScrollBar();
   const int left = ColumnLeft(nCol) + bar->value() - DataLeft();
-  const int width = aCols[static_cast<std::size_t>(nCol)].nWidth;
+  const int width = ShownWidth(aCols[static_cast<std::size_t>(nCol)]);
   const int room = std::max(0, viewport()->width() - DataLeft());
   if (left < bar->value()) {
     bar->setValue(left);

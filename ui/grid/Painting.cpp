@@ -33,6 +33,7 @@ class LinePainter {
     TDBBrwColumn* col;
     int index;
     int x;
+    int width;
   };
   void DrawCells(int y, bool lCurrent);
   void DrawSelector(int y, bool lCurrent);
@@ -71,8 +72,9 @@ LinePainter::LinePainter(TDBBrowse& grid, QPainter& p, const QRect& dirty, int n
   for (std::size_t c = 1; c <= grid.aCols.size(); ++c) {
     TDBBrwColumn& col = grid.aCols[c];
     if (!col.lVisible) continue;
-    if (x + col.nWidth > selW_ && x < width_) cells_.push_back({&col, static_cast<int>(c), x});
-    x += col.nWidth;
+    const int shown = grid.ShownWidth(col);
+    if (x + shown > selW_ && x < width_) cells_.push_back({&col, static_cast<int>(c), x, shown});
+    x += shown;
   }
   dataRight_ = std::min(width_, x);
 }
@@ -87,7 +89,7 @@ void LinePainter::Draw(int nLine, bool lCurrent) {
 void LinePainter::DrawCells(int y, bool lCurrent) {
   p_.setClipRect(QRect(selW_, y, width_ - selW_, h_));
   for (const Cell& cell : cells_) {
-    const QRect r(cell.x, y, cell.col->nWidth, h_);
+    const QRect r(cell.x, y, cell.width, h_);
     const bool high = lCurrent && (rowMarquee_ || cell.index == grid_.nColSel);
     if (high) p_.fillRect(r, highBrush_);
     p_.setPen(high ? highPen_ : textPen_);

@@ -131,19 +131,45 @@ TEST_F(ContactEditorTest, EditingShowsTheCurrentContactWithTheNameSelected) {
   EXPECT_TRUE(table->Cancel());
 }
 
-TEST_F(ContactEditorTest, EscDoesNothingAndTheCloseBoxAnswersZero) {
+// Esc drops what was typed as "Cancelar" does, wherever the focus is; the close box answers
+// 0. The caller cancels either way, and nothing reaches the server.
+TEST_F(ContactEditorTest, EscIsCancelarAndTheCloseBoxAnswersZero) {
+  enum class Leave { kEscInName, kEscOnButton, kCloseBox };
+  struct Case {
+    const char* name;
+    Leave leave;
+    int nAnswer;
+  };
+  const std::vector<Case> cases = {
+      {"Esc in the name box", Leave::kEscInName, 2},
+      {"Esc on the Gravar button", Leave::kEscOnButton, 2},
+      {"the close box", Leave::kCloseBox, 0},
+  };
   OpenTable();
-  auto dialog = Editor(false);
-  WhenModalShows<TNovoContato>([](TNovoContato& d) {
-    Type(QApplication::focusWidget(), "ana");
-    Press(Qt::Key_Escape);
-    EXPECT_TRUE(d.isVisible());
-    EXPECT_EQ(d.oGetNome->cText(), "ANA");
-    // What the close box sends.
-    d.close();
-  });
-  EXPECT_EQ(dialog->ShowModal(), 0);
-  EXPECT_TRUE(table->Cancel());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto dialog = Editor(false);
+    WhenModalShows<TNovoContato>([&c](TNovoContato& d) {
+      Type(QApplication::focusWidget(), "ana");
+      EXPECT_EQ(d.oGetNome->cText(), "ANA");
+      switch (c.leave) {
+        case Leave::kEscInName:
+          Press(Qt::Key_Escape);
+          break;
+        case Leave::kEscOnButton:
+          d.oButton1->setFocus(Qt::TabFocusReason);
+          Press(Qt::Key_Escape);
+          break;
+        case Leave::kCloseBox:
+          // What the close box sends.
+          d.close();
+          break;
+      }
+      EXPECT_FALSE(d.isVisible());
+    });
+    EXPECT_EQ(dialog->ShowModal(), c.nAnswer);
+    EXPECT_TRUE(table->Cancel());
+  }
   EXPECT_EQ(admin.QueryValue("SELECT COUNT(*) FROM contatos").AsInteger(), 0);
 }
 

@@ -27,6 +27,7 @@ std::string Describe(const WindowState& s) {
     const QRect& r = *s.oPlace;
     out += std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) +
            "x" + std::to_string(r.height());
+    if (s.lMaximized) out += " maximized";
   } else {
     out += "none";
   }
@@ -144,6 +145,21 @@ TEST_F(WindowStateTest, WhatIsReadAndWhatIsIgnored) {
        "place none; columns NOME=320 CODIGO=70; sort NOME -1", "off every screen"},
       {"partly off the screen but easily reached", Valid("\"left\": 300", "\"left\": 900"),
        kOneScreen, "place 900,200 700x520; columns NOME=320 CODIGO=70; sort NOME -1", ""},
+      // A window fitted to a small screen once had its title bar above the top, where it
+      // cannot be taken to drag the window back.
+      {"the title bar above the screen's top", Valid("\"top\": 200", "\"top\": -20"), kOneScreen,
+       "place 300,0 700x520; columns NOME=320 CODIGO=70; sort NOME -1", ""},
+      {"the title bar above the second screen's top",
+       Valid("\"left\": 300, \"top\": 200", "\"left\": 1600, \"top\": -30"), kTwoScreens,
+       "place 1600,0 700x520; columns NOME=320 CODIGO=70; sort NOME -1", ""},
+      // Files written before the window was remembered maximised say nothing of it.
+      {"maximised", Valid("\"height\": 520", "\"height\": 520, \"maximized\": true"), kOneScreen,
+       "place 300,200 700x520 maximized; columns NOME=320 CODIGO=70; sort NOME -1", ""},
+      {"said not to be maximised",
+       Valid("\"height\": 520", "\"height\": 520, \"maximized\": false"), kOneScreen, kValidRead,
+       ""},
+      {"maximised as a number", Valid("\"height\": 520", "\"height\": 520, \"maximized\": 1"),
+       kOneScreen, kNothing, "damaged (window)"},
       {"no screen at all", kValid, QList<QRect>(),
        "place none; columns NOME=320 CODIGO=70; sort NOME -1", "off every screen"},
   };
@@ -198,6 +214,16 @@ TEST_F(WindowStateTest, WrittenStateIsReadBackAndItsFoldersAreOwnerOnly) {
     names.push_back(entry.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"window.json"});
   EXPECT_TRUE(StateLines().empty());
+
+  // Maximised, with the place it goes back to; written only when it is so.
+  state.oPlace = QRect(100, 80, 600, 450);
+  state.lMaximized = true;
+  ASSERT_TRUE(WriteWindowState(file, state));
+  EXPECT_EQ(Describe(ReadWindowState(file, kOneScreen)),
+            "place 100,80 600x450 maximized; columns NOME=250 CODIGO=64; sort none");
+  state.lMaximized = false;
+  ASSERT_TRUE(WriteWindowState(file, state));
+  EXPECT_EQ(Slurp(file).value_or("maximized").find("maximized"), std::string::npos);
 }
 
 TEST_F(WindowStateTest, AStateThatCannotBeWrittenLeavesTheOldFileAndSaysSo) {

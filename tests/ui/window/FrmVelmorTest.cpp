@@ -1,4 +1,5 @@
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -267,14 +269,69 @@ TEST_F(WindowTest, StatusBarPanelsAndTickingClock) {
   EXPECT_TRUE(clock.match(QString::fromStdString(panels[1].cText)).hasMatch());
 }
 
-TEST_F(WindowTest, ResizeKeepsTheGridsAndMovesTheStatusBar) {
+// The window made larger gives its room to the contacts grid, and in it to the names; the
+// letters grid keeps to the right edge, the band and the status bar to theirs. At the
+// laid-out size, also after being larger and smaller, everything stands as laid out.
+TEST_F(WindowTest, TheGridsGrowWithTheWindowAndStandAsLaidOutAtItsSize) {
+  Fill({"MARIA DA SILVA", "ANA"});
   frmVelmor& w = Build();
-  w.resize(700, 600);
+  TDBBrowse& grid = *w.oDBVelmor;
+  const int codeWidth = grid.aCols[1].nWidth;
+  const int nameWidth = grid.aCols[2].nWidth;
+  const QImage contactsAsLaidOut = grid.grab().toImage();
+  const QImage lettersAsLaidOut = w.oDBLetra->grab().toImage();
+  struct Case {
+    QSize client;
+    QRect contacts;
+    QRect letters;
+    int nNameShown;  // beyond its width
+  };
+  const std::vector<Case> cases = {
+      {{539, 470}, {0, 116, 410, 326}, {416, 116, 122, 326}, 0},
+      {{1200, 800}, {0, 116, 1071, 656}, {1077, 116, 122, 656}, 661},
+      {{400, 300}, {0, 116, 271, 156}, {277, 116, 122, 156}, 0},
+      {{539, 470}, {0, 116, 410, 326}, {416, 116, 122, 326}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::make_pair(c.client.width(), c.client.height())));
+    w.resize(c.client);
+    QApplication::processEvents();
+    EXPECT_EQ(grid.geometry(), c.contacts);
+    EXPECT_EQ(w.oDBLetra->geometry(), c.letters);
+    EXPECT_EQ(w.oReBar1->geometry(), QRect(0, 0, c.client.width(), 118));
+    EXPECT_EQ(w.oStatusBarMain->geometry(), QRect(0, c.client.height() - 23, c.client.width(), 23));
+    // The widths given stay; only the names are shown wider, header and cells alike.
+    EXPECT_EQ(grid.aCols[1].nWidth, codeWidth);
+    EXPECT_EQ(grid.aCols[2].nWidth, nameWidth);
+    EXPECT_EQ(grid.ShownWidth(grid.aCols[1]), codeWidth);
+    EXPECT_EQ(grid.ShownWidth(grid.aCols[2]), nameWidth + c.nNameShown);
+    EXPECT_EQ(grid.HeaderRect(2).width(), nameWidth + c.nNameShown);
+    EXPECT_EQ(grid.CellRect(1, 2).width(), nameWidth + c.nNameShown);
+  }
+  EXPECT_EQ(grid.grab().toImage(), contactsAsLaidOut);
+  EXPECT_EQ(w.oDBLetra->grab().toImage(), lettersAsLaidOut);
+}
+
+// A name column dragged wider or narrower in a large window keeps what the user sees: its
+// own width is what was dragged less the room the window gives it, so that it is what the
+// window remembers and shows again at the laid-out size.
+TEST_F(WindowTest, ANameColumnDraggedInALargeWindowKeepsItsOwnWidth) {
+  Fill({"ANA"});
+  frmVelmor& w = Build();
+  TDBBrowse& grid = *w.oDBVelmor;
+  w.resize(739, 470);
   QApplication::processEvents();
-  EXPECT_EQ(w.oDBVelmor->geometry(), QRect(0, 116, 410, 326));
-  EXPECT_EQ(w.oDBLetra->geometry(), QRect(416, 116, 122, 326));
-  EXPECT_EQ(w.oReBar1->geometry(), QRect(0, 0, 700, 118));
-  EXPECT_EQ(w.oStatusBarMain->geometry(), QRect(0, 577, 700, 23));
+  const int nameWidth = grid.aCols[2].nWidth;
+  ASSERT_EQ(grid.ShownWidth(grid.aCols[2]), nameWidth + 200);
+  auto* header = grid.findChild<QHeaderView*>();
+  ASSERT_NE(header, nullptr);
+  header->resizeSection(1, nameWidth + 200 + 40);
+  QApplication::processEvents();
+  EXPECT_EQ(grid.aCols[2].nWidth, nameWidth + 40);
+  EXPECT_EQ(grid.ShownWidth(grid.aCols[2]), nameWidth + 240);
+  w.resize(539, 470);
+  QApplication::processEvents();
+  EXPECT_EQ(header->sectionSize(1), nameWidth + 40);
 }
 
 // The Control Panel menu as the user sees it: its sixteen items in this order, with these
@@ -422,17 +479,75 @@ TEST_F(WindowTest, LettersFollowOnlyCapitalInitials) {
     EXPECT_EQ(line.find("Locate error"), std::string::npos) << line;
 }
 
-TEST_F(WindowTest, CodeColumnMovedFirstLeavesTheLetters) {
-  Fill({"BRUNO", "MARIA"});
+// The letters follow the name wherever the user dragged its column, also when the second
+// column is the code.
+TEST_F(WindowTest, LettersFollowTheNameWhereverItsColumnStands) {
+  struct Case {
+    const char* name;
+    std::size_t nFrom, nTo;  // a column moved; 0: as laid out
+  };
+  const std::vector<Case> cases = {
+      {"as laid out", 0, 0},
+      {"the name moved first", 2, 1},
+  };
+  Fill({"BRUNO", "MARIA", "ZECA"});
   frmVelmor& w = Build();
   SortByCode();
-  w.oDT->GoTop();
-  EXPECT_EQ(Letter(), "B");
-  w.oDBVelmor->aCols.Move(2, 1);
-  w.oDBVelmor->UpdateColumns();
-  QTest::keyClick(w.oDBVelmor, Qt::Key_Down);
-  EXPECT_EQ(CurrentName(), "MARIA");
-  EXPECT_EQ(Letter(), "B");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    w.oDT->GoTop();
+    if (c.nFrom != 0) {
+      w.oDBVelmor->aCols.Move(c.nFrom, c.nTo);
+      w.oDBVelmor->UpdateColumns();
+    }
+    EXPECT_EQ(w.oDBVelmor->aCols[c.nFrom != 0 ? 1 : 2].cDataField(), "NOME");
+    QTest::keyClick(w.oDBVelmor, Qt::Key_Down);
+    EXPECT_EQ(CurrentName(), "MARIA");
+    EXPECT_EQ(Letter(), "M");
+    QTest::keyClick(w.oDBVelmor, Qt::Key_Down);
+    EXPECT_EQ(Letter(), "Z");
+    // A change of column only locates the same letter again.
+    QTest::keyClick(w.oDBVelmor, Qt::Key_Right);
+    EXPECT_EQ(Letter(), "Z");
+    if (c.nFrom != 0) {
+      w.oDBVelmor->aCols.Move(c.nTo, c.nFrom);
+      w.oDBVelmor->UpdateColumns();
+    }
+  }
+}
+
+// A click on a title sorts and changes no column's width: not the one clicked, not the
+// others, not in a window made larger.
+TEST_F(WindowTest, AHeaderSortKeepsEveryColumnsWidth) {
+  Fill({"MARIA APARECIDA DOS SANTOS OLIVEIRA", "ANA", "ZE"});
+  frmVelmor& w = Build();
+  TDBBrowse& grid = *w.oDBVelmor;
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  auto* header = grid.findChild<QHeaderView*>();
+  ASSERT_NE(header, nullptr);
+  const auto widths = [&] {
+    std::vector<int> out;
+    for (std::size_t c = 1; c <= grid.aCols.size(); ++c)
+      out.push_back(grid.aCols[c].nWidth);
+    for (int s = 0; s < header->count(); ++s)
+      out.push_back(header->sectionSize(s));
+    return out;
+  };
+  for (const QSize client : {QSize(539, 470), QSize(900, 600)}) {
+    SCOPED_TRACE(client.width());
+    w.resize(client);
+    QApplication::processEvents();
+    const std::vector<int> before = widths();
+    for (int section : {1, 1, 0}) {
+      const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                      header->height() / 2);
+      QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+      QApplication::processEvents();
+      EXPECT_NE(grid.aCols[static_cast<std::size_t>(section) + 1].nSort, 0);
+      EXPECT_EQ(widths(), before) << "after a click on section " << section;
+    }
+  }
 }
 
 // --- Commands ---------------------------------------------------------------------------------
@@ -918,6 +1033,154 @@ TEST_F(WindowTest, ButtonsCutOffByTheWindowEdgeAreReachedThroughTheChevron) {
   EXPECT_EQ(quits, 1);
   ASSERT_EQ(boxes.Shown().size(), 1u);
   EXPECT_EQ(boxes.Shown()[0].cCaption, "Sair");
+}
+
+// At the laid-out size and narrower, no button is drawn under the chevron: one that would
+// reach under it is hidden and offered in its menu instead.
+TEST_F(WindowTest, NoButtonIsDrawnUnderTheChevron) {
+  frmVelmor& w = Build();
+  for (const int width : {539, 420, 300}) {
+    SCOPED_TRACE(width);
+    w.resize(width, 470);
+    QApplication::processEvents();
+    QToolButton* chevron = w.oToolBar1->oChevron();
+    ASSERT_TRUE(chevron->isVisible());
+    QStringList offered;
+    for (QAction* action : chevron->menu()->actions())
+      offered << action->text();
+    QStringList hidden;
+    for (QToolButton* button : w.oToolBar1->aButtons()) {
+      if (!button->isVisible()) {
+        hidden << button->text();
+      } else {
+        EXPECT_LT(button->geometry().right(), chevron->geometry().left())
+            << button->text().toStdString();
+      }
+    }
+    EXPECT_EQ(offered, hidden);
+    EXPECT_EQ(hidden.back(), QStringLiteral("Fechar"));
+  }
+}
+
+// Each command's key does what its button does, wherever the focus is in the window; Enter
+// edits only in the contacts grid. Every button's tooltip names its keys.
+TEST_F(WindowTest, EachKeyRunsItsCommandAndTheTooltipsNameThem) {
+  Fill({"ANA", "BRUNO"});
+  frmVelmor& w = Build();
+  SortByCode();
+  w.oDT->GoTop();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+
+  const std::vector<QString> tips = {
+      "Novo (Ins, Ctrl+N)",     "Editar (Enter, F2)", "Apagar (Del)",
+      "Pesquisar (Ctrl+F)",     "Imprimir (Ctrl+P)",  "Calculadora",
+      u"Calendário (Alt+L)"_qs, u"Informações"_qs,    "Fechar (Ctrl+Q)",
+  };
+  ASSERT_EQ(w.oToolBar1->aButtons().size(), tips.size());
+  for (std::size_t i = 0; i < tips.size(); ++i)
+    EXPECT_EQ(w.oToolBar1->aButtons()[i]->toolTip(), tips[i]);
+
+  // What opened: the editor (adding or changing), the search, another dialog (the
+  // preview), each closed at once; the boxes are the scripted ones.
+  std::vector<std::string> opened;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&opened] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* editor = qobject_cast<TNovoContato*>(modal)) {
+      opened.push_back(editor->lEdita ? "editor: edit" : "editor: add");
+      editor->oButton2->click();
+    } else if (auto* search = qobject_cast<frmPesquisa*>(modal)) {
+      opened.push_back("search");
+      search->done(0);
+    } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+      opened.push_back("dialog");
+      dialog->done(0);
+    }
+  });
+  watch.start(20);
+
+  enum class Focus { kContacts, kLetters, kButton };
+  struct Case {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    Focus focus;
+    std::string expected;  // "" for nothing at all
+  };
+  const std::string deleteText = "box: Deseja apagar o registro ativo?";
+  const std::string quitText = "box: " + W("Confirma saída do sistema?");
+  const std::vector<Case> cases = {
+      {"Ins", Qt::Key_Insert, Qt::NoModifier, Focus::kContacts, "editor: add"},
+      {"Ctrl+N", Qt::Key_N, Qt::ControlModifier, Focus::kContacts, "editor: add"},
+      {"Ins in the letters", Qt::Key_Insert, Qt::NoModifier, Focus::kLetters, "editor: add"},
+      {"Enter", Qt::Key_Return, Qt::NoModifier, Focus::kContacts, "editor: edit"},
+      {"Enter of the keypad", Qt::Key_Enter, Qt::KeypadModifier, Focus::kContacts, "editor: edit"},
+      {"F2", Qt::Key_F2, Qt::NoModifier, Focus::kContacts, "editor: edit"},
+      {"F2 on a button", Qt::Key_F2, Qt::NoModifier, Focus::kButton, "editor: edit"},
+      {"Enter in the letters", Qt::Key_Return, Qt::NoModifier, Focus::kLetters, ""},
+      {"Enter on a button", Qt::Key_Return, Qt::NoModifier, Focus::kButton, ""},
+      {"Del", Qt::Key_Delete, Qt::NoModifier, Focus::kContacts, deleteText},
+      {"Del in the letters", Qt::Key_Delete, Qt::NoModifier, Focus::kLetters, deleteText},
+      {"Ctrl+F", Qt::Key_F, Qt::ControlModifier, Focus::kContacts, "search"},
+      {"Ctrl+P", Qt::Key_P, Qt::ControlModifier, Focus::kContacts, "dialog"},
+      {"Ctrl+Q", Qt::Key_Q, Qt::ControlModifier, Focus::kContacts, quitText},
+      {"Ctrl+Q in the letters", Qt::Key_Q, Qt::ControlModifier, Focus::kLetters, quitText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget* target = c.focus == Focus::kContacts  ? static_cast<QWidget*>(w.oDBVelmor)
+                      : c.focus == Focus::kLetters ? static_cast<QWidget*>(w.oDBLetra)
+                                                   : w.oToolBar1->aButtons()[0];
+    // The last dialog gave the activation back when it closed, or will soon.
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    target->setFocus(Qt::TabFocusReason);
+    opened.clear();
+    boxes.Clear();
+    QTest::keyClick(target, c.key, c.mods);
+    QApplication::processEvents();
+    std::vector<std::string> shown = opened;
+    for (const ShownMessageBox& box : boxes.Shown())
+      shown.push_back("box: " + box.cText);
+    EXPECT_EQ(shown, c.expected.empty() ? std::vector<std::string>{}
+                                        : std::vector<std::string>{c.expected});
+  }
+  // Every question was answered with its default, No: nothing was deleted, nothing ended.
+  EXPECT_EQ(OnServer(), std::vector<std::string>({"ANA", "BRUNO"}));
+  EXPECT_EQ(quits, 0);
+}
+
+// A maximised window is remembered so, with the size it had before; started again it is
+// maximised, and restored it takes that size again.
+TEST_F(WindowTest, AMaximisedWindowIsRememberedMaximisedWithItsNormalSize) {
+  QTemporaryDir dir;
+  const std::string file = dir.path().toStdString() + "/velmor/window.json";
+  {
+    frmVelmor& w = Build(firstrun::kPassword, file);
+    w.resize(600, 480);
+    QApplication::processEvents();
+    w.showMaximized();
+    QTRY_VERIFY(w.isMaximized());
+    QTRY_VERIFY(w.width() > 600);
+    // Maximised, the grids take the room too.
+    EXPECT_EQ(w.oDBLetra->geometry().right(), w.width() - 2);
+    ASSERT_TRUE(w.SaveState());
+  }
+  const WindowState kept = ReadWindowState(file, {QRect(-10000, -10000, 20000, 20000)});
+  EXPECT_TRUE(kept.lMaximized);
+  ASSERT_TRUE(kept.oPlace.has_value());
+  EXPECT_EQ(kept.oPlace->size(), QSize(600, 480));
+
+  window.reset();
+  frmVelmor& again = Build(firstrun::kPassword, file);
+  QTRY_VERIFY(again.isMaximized());
+  again.showNormal();
+  QTRY_COMPARE(again.size(), QSize(600, 480));
+  EXPECT_EQ(again.oDBVelmor->geometry(), QRect(0, 116, 471, 336));
+  // Restored, it is remembered as a normal window again.
+  ASSERT_TRUE(again.SaveState());
+  EXPECT_FALSE(ReadWindowState(file, {QRect(-10000, -10000, 20000, 20000)}).lMaximized);
 }
 
 TEST_F(WindowTest, DesktopToolsFromTheToolbar) {
