@@ -62,7 +62,9 @@ Value frmVelmor::SelectedRows() {
 }
 
 void frmVelmor::DeleteSelected(const Value& aRows) {
-  std::string question = Message(33351, {std::to_string(aRows.Len())});
+  // The question is the program's own, in its own words on every desktop, as the one about
+  // a single contact.
+  std::string question = "Deseja apagar os " + std::to_string(aRows.Len()) + " contatos selecionados?";
   for (std::size_t i = 1; i <= std::min(aRows.Len(), kNamesAsked); ++i)
     question += kCrLf + ContactLine(aRows[i]);
   if (aRows.Len() > kNamesAsked)

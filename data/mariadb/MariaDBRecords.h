@@ -106,7 +106,8 @@ class TMariaDBRecords : public TPositionedRecords {
   // Inserts every row given with all of the table's columns, its key included, in one
   // transaction. A key that another row holds writes nothing: kRefused with
   // rowerror::kKeyTaken (nRow names the row when the server said which). Once committed,
-  // the rows join the rows held at their end, or an ordered or filtered read is read again.
+  // the rows are read again (the row number stays); when that read fails, the rows given
+  // join the rows held at their end.
   [[nodiscard]] bool InsertRows(const Value& aRows) override;
   Value RowsWithKeys(const std::vector<Value>& aKeys) override;
 

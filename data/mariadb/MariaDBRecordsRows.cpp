@@ -206,13 +206,11 @@ bool TMariaDBRecords::InsertRows(const Value& aRows) {
     return false;
   }
   Sent(*ds);
-  // NOTE: an ordered or filtered read is read again, so each row stands where that read
-  // puts it (or not at all); otherwise the rows join the ones held at their end, as a new
-  // row does.
-  if (!cOrder.empty() || !cFilter.empty() || !cWhere.empty()) {
-    if (!QueryAll(true)) LOGDEBUG(oDataSet->cName + ": the rows written back were not read");
-    return true;
-  }
+  // NOTE: read again, so that each row stands where the server's order puts it (or not at
+  // all, outside a filter). Only when that read fails do the rows join the ones held at
+  // their end, as a new row does; the next read puts them in place.
+  if (QueryAll(true)) return true;
+  LOGDEBUG(oDataSet->cName + ": the rows written back were not read again");
   for (const Value& row : aRows.Elements()) {
     Value held = Value::NewArray(columns_.size());
     for (std::size_t c = 1; c <= columns_.size() && c <= row.Len(); ++c)

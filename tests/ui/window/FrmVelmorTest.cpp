@@ -835,7 +835,7 @@ TEST_F(WindowTest, UndoPutsDeletedContactsBackWithTheirCodesNewestFirst) {
   boxes.Answer(idbutton::kYes);
   w.oBtApagarClick(nullptr);
   ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Shown()[0].cText, MsgText(33351, {"3"}) + "\r\n" + MsgText(33350, {"ANA", "1"}) +
+  EXPECT_EQ(boxes.Shown()[0].cText, std::string("Deseja apagar os 3 contatos selecionados?") + "\r\n" + MsgText(33350, {"ANA", "1"}) +
                                         "\r\n" + MsgText(33350, {"CARLA", "3"}) + "\r\n" +
                                         MsgText(33350, {"DORA", "4"}));
   EXPECT_EQ(boxes.Shown()[0].nDefault, idbutton::kNo);
