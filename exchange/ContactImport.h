@@ -48,7 +48,7 @@ struct ImportResult {
   // kDone: every contact added, in the order written; empty when the server does not say
   // which codes a statement of several rows took (a cluster's counter interleaves them).
   std::vector<AddedContact> aAdded;
-  std::string cError;          // kFailed, kAnswerLost: what to tell, with the server's reason
+  std::string cError;  // kFailed, kAnswerLost: what to tell, with the server's reason
 };
 
 // aExists as FindExistingNames answered it (empty when lSkipExisting is off). Nothing is

@@ -77,8 +77,7 @@ void frmVelmor::ShowConnection() {
   // seconds, in the panel that has the room.
   const std::string notice = notice_.empty() ? std::string() : "   " + notice_;
   if (oDB->lConnected()) {
-    oStatusBarMain->SetItem(kConnectionPanel, Utf8ToCp1252("Conexão OK") + notice,
-                            kConnectedImage);
+    oStatusBarMain->SetItem(kConnectionPanel, Utf8ToCp1252("Conexão OK") + notice, kConnectedImage);
   } else {
     oStatusBarMain->SetItem(kConnectionPanel, Utf8ToCp1252("Sem conexão") + notice,
                             kDisconnectedImage);

@@ -64,7 +64,8 @@ Value frmVelmor::SelectedRows() {
 void frmVelmor::DeleteSelected(const Value& aRows) {
   // The question is the program's own, in its own words on every desktop, as the one about
   // a single contact.
-  std::string question = "Deseja apagar os " + std::to_string(aRows.Len()) + " contatos selecionados?";
+  std::string question =
+      "Deseja apagar os " + std::to_string(aRows.Len()) + " contatos selecionados?";
   for (std::size_t i = 1; i <= std::min(aRows.Len(), kNamesAsked); ++i)
     question += kCrLf + ContactLine(aRows[i]);
   if (aRows.Len() > kNamesAsked)
@@ -157,8 +158,9 @@ void frmVelmor::Desfazer() {
       undo_.pop_back();
       if (outcome.nRow >= 1 && static_cast<std::size_t>(outcome.nRow) <= step.aRows.Len()) {
         const std::vector<Value> codes = CodesOf(step.aRows);
-        MSGALERT(Message(33358, {std::to_string(codes[static_cast<std::size_t>(outcome.nRow) - 1]
-                                                    .AsInteger())}));
+        MSGALERT(Message(
+            33358,
+            {std::to_string(codes[static_cast<std::size_t>(outcome.nRow) - 1].AsInteger())}));
       } else {
         MSGALERT(Message(33359));
       }

@@ -20,7 +20,8 @@ using sqlrecords::SameName;
 
 namespace {
 
-constexpr const char* kRowsGone = "Row deleted by another user since it was read, 'Delete' canceled";
+constexpr const char* kRowsGone =
+    "Row deleted by another user since it was read, 'Delete' canceled";
 constexpr const char* kRowsChanged =
     "Row changed by another user since it was read, 'Delete' canceled";
 constexpr const char* kKeyTakenText = "The row's key is used by another row, 'Insert' canceled";
@@ -85,8 +86,8 @@ bool TMariaDBRecords::DeleteRows(const Value& aRows) {
     // finding says whether it is gone or was changed.
     const Value& row = aRows[i + 1];
     Value found;
-    const bool asked = ds->Execute("SELECT 1 FROM " + cTable + " WHERE " + KeyCondition(true, row),
-                                   {}, &found);
+    const bool asked =
+        ds->Execute("SELECT 1 FROM " + cTable + " WHERE " + KeyCondition(true, row), {}, &found);
     if (!asked) Sent(*ds);
     EndTransaction(*ds);
     if (!asked) return false;
@@ -168,9 +169,8 @@ bool TMariaDBRecords::InsertRows(const Value& aRows) {
     }
   }
   const ColumnInfo& keyColumn = columns_[key - 1];
-  const std::string taken =
-      "SELECT " + keyColumn.cName + " FROM " + cTable + " WHERE " + keyColumn.cName + " IN (" +
-      keys + ") LIMIT 1";
+  const std::string taken = "SELECT " + keyColumn.cName + " FROM " + cTable + " WHERE " +
+                            keyColumn.cName + " IN (" + keys + ") LIMIT 1";
   if (CHECKSQLINJECTION(taken)) return false;
   for (const std::string& sql : statements) {
     if (CHECKSQLINJECTION(sql)) return false;

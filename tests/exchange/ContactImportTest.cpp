@@ -239,8 +239,9 @@ TEST_F(ContactImport, TheContactsAddedAreNamedWithTheCodesTheServerGave) {
     ASSERT_EQ(result.nStatus, ImportResult::kDone) << result.cError;
     ASSERT_EQ(result.nSkipped, 1);
     ASSERT_EQ(static_cast<long long>(result.aAdded.size()), result.nInserted);
-    const Value rows = admin.QueryArray("SELECT CODIGO, NOME FROM contatos WHERE CODIGO > 2 "
-                                        "ORDER BY CODIGO");
+    const Value rows = admin.QueryArray(
+        "SELECT CODIGO, NOME FROM contatos WHERE CODIGO > 2 "
+        "ORDER BY CODIGO");
     ASSERT_EQ(rows.Len(), result.aAdded.size());
     for (std::size_t i = 0; i < result.aAdded.size(); ++i) {
       ASSERT_EQ(result.aAdded[i].nCode, rows[i + 1][1].AsInteger()) << i;

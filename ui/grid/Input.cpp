@@ -64,8 +64,8 @@ void TDBBrowse::keyPressEvent(QKeyEvent* event) {
   const Qt::KeyboardModifiers mods = event->modifiers();
   const bool ctrl = mods.testFlag(Qt::ControlModifier);
   const bool shift = mods.testFlag(Qt::ShiftModifier);
-  KeyAnswer answer =
-      MoveKey(event->key(), ctrl, shift) ? KeyAnswer::kTaken : CommandKey(event->key(), ctrl, shift);
+  KeyAnswer answer = MoveKey(event->key(), ctrl, shift) ? KeyAnswer::kTaken
+                                                        : CommandKey(event->key(), ctrl, shift);
   if (answer == KeyAnswer::kNotOurs) answer = TypedKey(event->text(), ctrl);
   switch (answer) {
     case KeyAnswer::kTaken:

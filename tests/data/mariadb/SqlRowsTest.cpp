@@ -64,39 +64,38 @@ TEST_P(DeleteRows, AllOrNone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Contacts, DeleteRows,
-    ::testing::Values(
-        DeleteCase{"every row as read",
-                   {1, 3},
-                   {},
-                   true,
-                   Outcome::kDone,
-                   0,
-                   {{2, "BIA"}, {4, "DORA"}},
-                   {{2, "BIA"}, {4, "DORA"}}},
-        DeleteCase{"one row changed by another connection",
-                   {1, 2, 3},
-                   {"UPDATE contatos SET NOME = 'BIANCA' WHERE CODIGO = 2"},
-                   false,
-                   Outcome::kChanged,
-                   2,
-                   {{1, "ANA"}, {2, "BIANCA"}, {3, "CARLA"}, {4, "DORA"}},
-                   {{1, "ANA"}, {2, "BIA"}, {3, "CARLA"}, {4, "DORA"}}},
-        DeleteCase{"a change of case alone is a change",
-                   {3, 4},
-                   {"UPDATE contatos SET NOME = 'Dora' WHERE CODIGO = 4"},
-                   false,
-                   Outcome::kChanged,
-                   2,
-                   {{1, "ANA"}, {2, "BIA"}, {3, "CARLA"}, {4, "Dora"}},
-                   {{1, "ANA"}, {2, "BIA"}, {3, "CARLA"}, {4, "DORA"}}},
-        DeleteCase{"one row deleted by another connection",
-                   {1, 4},
-                   {"DELETE FROM contatos WHERE CODIGO = 4"},
-                   false,
-                   Outcome::kGone,
-                   2,
-                   {{1, "ANA"}, {2, "BIA"}, {3, "CARLA"}},
-                   {{1, "ANA"}, {2, "BIA"}, {3, "CARLA"}, {4, "DORA"}}}));
+    ::testing::Values(DeleteCase{"every row as read",
+                                 {1, 3},
+                                 {},
+                                 true,
+                                 Outcome::kDone,
+                                 0,
+                                 {{2, "BIA"}, {4, "DORA"}},
+                                 {{2, "BIA"}, {4, "DORA"}}},
+                      DeleteCase{"one row changed by another connection",
+                                 {1, 2, 3},
+                                 {"UPDATE contatos SET NOME = 'BIANCA' WHERE CODIGO = 2"},
+                                 false,
+                                 Outcome::kChanged,
+                                 2,
+                                 {{1, "ANA"}, {2, "BIANCA"}, {3, "CARLA"}, {4, "DORA"}},
+                                 {{1, "ANA"}, {2, "BIA"}, {3, "CARLA"}, {4, "DORA"}}},
+                      DeleteCase{"a change of case alone is a change",
+                                 {3, 4},
+                                 {"UPDATE contatos SET NOME = 'Dora' WHERE CODIGO = 4"},
+                                 false,
+                                 Outcome::kChanged,
+                                 2,
+                                 {{1, "ANA"}, {2, "BIA"}, {3, "CARLA"}, {4, "Dora"}},
+                                 {{1, "ANA"}, {2, "BIA"}, {3, "CARLA"}, {4, "DORA"}}},
+                      DeleteCase{"one row deleted by another connection",
+                                 {1, 4},
+                                 {"DELETE FROM contatos WHERE CODIGO = 4"},
+                                 false,
+                                 Outcome::kGone,
+                                 2,
+                                 {{1, "ANA"}, {2, "BIA"}, {3, "CARLA"}},
+                                 {{1, "ANA"}, {2, "BIA"}, {3, "CARLA"}, {4, "DORA"}}}));
 
 TEST_F(ContatosTest, DeletedRowsLeaveTheCurrentOneOrTheNextCurrent) {
   Fill({"ANA", "BIA", "CARLA", "DORA", "ELISA"});
@@ -163,31 +162,30 @@ TEST_P(RestoreRows, WithTheirCodesOrNotAtAll) {
 
 INSTANTIATE_TEST_SUITE_P(
     Contacts, RestoreRows,
-    ::testing::Values(
-        RestoreCase{"codes kept, a contact added meanwhile",
-                    {1, 3},
-                    {"INSERT INTO contatos (NOME) VALUES ('DORA')"},
-                    true,
-                    Outcome::kDone,
-                    0,
-                    0,
-                    {{1, "ANA"}, {2, "BIA"}, {3, "CARLA"}, {4, "DORA"}}},
-        RestoreCase{"the last code, which the counter has passed",
-                    {3},
-                    {},
-                    true,
-                    Outcome::kDone,
-                    0,
-                    0,
-                    {{1, "ANA"}, {2, "BIA"}, {3, "CARLA"}}},
-        RestoreCase{"a code used again by another contact",
-                    {1, 2},
-                    {"INSERT INTO contatos (CODIGO, NOME) VALUES (2, 'OUTRA')"},
-                    false,
-                    Outcome::kRefused,
-                    rowerror::kKeyTaken,
-                    2,
-                    {{2, "OUTRA"}, {3, "CARLA"}}}));
+    ::testing::Values(RestoreCase{"codes kept, a contact added meanwhile",
+                                  {1, 3},
+                                  {"INSERT INTO contatos (NOME) VALUES ('DORA')"},
+                                  true,
+                                  Outcome::kDone,
+                                  0,
+                                  0,
+                                  {{1, "ANA"}, {2, "BIA"}, {3, "CARLA"}, {4, "DORA"}}},
+                      RestoreCase{"the last code, which the counter has passed",
+                                  {3},
+                                  {},
+                                  true,
+                                  Outcome::kDone,
+                                  0,
+                                  0,
+                                  {{1, "ANA"}, {2, "BIA"}, {3, "CARLA"}}},
+                      RestoreCase{"a code used again by another contact",
+                                  {1, 2},
+                                  {"INSERT INTO contatos (CODIGO, NOME) VALUES (2, 'OUTRA')"},
+                                  false,
+                                  Outcome::kRefused,
+                                  rowerror::kKeyTaken,
+                                  2,
+                                  {{2, "OUTRA"}, {3, "CARLA"}}}));
 
 TEST_F(ContatosTest, RowsPutBackIntoAnOrderedReadStandInThatOrder) {
   Fill({"ANA", "BIA", "CARLA"});
@@ -197,8 +195,7 @@ TEST_F(ContatosTest, RowsPutBackIntoAnOrderedReadStandInThatOrder) {
   ASSERT_TRUE(t.DeleteRows(rows));
   Admin({"INSERT INTO contatos (NOME) VALUES ('BETE')"});
   ASSERT_TRUE(t.InsertRows(rows)) << t.LastOutcome().Text();
-  EXPECT_EQ(Held(),
-            (std::vector<Contact>{{3, "CARLA"}, {2, "BIA"}, {4, "BETE"}, {1, "ANA"}}));
+  EXPECT_EQ(Held(), (std::vector<Contact>{{3, "CARLA"}, {2, "BIA"}, {4, "BETE"}, {1, "ANA"}}));
 }
 
 }  // namespace

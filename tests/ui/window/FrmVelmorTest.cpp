@@ -434,7 +434,8 @@ TEST_F(WindowTest, DeleteAsksWithNoAsDefault) {
   w.oBtApagarClick(nullptr);
   ASSERT_EQ(boxes.Shown().size(), 1u);
   // The question names the contact it is about, on a line of its own.
-  EXPECT_EQ(boxes.Shown()[0].cText, "Deseja apagar o registro ativo?\r\n" + MsgText(33350, {"ANA", "1"}));
+  EXPECT_EQ(boxes.Shown()[0].cText,
+            "Deseja apagar o registro ativo?\r\n" + MsgText(33350, {"ANA", "1"}));
   EXPECT_EQ(boxes.Shown()[0].nDefault, idbutton::kNo);
   EXPECT_EQ(boxes.Shown()[0].icon, MessageBoxIcon::kQuestion);
   EXPECT_EQ(OnServer(), std::vector<std::string>({"ANA", "BRUNO"}));
@@ -825,8 +826,9 @@ TEST_F(WindowTest, UndoPutsDeletedContactsBackWithTheirCodesNewestFirst) {
   boxes.Answer(idbutton::kYes);
   w.oBtApagarClick(nullptr);
   EXPECT_EQ(codes(), (std::vector<std::string>{"1 ANA", "3 CARLA", "4 DORA"}));
-  EXPECT_NE(w.oStatusBarMain->aItems()[2].cText.find(MsgText(33364, {MsgText(33350, {"BRUNO", "2"})})),
-            std::string::npos)
+  EXPECT_NE(
+      w.oStatusBarMain->aItems()[2].cText.find(MsgText(33364, {MsgText(33350, {"BRUNO", "2"})})),
+      std::string::npos)
       << w.oStatusBarMain->aItems()[2].cText;
 
   // Three at once, asked once, with their names.
@@ -835,8 +837,9 @@ TEST_F(WindowTest, UndoPutsDeletedContactsBackWithTheirCodesNewestFirst) {
   boxes.Answer(idbutton::kYes);
   w.oBtApagarClick(nullptr);
   ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Shown()[0].cText, std::string("Deseja apagar os 3 contatos selecionados?") + "\r\n" + MsgText(33350, {"ANA", "1"}) +
-                                        "\r\n" + MsgText(33350, {"CARLA", "3"}) + "\r\n" +
+  EXPECT_EQ(boxes.Shown()[0].cText, std::string("Deseja apagar os 3 contatos selecionados?") +
+                                        "\r\n" + MsgText(33350, {"ANA", "1"}) + "\r\n" +
+                                        MsgText(33350, {"CARLA", "3"}) + "\r\n" +
                                         MsgText(33350, {"DORA", "4"}));
   EXPECT_EQ(boxes.Shown()[0].nDefault, idbutton::kNo);
   EXPECT_TRUE(codes().empty());
