@@ -203,6 +203,8 @@ class TMariaDBRecords : public TPositionedRecords {
   // server made of that statement (LastOutcome answers from both).
   void BeginCommand();
   void Sent(const TMariaDBDataSource& ds);
+  // Sent, for a statement of a transaction before its COMMIT.
+  void SentInTransaction(const TMariaDBDataSource& ds);
   // A transaction that cannot go on is rolled back, unless the connection went with it.
   static void EndTransaction(TMariaDBDataSource& ds);
   // The rows given leave the rows held (found by their keys).

@@ -56,6 +56,13 @@ void TMariaDBRecords::EndTransaction(TMariaDBDataSource& ds) {
   if (ds.lConnected()) static_cast<void>(ds.RollBackTrans());
 }
 
+// NOTE: before the COMMIT nothing is kept: an answer lost on the way means the connection
+// went, and the transaction with it, so the rows are as they were.
+void TMariaDBRecords::SentInTransaction(const TMariaDBDataSource& ds) {
+  Sent(ds);
+  if (sent_->eKind == Outcome::kAnswerLost) sent_->eKind = Outcome::kFailed;
+}
+
 bool TMariaDBRecords::DeleteRows(const Value& aRows) {
   BeginCommand();
   TMariaDBDataSource* ds = Source();
@@ -70,13 +77,13 @@ bool TMariaDBRecords::DeleteRows(const Value& aRows) {
     statements.push_back(std::move(sql));
   }
   if (!ds->BeginTrans()) {
-    Sent(*ds);
+    SentInTransaction(*ds);
     return false;
   }
   for (std::size_t i = 0; i < statements.size(); ++i) {
     const bool deleted = ds->Execute(statements[i]);
     if (!deleted) {
-      Sent(*ds);
+      SentInTransaction(*ds);
       sent_->nRow = static_cast<long long>(i) + 1;
       EndTransaction(*ds);
       return false;
@@ -88,7 +95,7 @@ bool TMariaDBRecords::DeleteRows(const Value& aRows) {
     Value found;
     const bool asked =
         ds->Execute("SELECT 1 FROM " + cTable + " WHERE " + KeyCondition(true, row), {}, &found);
-    if (!asked) Sent(*ds);
+    if (!asked) SentInTransaction(*ds);
     EndTransaction(*ds);
     if (!asked) return false;
     if (found.Len() > 0) {
@@ -176,13 +183,13 @@ bool TMariaDBRecords::InsertRows(const Value& aRows) {
     if (CHECKSQLINJECTION(sql)) return false;
   }
   if (!ds->BeginTrans()) {
-    Sent(*ds);
+    SentInTransaction(*ds);
     return false;
   }
   // A key another row holds now cannot take its row back as it was: nothing is written.
   Value holder;
   if (!ds->Execute(taken, {}, &holder)) {
-    Sent(*ds);
+    SentInTransaction(*ds);
     EndTransaction(*ds);
     return false;
   }
@@ -193,7 +200,7 @@ bool TMariaDBRecords::InsertRows(const Value& aRows) {
   }
   for (const std::string& sql : statements) {
     if (ds->Execute(sql)) continue;
-    Sent(*ds);
+    SentInTransaction(*ds);
     const bool duplicate = ds->nLastError == kDuplicateKey;
     EndTransaction(*ds);
     // Taken between the look and the write, by another desktop.
