@@ -166,4 +166,19 @@ ExportResult ExportDataSet(TDataSet& oDT, const std::string& cPath, ContactForma
   });
 }
 
+ExportResult ExportDataSetRows(TDataSet& oDT, const std::vector<Value>& aKeys,
+                               const std::string& cPath, ContactFormat format,
+                               const std::string& cDatabase, const ExportProgress& bProgress) {
+  return Export(cPath, format, cDatabase, [&](ContactFileWriter& writer, ExportResult& result) {
+    const auto codeField = static_cast<std::size_t>(oDT.FieldPos("CODIGO"));
+    const auto nameField = static_cast<std::size_t>(oDT.FieldPos("NOME"));
+    const Value rows = oDT.RowsWithKeys(aKeys);
+    for (const Value& row : rows.Elements()) {
+      if (!Write(writer, result, row[codeField], row[nameField])) return false;
+      if (result.nWritten % kRowsAtOnce == 0 && !Proceed(bProgress, result)) return false;
+    }
+    return Proceed(bProgress, result);
+  });
+}
+
 }  // namespace velmor

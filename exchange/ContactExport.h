@@ -8,7 +8,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/Value.h"
 #include "exchange/ContactFile.h"
 #include "platform/files/RegularFile.h"
 
@@ -64,5 +66,10 @@ ExportResult ExportTable(TDataSource& oDS, const std::string& cPath, ContactForm
 // afterwards and announces nothing meanwhile.
 ExportResult ExportDataSet(TDataSet& oDT, const std::string& cPath, ContactFormat format,
                            const std::string& cDatabase, const ExportProgress& bProgress = {});
+// Only the dataset's rows whose keys aKeys lists, in the dataset's current order; the
+// dataset does not move.
+ExportResult ExportDataSetRows(TDataSet& oDT, const std::vector<Value>& aKeys,
+                               const std::string& cPath, ContactFormat format,
+                               const std::string& cDatabase, const ExportProgress& bProgress = {});
 
 }  // namespace velmor

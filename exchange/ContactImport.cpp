@@ -152,6 +152,9 @@ ImportResult ImportContacts(TDataSource& oDS, const std::vector<FileContact>& aC
     result.nStatus = ImportResult::kCanceled;
     return result;
   }
+  // NOTE: asked before the transaction: the codes of each statement follow from its first
+  // code only when the counter gives a statement's codes in one run.
+  const std::int64_t step = plan.inserts.empty() ? 0 : oDS.InsertKeyStep();
   if (!oDS.Execute("START TRANSACTION")) {
     result.cError = ServerReason(oDS);
     return result;
@@ -170,6 +173,12 @@ ImportResult ImportContacts(TDataSource& oDS, const std::vector<FileContact>& aC
         return false;
       }
       if (!lUpdate && first == 0) result.nFirstCode = oDS.LastInsertId();
+      if (!lUpdate && step > 0) {
+        const std::int64_t code = oDS.LastInsertId();
+        for (std::size_t i = first; i < next; ++i)
+          result.aAdded.push_back(
+              {code + static_cast<std::int64_t>(i - first) * step, rows[i]->cName});
+      }
       done += static_cast<std::int64_t>(next - first);
       if (!proceed()) {
         Rollback(oDS);
@@ -181,10 +190,12 @@ ImportResult ImportContacts(TDataSource& oDS, const std::vector<FileContact>& aC
   };
   if (!run(plan.inserts, false) || !run(plan.updates, true)) {
     result.nFirstCode = 0;
+    result.aAdded.clear();
     return result;
   }
   if (!oDS.Execute("COMMIT")) {
     result.nFirstCode = 0;
+    result.aAdded.clear();
     if (oDS.LastOutcome().eKind == Outcome::kAnswerLost) {
       // NOTE: the server may have committed: saying "nothing imported" could be untrue, and
       // a rollback now would run on another connection, outside the transaction.

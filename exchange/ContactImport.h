@@ -30,6 +30,12 @@ struct ImportOptions {
   std::function<bool(std::int64_t nDone, std::int64_t nTotal)> bProgress;
 };
 
+// A contact an import added: the code the server gave it and the name as sent.
+struct AddedContact {
+  std::int64_t nCode{0};
+  std::string cName;
+};
+
 struct ImportResult {
   // kAnswerLost: the answer to the COMMIT never came back, so the contacts may or may not
   // have been stored; only reading the table tells.
@@ -39,7 +45,10 @@ struct ImportResult {
   std::int64_t nUpdated{0};
   std::int64_t nSkipped{0};    // existing names left out
   std::int64_t nFirstCode{0};  // the code of the first contact added; 0 when none
-  std::string cError;          // kFailed, kAnswerLost: what to tell, with the server's reason
+  // kDone: every contact added, in the order written; empty when the server does not say
+  // which codes a statement of several rows took (a cluster's counter interleaves them).
+  std::vector<AddedContact> aAdded;
+  std::string cError;  // kFailed, kAnswerLost: what to tell, with the server's reason
 };
 
 // aExists as FindExistingNames answered it (empty when lSkipExisting is off). Nothing is

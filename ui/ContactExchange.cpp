@@ -18,11 +18,13 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/Cp1252.h"
 #include "core/MessageBox.h"
 #include "core/Messages.h"
+#include "core/TextHelpers.h"
 #include "data/dataset/ContactTable.h"
 #include "data/dataset/DataSet.h"
 #include "data/dataset/DataSource.h"
@@ -195,6 +197,32 @@ class ContactMenu : public QObject {
   frmVelmor& form_;
 };
 
+// The rows the import added, as read right after it, for Ctrl+Z to take away again; none
+// when the codes are not known or a row read does not hold the name that was sent (the
+// code would then not be the import's).
+Value ImportedRows(TDataSet& oDT, const ImportResult& result) {
+  if (result.aAdded.empty() || static_cast<std::int64_t>(result.aAdded.size()) != result.nInserted)
+    return {};
+  const auto codeField = static_cast<std::size_t>(oDT.FieldPos("CODIGO"));
+  const auto nameField = static_cast<std::size_t>(oDT.FieldPos("NOME"));
+  if (codeField == 0 || nameField == 0) return {};
+  std::vector<Value> codes;
+  std::unordered_map<std::int64_t, std::string_view> sent;
+  for (const AddedContact& c : result.aAdded) {
+    codes.emplace_back(static_cast<long long>(c.nCode));
+    sent.emplace(c.nCode, c.cName);
+  }
+  Value rows = oDT.RowsWithKeys(codes);
+  if (rows.Len() != result.aAdded.size()) return {};
+  for (const Value& row : rows.Elements()) {
+    const auto name = sent.find(row[codeField].AsInteger());
+    if (name == sent.end() || !row[nameField].IsText() ||
+        TrimRight(row[nameField].AsText()) != TrimRight(name->second))
+      return {};
+  }
+  return rows;
+}
+
 // The database the vCards name in their UID: the one the connection works in.
 std::string DatabaseName(TDataSource& oDS) {
   const Value name = oDS.QueryValue("SELECT DATABASE()");
@@ -253,8 +281,10 @@ void ImportContactFile(frmVelmor& oForm, const QString& cPath) {
     MSGSTOP(Value(result.cError));
     return;
   }
+  Value added;
   if (TDataSet* oDT = oForm.oDT; oDT != nullptr && oDT->lOpen()) {
     oDT->Refresh(true);
+    if (oDT->LastOutcome().lDone()) added = ImportedRows(*oDT, result);
     if (result.nFirstCode > 0)
       static_cast<void>(oDT->Locate(std::string(contact::kCode.cName) + " = " +
                                     std::to_string(result.nFirstCode)));
@@ -262,6 +292,7 @@ void ImportContactFile(frmVelmor& oForm, const QString& cPath) {
   MSGINFO(Value(
       MsgText(msg::kImported, {std::to_string(result.nInserted), std::to_string(result.nUpdated),
                                std::to_string(result.nSkipped)})));
+  if (added.IsArray()) oForm.RememberImport(added);
 }
 
 void ExportContactFile(frmVelmor& oForm, const QString& cPath) {
@@ -269,10 +300,17 @@ void ExportContactFile(frmVelmor& oForm, const QString& cPath) {
   // Every contact, not those that arrived so far.
   if (!oForm.WholeList()) return;
   Progress progress(&oForm, msg::kExporting);
-  const long long total = oForm.oDT->KeyCount();
+  // Several contacts selected: only those.
+  const Value selected = oForm.SelectedRows();
+  const long long total =
+      selected.IsArray() ? static_cast<long long>(selected.Len()) : oForm.oDT->KeyCount();
+  const auto step = [&](std::int64_t nDone) { return progress.Step(nDone, total); };
   const ExportResult result =
-      ExportDataSet(*oForm.oDT, cPath.toStdString(), FormatOf(cPath), DatabaseName(*oForm.oDB),
-                    [&](std::int64_t nDone) { return progress.Step(nDone, total); });
+      selected.IsArray()
+          ? ExportDataSetRows(*oForm.oDT, oForm.oDBVelmor->SelectedKeys(), cPath.toStdString(),
+                              FormatOf(cPath), DatabaseName(*oForm.oDB), step)
+          : ExportDataSet(*oForm.oDT, cPath.toStdString(), FormatOf(cPath),
+                          DatabaseName(*oForm.oDB), step);
   if (result.lOk) {
     MSGINFO(Value(MsgText(msg::kExported, {std::to_string(result.nWritten), FromUnicode(cPath)})));
   } else if (result.lCanceled) {

@@ -171,6 +171,7 @@ frmVelmor* frmVelmor::CreateForm(bool lCreate) {
   }
 
   CreateGrids();
+  InstallUndoKey();
 
   oReBar1 = new TReBar(this);
   oReBar1->setGeometry(0, 0, kClientWidth, kReBarHeight);

@@ -70,6 +70,23 @@ class frmVelmor : public QWidget {
   void DBVelmorSeekEnd(TDBBrowse* oSender);
   // The status bar's first panel when no search is shown in it.
   static std::string DatePanelText();
+  // "Desfazer" (Ctrl+Z): undoes the latest delete or import not undone yet, newest first.
+  // Deleted contacts come back with their codes; an import's contacts are taken away again.
+  // When that is no longer possible as it was (a code used again, an imported contact
+  // changed since) a box says so and nothing changes; the step is then forgotten.
+  void Desfazer();
+  // After an import that added aRows (whole rows as read right after it): Ctrl+Z takes them
+  // away again, while none of them was changed.
+  void RememberImport(const Value& aRows);
+  // How many steps Ctrl+Z can undo.
+  std::size_t nUndoSteps() const { return undo_.size(); }
+  // The rows selected in the contacts grid, whole and in the grid's order, when more than
+  // one is; else none (the commands then act on the current contact).
+  Value SelectedRows();
+  // "name (código n)" of a contact's row, as the questions name it.
+  std::string ContactLine(const Value& aRow) const;
+  // How long the status bar tells what was deleted, in milliseconds.
+  static constexpr int kNoticeMs = 6000;
   // Asks before the program ends; false keeps the window (Yes quits and never returns).
   bool FormClose(QObject* oSender, bool lClose);
 
@@ -219,6 +236,25 @@ class frmVelmor : public QWidget {
   // The box for a contact another desktop changed: the text and the name now held.
   void ReportChanged();
 
+  // One step Ctrl+Z can undo: contacts deleted (put back) or imported (taken away), whole.
+  struct UndoStep {
+    bool lImport{false};
+    Value aRows;
+  };
+  // Ctrl+Z on the window runs Desfazer.
+  void InstallUndoKey();
+  // Apagar with several contacts selected.
+  void DeleteSelected(const Value& aRows);
+  // The rows' codes.
+  std::vector<Value> CodesOf(const Value& aRows) const;
+  // The box for a multi-row write that one row stopped (nWhat: what it says about the row).
+  void ReportRow(int nWhat, const Value& aRows, const CommandOutcome& oOutcome);
+  // Tells in the status bar, for kNoticeMs, what was done.
+  void Notice(std::string cText);
+
+  std::vector<UndoStep> undo_;
+  std::string notice_;
+  QTimer* noticeEnd_{nullptr};
   bool readOwed_{false};
   bool details_{true};
   // The offer to read a list again that stopped halfway is on its way.

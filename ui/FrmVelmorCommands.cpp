@@ -58,13 +58,24 @@ void frmVelmor::oBtApagarClick(QObject*) {
   // no current contact, so there is nothing to ask about or delete.
   if (oDT->Eof()) return;
   if (!ReadAgainIfOwed()) return;
-  if (!MSGNOYES("Deseja apagar o registro ativo?")) return;
+  if (const Value selected = SelectedRows(); selected.IsArray()) {
+    DeleteSelected(selected);
+    return;
+  }
+  // The question names the contact, so that an answer meant for another box cannot
+  // delete one unseen.
+  const Value row = oDT->GetRow();
+  if (!MSGNOYES(std::string("Deseja apagar o registro ativo?") + "\r\n" + ContactLine(row))) return;
   const std::size_t before = oDB->GetErrors().Len();
   const bool deleted = oDT->Delete();
   const CommandOutcome outcome = oDT->LastOutcome();
   switch (outcome.eKind) {
     case Outcome::kDone:
-      if (deleted) WroteOwn(before);
+      if (deleted) {
+        WroteOwn(before);
+        undo_.push_back({false, Value::ArrayOf({row})});
+        Notice(MsgText(33364, {ContactLine(row)}));
+      }
       break;
     case Outcome::kGone:
       // Deleted by another desktop already; the row left the grid all the same.

@@ -67,10 +67,14 @@ void frmVelmor::WatchServer() {
 
 void frmVelmor::ShowConnection() {
   if (oStatusBarMain == nullptr || waitingBusy_) return;
+  // A notice of what was just done (and that Ctrl+Z undoes it) follows the state for a few
+  // seconds, in the panel that has the room.
+  const std::string notice = notice_.empty() ? std::string() : "   " + notice_;
   if (oDB->lConnected()) {
-    oStatusBarMain->SetItem(kConnectionPanel, Utf8ToCp1252("Conexão OK"), kConnectedImage);
+    oStatusBarMain->SetItem(kConnectionPanel, Utf8ToCp1252("Conexão OK") + notice, kConnectedImage);
   } else {
-    oStatusBarMain->SetItem(kConnectionPanel, Utf8ToCp1252("Sem conexão"), kDisconnectedImage);
+    oStatusBarMain->SetItem(kConnectionPanel, Utf8ToCp1252("Sem conexão") + notice,
+                            kDisconnectedImage);
   }
 }
 

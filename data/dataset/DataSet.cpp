@@ -441,6 +441,24 @@ bool TDataSet::Delete(bool lFast) {
   return ok;
 }
 
+bool TDataSet::DeleteRows(const Value& aRows, bool lFast) {
+  return WriteRows(aRows, lFast, /*lDelete=*/true);
+}
+
+bool TDataSet::InsertRows(const Value& aRows, bool lFast) {
+  return WriteRows(aRows, lFast, /*lDelete=*/false);
+}
+
+bool TDataSet::WriteRows(const Value& aRows, bool lFast, bool lDelete) {
+  if (IsReadOnly()) return Refuse(32881);
+  outcome_ = CommandOutcome{Outcome::kRefused, {}, 0};
+  if (records_ == nullptr) return false;
+  const bool ok = lDelete ? records_->DeleteRows(aRows) : records_->InsertRows(aRows);
+  outcome_ = records_->LastOutcome(ok);
+  if (!lFast) UpdateControls(notify::kRefreshed);
+  return ok;
+}
+
 // --- Navigation and search -----------------------------------------------------------------------
 
 void TDataSet::GoTop(std::optional<bool> lUpd) {
@@ -622,6 +640,14 @@ bool TDataSet::GoToKey(const Value& xKey, std::optional<bool> lUpd) {
   if (!row) return false;
   GoTo(*row, lUpd);
   return true;
+}
+
+Value TDataSet::RowsWithKeys(const std::vector<Value>& aKeys) {
+  return records_ != nullptr ? records_->RowsWithKeys(aKeys) : Value::NewArray();
+}
+
+int TDataSet::KeyField() const {
+  return records_ != nullptr ? records_->KeyField() : 0;
 }
 
 bool TDataSet::Settle(bool lSucceeded) {

@@ -160,6 +160,14 @@ class TDataSet : public TComponent {
   bool Cancel(bool lFast = false);
   // Deletes the current stored row, whatever the edit state.
   [[nodiscard]] bool Delete(bool lFast = false);
+  // Several rows in one transaction, all or none (TRecords::DeleteRows, InsertRows): each row
+  // given whole, as RowsWithKeys gives it. DeleteRows deletes each only while it holds the
+  // values given; InsertRows puts each back with its own key, only while that key is free.
+  // LastOutcome tells what came of it: kChanged or kGone for a row another desktop changed
+  // or deleted, kRefused with rowerror::kKeyTaken for a key used again, nRow naming that
+  // row. Unless lFast the bound controls and the grid follow the rows held afterwards.
+  [[nodiscard]] bool DeleteRows(const Value& aRows, bool lFast = false);
+  [[nodiscard]] bool InsertRows(const Value& aRows, bool lFast = false);
   // What the last Update, Delete, Locate or Refresh came to, as the server answered it: the value a
   // caller tells the user (a refusal by the dataset itself is kRefused with its message).
   const CommandOutcome& LastOutcome() const { return outcome_; }
@@ -245,6 +253,10 @@ class TDataSet : public TComponent {
   std::optional<long long> RowWith(int nField, const Value& xValue);
   // The store's keys of the rows whose field nField holds xValue (see TRecords::KeysWith).
   std::vector<Value> KeysWith(int nField, const Value& xValue);
+  // Copies of the rows held whose key is one of aKeys, in row order, without moving.
+  Value RowsWithKeys(const std::vector<Value>& aKeys);
+  // The field whose value alone names a row (the store's key), 0 when there is none.
+  int KeyField() const;
   // The data source's statement from cName and aSQLParams; "" without a data source.
   std::string BuildSQLSt() const;
 
@@ -375,6 +387,7 @@ class TDataSet : public TComponent {
   Value CurrentKey();
   // Goes (silently) to the row whose key is xKey; false when no row holds it.
   bool GoToKey(const Value& xKey, std::optional<bool> lUpd);
+  bool WriteRows(const Value& aRows, bool lFast, bool lDelete);
   // Records the outcome of the command that just ended.
   bool Settle(bool lSucceeded);
   bool Refuse(long long nMessage);

@@ -104,6 +104,11 @@ class TDataSource : public TComponent {
   virtual std::vector<ColumnInfo> GetColumns(ResultHandle hResult);
   virtual int SQLFinalize(ResultHandle hResult);
   virtual std::int64_t LastInsertId();
+  // The step between the keys that one INSERT of several rows takes from an AUTO_INCREMENT
+  // counter, when the server hands out a statement's keys in one unbroken run (so they are
+  // LastInsertId, + step, + 2 steps...); 0 when it does not promise that or cannot be
+  // asked. The generic source has no counter: 0.
+  virtual std::int64_t InsertKeyStep() { return 0; }
   // A result is being read on the connection: no other statement may start until it ends
   // (a handler run while rows are read must not send one).
   virtual bool lReading() const { return false; }

@@ -21,6 +21,9 @@ struct CommandOutcome {
   // The server's or the client library's text, and its number (0 when none).
   std::string cMessage;
   long long nCode{0};
+  // A command over several rows: the row (from 1, in the order they were given) that the
+  // outcome is about, such as the one another desktop changed; 0 when none.
+  long long nRow{0};
 
   bool lDone() const { return eKind == Outcome::kDone; }
   // "text [number]", or "" without a text.

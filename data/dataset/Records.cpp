@@ -1,7 +1,10 @@
 #include "data/dataset/Records.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_set>
 
+#include "core/ToString.h"
 #include "data/dataset/DataSet.h"
 
 namespace velmor {
@@ -118,6 +121,28 @@ std::vector<Value> TRecords::KeysWith(int nField, const Value& xValue) {
       keys.push_back(row[static_cast<std::size_t>(key)]);
   }
   return keys;
+}
+
+Value TRecords::RowsWithKeys(const std::vector<Value>& aKeys) {
+  Value found = Value::NewArray();
+  const auto key = static_cast<std::size_t>(KeyField());
+  if (key < 1 || aKeys.empty()) return found;
+  std::unordered_set<std::string> wanted;
+  for (const Value& k : aKeys)
+    wanted.insert(KeyText(k));
+  const Value rows = GetRows();
+  for (const Value& row : rows.Elements()) {
+    if (key <= row.Len() && wanted.count(KeyText(row[key])) > 0) found.Append(row);
+  }
+  return found;
+}
+
+std::string KeyText(const Value& xKey) {
+  if (xKey.IsInteger() ||
+      (xKey.IsNumber() && xKey.AsDouble() == static_cast<double>(xKey.AsInteger())))
+    return "n" + std::to_string(xKey.AsInteger());
+  if (xKey.IsText()) return "c" + xKey.Text();
+  return std::string(1, xKey.TypeLetter()) + TOSTRING(xKey);
 }
 
 std::optional<long long> TRecords::RowWith(int nField, const Value& xValue) {

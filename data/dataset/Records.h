@@ -43,7 +43,13 @@ namespace rowerror {
 inline constexpr long long kGone = -2;
 // The row holds other values than those read: someone else changed it meanwhile.
 inline constexpr long long kChanged = -3;
+// A row to be written back with its key found that key taken by another row.
+inline constexpr long long kKeyTaken = -4;
 }  // namespace rowerror
+
+// One text per key value, the same for equal keys and different for different ones (a
+// whole number and a text never meet): what a set of keys is hashed by.
+std::string KeyText(const Value& xKey);
 
 // The moving rules of every store in this program, over nRecCount rows.
 //   Goto(n): 1..RecCount makes row n current; RecCount + 1 is the end position (Eof); any
@@ -155,6 +161,13 @@ class TRecords : public TComponent {
   virtual void Cancel() {}
   // Removes the current row; Recno stays, so the following row becomes current.
   [[nodiscard]] virtual bool Delete() { return false; }
+  // Several rows at once, each given whole (an array of values in the store's column order,
+  // as GetRow gives it), in one transaction: all or none. DeleteRows deletes each row only
+  // while it still holds the values given; InsertRows writes each with its own key, and
+  // only while no row holds that key. The rows held follow what was written. The base has
+  // no server to write to: false.
+  [[nodiscard]] virtual bool DeleteRows(const Value& /*aRows*/) { return false; }
+  [[nodiscard]] virtual bool InsertRows(const Value& /*aRows*/) { return false; }
   virtual bool CanEdit() const { return false; }
   virtual bool CanBrowse() const { return true; }
   // A saved new row may take a place among the rows rather than after them (the store keeps
@@ -216,6 +229,9 @@ class TRecords : public TComponent {
   // The keys (KeyField) of every row whose field nField holds xValue, in row order; none
   // without a key.
   virtual std::vector<Value> KeysWith(int nField, const Value& xValue);
+  // Copies of the rows whose key (KeyField) is one of aKeys, in row order; none without a
+  // key. The base looks through GetRows().
+  virtual Value RowsWithKeys(const std::vector<Value>& aKeys);
   // What the last Update, Delete or Locate made of the server's answer, given whether it
   // succeeded. A store without a server: done, or refused with the dataset's report.
   virtual CommandOutcome LastOutcome(bool lSucceeded) const;

@@ -999,6 +999,14 @@ std::string TMariaDBDataSource::Utf8Column(std::string_view cColumn) const {
   return "CAST(" + std::string(cColumn) + " AS BINARY)";
 }
 
+std::int64_t TMariaDBDataSource::InsertKeyStep() {
+  const Value row = QueryRow("SELECT @@auto_increment_increment, @@innodb_autoinc_lock_mode");
+  if (!row.IsArray() || row.Len() < 2 || row[1].IsNil() || row[2].IsNil()) return 0;
+  const std::int64_t mode = row[2].AsInteger();
+  const std::int64_t step = row[1].AsInteger();
+  return mode == 0 || mode == 1 ? std::max<std::int64_t>(step, 1) : 0;
+}
+
 // --- Catalogue -----------------------------------------------------------------------------
 
 Value TMariaDBDataSource::GetCatalogs() {

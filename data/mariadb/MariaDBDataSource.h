@@ -138,6 +138,10 @@ class TMariaDBDataSource : public TDataSource {
   bool lRowsArriving() const override;
   // The AUTO_INCREMENT value of the last INSERT on the connection; 0 without one.
   std::int64_t LastInsertId() override;
+  // The server's auto_increment_increment while its InnoDB lock mode is 0 or 1 (a
+  // statement's keys are then given together); 0 under the interleaved mode 2 (a cluster's),
+  // or when the server cannot be asked.
+  std::int64_t InsertKeyStep() override;
   bool lReading() const override { return reading_ != nullptr || !results_.empty(); }
   bool lInStatement() const override {
     return statements_ > 0 || reading_ != nullptr || streaming_ != 0;

@@ -110,6 +110,18 @@ class TMariaDBRecords : public TPositionedRecords {
   // rowerror::kChanged and takes the server's values. False at the end position, nothing
   // sent.
   [[nodiscard]] bool Delete() override;
+  // Deletes every row given (each whole, in the column order read) by its key and the
+  // values given (GuardCondition), in one transaction. A row that matches nothing rolls the
+  // whole delete back and is the finding: kGone (no row with that key) or kChanged, with
+  // nRow naming it. Once committed, the rows leave the rows held.
+  [[nodiscard]] bool DeleteRows(const Value& aRows) override;
+  // Inserts every row given with all of the table's columns, its key included, in one
+  // transaction. A key that another row holds writes nothing: kRefused with
+  // rowerror::kKeyTaken (nRow names the row when the server said which). Once committed,
+  // the rows are read again (the row number stays); when that read fails, the rows given
+  // join the rows held at their end.
+  [[nodiscard]] bool InsertRows(const Value& aRows) override;
+  Value RowsWithKeys(const std::vector<Value>& aKeys) override;
 
   // The server evaluates cExpr (an SQL condition) and answers the keys of the rows that
   // match; the dataset goes to the first row held with such a key, in the order of the rows
@@ -238,6 +250,14 @@ class TMariaDBRecords : public TPositionedRecords {
   // server made of that statement (LastOutcome answers from both).
   void BeginCommand();
   void Sent(const TMariaDBDataSource& ds);
+  // Sent, for a statement of a transaction before its COMMIT.
+  void SentInTransaction(const TMariaDBDataSource& ds);
+  // A transaction that cannot go on is rolled back, unless the connection went with it.
+  static void EndTransaction(TMariaDBDataSource& ds);
+  // The rows given leave the rows held (found by their keys).
+  void DropHeld(const Value& aRows);
+  // The finding of an insert whose key xKey (NIL: not known which) another row holds.
+  void KeyTaken(const Value& aRows, const Value& xKey);
   bool HasRow() const {
     return pos_.HasRow() && static_cast<std::size_t>(pos_.Recno()) <= rows_.Rows();
   }

@@ -180,6 +180,46 @@ void PackedRows::Column::Erase(std::size_t nRow) {
   values.erase(values.begin() + static_cast<std::ptrdiff_t>(nRow));
 }
 
+namespace {
+
+// Moves the elements kept to the front, in order; answers how many were kept.
+template <typename Array>
+std::size_t Compact(Array& a, std::size_t n, const std::vector<bool>& aDrop) {
+  std::size_t kept = 0;
+  for (std::size_t r = 0; r < n; ++r) {
+    if (r < aDrop.size() && aDrop[r]) continue;
+    if (kept != r) a[kept] = std::move(a[r]);
+    ++kept;
+  }
+  return kept;
+}
+
+}  // namespace
+
+void PackedRows::Column::EraseRows(const std::vector<bool>& aDrop) {
+  const std::size_t n = Size();
+  switch (kind) {
+    case Kind::Integer32:
+      small.Truncate(Compact(small, n, aDrop));
+      nulls.resize(Compact(nulls, n, aDrop));
+      return;
+    case Kind::Integer64:
+      wide.Truncate(Compact(wide, n, aDrop));
+      nulls.resize(Compact(nulls, n, aDrop));
+      return;
+    case Kind::Text:
+      for (std::size_t r = 0; r < std::min(n, aDrop.size()); ++r) {
+        if (aDrop[r] && spans[r].length != kNull) garbage += spans[r].length;
+      }
+      spans.Truncate(Compact(spans, n, aDrop));
+      Collect();
+      return;
+    case Kind::Values:
+      break;
+  }
+  values.resize(Compact(values, n, aDrop));
+}
+
 void PackedRows::Column::Widen(const Value& xNeeded) {
   const std::size_t n = Size();
   if (kind == Kind::Integer32 && PlainInteger(xNeeded)) {
@@ -243,6 +283,16 @@ void PackedRows::Erase(std::size_t nRow) {
   for (Column& c : columns_)
     c.Erase(nRow);
   --rows_;
+}
+
+void PackedRows::EraseRows(const std::vector<bool>& aDrop) {
+  std::size_t dropped = 0;
+  for (std::size_t r = 0; r < std::min(rows_, aDrop.size()); ++r)
+    dropped += aDrop[r] ? 1 : 0;
+  if (dropped == 0) return;
+  for (Column& c : columns_)
+    c.EraseRows(aDrop);
+  rows_ -= dropped;
 }
 
 // --- Appending while reading ------------------------------------------------------------------

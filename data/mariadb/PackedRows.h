@@ -78,6 +78,10 @@ class PlainArray {
   void Reserve(std::size_t n) {
     if (n > capacity_) Resize(n);
   }
+  // Keeps the first n elements.
+  void Truncate(std::size_t n) {
+    if (n < size_) size_ = n;
+  }
 
  private:
   void Grow(std::size_t nAtLeast) { Resize(std::max(nAtLeast, capacity_ * 2 + 16)); }
@@ -122,6 +126,9 @@ class PackedRows {
   // Rows() or beyond).
   void Insert(std::size_t nRow, const Value& aRow);
   void Erase(std::size_t nRow);
+  // Removes every row whose element of aDrop is true (aDrop has one per row, or fewer:
+  // the rows past it stay), in one pass however many go.
+  void EraseRows(const std::vector<bool>& aDrop);
 
   // Whole-number cells read without making a value: true with nOut set when the cell holds
   // an integer.
@@ -163,6 +170,7 @@ class PackedRows {
     // A cell without a value before nRow.
     void InsertNil(std::size_t nRow);
     void Erase(std::size_t nRow);
+    void EraseRows(const std::vector<bool>& aDrop);
     // Turns the column into a form that holds xNeeded: 64-bit integers for a 32-bit
     // column given a wider plain integer, else values.
     void Widen(const Value& xNeeded);

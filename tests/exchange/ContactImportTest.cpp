@@ -219,6 +219,56 @@ TEST_F(ContactImport, ExportOfADataSetFollowsItsOrderAndFilter) {
   std::remove(out.c_str());
 }
 
+// What an import added, code by code, is what the server holds under those codes: over
+// several statements, with names left out, and with a counter that steps by more than one
+// (as a cluster node's does).
+TEST_F(ContactImport, TheContactsAddedAreNamedWithTheCodesTheServerGave) {
+  for (const int step : {1, 3}) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    Admin({"TRUNCATE contatos"});
+    Fill({"ANA", "BIA"});
+    ASSERT_TRUE(ds.Execute("SET SESSION auto_increment_increment = " + std::to_string(step)));
+    std::vector<FileContact> contacts;
+    contacts.push_back({1, "ANA", 0});
+    // Enough long names for more than one statement.
+    for (int i = 0; i < 30000; ++i)
+      contacts.push_back({i + 2, "CONTATO " + std::string(30, 'X') + std::to_string(i), 0});
+    ImportOptions options;
+    options.lSkipExisting = true;
+    const ImportResult result = Import(contacts, options);
+    ASSERT_EQ(result.nStatus, ImportResult::kDone) << result.cError;
+    ASSERT_EQ(result.nSkipped, 1);
+    ASSERT_EQ(static_cast<long long>(result.aAdded.size()), result.nInserted);
+    const Value rows = admin.QueryArray(
+        "SELECT CODIGO, NOME FROM contatos WHERE CODIGO > 2 "
+        "ORDER BY CODIGO");
+    ASSERT_EQ(rows.Len(), result.aAdded.size());
+    for (std::size_t i = 0; i < result.aAdded.size(); ++i) {
+      ASSERT_EQ(result.aAdded[i].nCode, rows[i + 1][1].AsInteger()) << i;
+      ASSERT_EQ(result.aAdded[i].cName, rows[i + 1][2].Text()) << i;
+    }
+    EXPECT_EQ(result.aAdded.front().nCode, result.nFirstCode);
+    ASSERT_TRUE(ds.Execute("SET SESSION auto_increment_increment = 1"));
+  }
+}
+
+TEST_F(ContactImport, AnExportOfSomeRowsFollowsTheDataSetsOrder) {
+  Fill({"CARLA", "ANA", "BRUNO", "ALICE"});
+  TSqlTable& t = Open();
+  ASSERT_TRUE(t.Sort("NOME"));
+  t.GoTo(2);
+  const std::string out = Temp("some.csv");
+  const ExportResult result =
+      ExportDataSetRows(t, {Value(1), Value(4), Value(99)}, out, ContactFormat::kCsv, database);
+  ASSERT_TRUE(result.lOk) << result.cError;
+  EXPECT_EQ(result.nWritten, 2);
+  EXPECT_EQ(Slurp(out),
+            "\xEF\xBB\xBF"
+            "CODIGO,NOME\r\n4,ALICE\r\n1,CARLA\r\n");
+  EXPECT_EQ(t.Recno(), 2);
+  std::remove(out.c_str());
+}
+
 TEST_F(ContactImport, AnExportThatCannotBeWrittenLeavesTheOldFile) {
   Fill({"ANA"});
   const std::string out = Temp("keep.csv");

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/Value.h"
@@ -251,6 +252,26 @@ class TDBBrowse : public QAbstractScrollArea, public TDataBrowse {
   // filter changed; 0 none).
   void SetFilter(int nColumn = 0);
 
+  // --- Several rows at once ------------------------------------------------------------------
+  // Shift+click, and Shift with Up, Down, Page Up, Page Down, Home or End, select every row
+  // from the anchor (the row current when the selection began) to the current one; with
+  // Ctrl too they add that run to the rows selected. Ctrl+click adds a row or takes it
+  // away. Any other click or move ends the selection. The rows are kept by their keys (the
+  // dataset's KeyField), so a painted line looks its own row up and nothing walks all the
+  // rows; a grid whose dataset has no key selects nothing. The current row stays current
+  // throughout.
+  // The keys selected, in no particular order (a key whose row has gone stays until the
+  // selection ends).
+  std::vector<Value> SelectedKeys() const;
+  std::size_t nSelected() const { return selected_.size(); }
+  bool IsSelected(const Value& xKey) const;
+  // Ends the selection (repaints when there was one).
+  void ClearSelection();
+  // The rows of these keys become the selection; the current row becomes its anchor.
+  void SelectKeys(const std::vector<Value>& aKeys);
+  // The current row's key; NIL without a key or a current row.
+  Value CurrentKey() const;
+
   // --- The grid side of the dataset
   // ----------------------------------------------------------------
   bool HasWindow() const override { return true; }
@@ -368,7 +389,18 @@ class TDBBrowse : public QAbstractScrollArea, public TDataBrowse {
   bool CanWrite() const;
   void StartCellEdit();
   // Moves the current row or column; false for a key that is not a move.
-  bool MoveKey(int nKey, bool lCtrl);
+  bool MoveKey(int nKey, bool lCtrl, bool lShift = false);
+  // The move itself.
+  bool StepKey(int nKey, bool lCtrl);
+  // Before a move that selects: an empty selection starts at the current row.
+  void BeginSelection();
+  // After it: the run from the anchor to the current row becomes the selection (lAdd: is
+  // added to it).
+  void SelectRun(bool lAdd);
+  // Ctrl+click: the current row joins the selection or leaves it, and is the next anchor.
+  void ToggleCurrent();
+  // The key position of the anchor row now (the current one when it is gone).
+  long long AnchorNo();
   // Enter, Insert, Delete, Backspace and Esc.
   KeyAnswer CommandKey(int nKey, bool lCtrl, bool lShift);
   // A printable character: starts a fast edit or extends the incremental search.
@@ -409,6 +441,10 @@ class TDBBrowse : public QAbstractScrollArea, public TDataBrowse {
   std::string growField_;
   int growFrom_{0};
   bool settingScroll_{false};
+  // The rows selected: each key's text (KeyText) to the key.
+  std::unordered_map<std::string, Value> selected_;
+  Value anchorKey_;
+  long long anchorNo_{0};
 };
 
 }  // namespace velmor

@@ -64,8 +64,8 @@ void TDBBrowse::keyPressEvent(QKeyEvent* event) {
   const Qt::KeyboardModifiers mods = event->modifiers();
   const bool ctrl = mods.testFlag(Qt::ControlModifier);
   const bool shift = mods.testFlag(Qt::ShiftModifier);
-  KeyAnswer answer =
-      MoveKey(event->key(), ctrl) ? KeyAnswer::kTaken : CommandKey(event->key(), ctrl, shift);
+  KeyAnswer answer = MoveKey(event->key(), ctrl, shift) ? KeyAnswer::kTaken
+                                                        : CommandKey(event->key(), ctrl, shift);
   if (answer == KeyAnswer::kNotOurs) answer = TypedKey(event->text(), ctrl);
   switch (answer) {
     case KeyAnswer::kTaken:
@@ -80,7 +80,34 @@ void TDBBrowse::keyPressEvent(QKeyEvent* event) {
   }
 }
 
-bool TDBBrowse::MoveKey(int nKey, bool lCtrl) {
+bool TDBBrowse::MoveKey(int nKey, bool lCtrl, bool lShift) {
+  switch (nKey) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+      if (lShift) {
+        BeginSelection();
+        // NOTE: selecting down past the last row must not ask for a new one.
+        if (nKey == Qt::Key_Down) {
+          GoDown(false);
+        } else {
+          static_cast<void>(StepKey(nKey, lCtrl));
+        }
+        SelectRun(lCtrl);
+        return true;
+      }
+      ClearSelection();
+      break;
+    default:
+      break;
+  }
+  return StepKey(nKey, lCtrl);
+}
+
+bool TDBBrowse::StepKey(int nKey, bool lCtrl) {
   switch (nKey) {
     case Qt::Key_Up:
       GoUp();
@@ -208,7 +235,17 @@ void TDBBrowse::mousePressEvent(QMouseEvent* event) {
     return;
   }
   if (event->button() != Qt::LeftButton) return;
+  const bool shift = event->modifiers().testFlag(Qt::ShiftModifier);
+  const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
+  if (shift || ctrl) BeginSelection();
   MoveToLine(line);
+  if (shift) {
+    SelectRun(ctrl);
+  } else if (ctrl) {
+    ToggleCurrent();
+  } else {
+    ClearSelection();
+  }
   if (onSelector) {
     Value answer;
     if (oRecSel.OnClick) answer = oRecSel.OnClick(&oRecSel, flags, pos.x(), pos.y());

@@ -25,8 +25,9 @@ constexpr int kCellPadding = 3;
 class LinePainter {
  public:
   LinePainter(TDBBrowse& grid, QPainter& p, const QRect& dirty, int nSelWidth, bool lRowMarquee);
-  // nLine from 1; lCurrent: the line shows the current row.
-  void Draw(int nLine, bool lCurrent);
+  // nLine from 1; lCurrent: the line shows the current row; lSelected: its row is one of
+  // the rows selected.
+  void Draw(int nLine, bool lCurrent, bool lSelected = false);
 
  private:
   struct Cell {
@@ -35,7 +36,7 @@ class LinePainter {
     int x;
     int width;
   };
-  void DrawCells(int y, bool lCurrent);
+  void DrawCells(int y, bool lCurrent, bool lSelected);
   void DrawSelector(int y, bool lCurrent);
 
   TDBBrowse& grid_;
@@ -79,19 +80,24 @@ LinePainter::LinePainter(TDBBrowse& grid, QPainter& p, const QRect& dirty, int n
   dataRight_ = std::min(width_, x);
 }
 
-void LinePainter::Draw(int nLine, bool lCurrent) {
+void LinePainter::Draw(int nLine, bool lCurrent, bool lSelected) {
   const int y = (nLine - 1) * h_;
   if (y > dirty_.bottom() || y + h_ <= dirty_.top()) return;
-  DrawCells(y, lCurrent);
+  DrawCells(y, lCurrent, lSelected);
   if (selW_ > 0) DrawSelector(y, lCurrent);
 }
 
-void LinePainter::DrawCells(int y, bool lCurrent) {
+void LinePainter::DrawCells(int y, bool lCurrent, bool lSelected) {
   p_.setClipRect(QRect(selW_, y, width_ - selW_, h_));
   for (const Cell& cell : cells_) {
     const QRect r(cell.x, y, cell.width, h_);
-    const bool high = lCurrent && (rowMarquee_ || cell.index == grid_.nColSel);
+    const bool high = lSelected || (lCurrent && (rowMarquee_ || cell.index == grid_.nColSel));
     if (high) p_.fillRect(r, highBrush_);
+    // Among selected rows the current cell keeps a frame of its own.
+    if (lSelected && lCurrent && (rowMarquee_ || cell.index == grid_.nColSel)) {
+      p_.setPen(QPen(pal_.color(QPalette::HighlightedText), 1, Qt::DotLine));
+      p_.drawRect(r.adjusted(1, 1, -2, -2));
+    }
     p_.setPen(high ? highPen_ : textPen_);
     const QRect textRect = r.adjusted(kCellPadding, 0, -kCellPadding, 0);
     const Qt::Alignment align = CellAlignment(cell.col->nAlignment);
@@ -197,8 +203,9 @@ void TDBBrowse::paintEvent(QPaintEvent* event) {
     current = static_cast<int>(back) + 1;
     if (!atEnd) nRowSel = current;
   }
+  const bool selecting = nSelected() > 0;
   for (int line = 1;; ++line) {
-    painter.Draw(line, !atEnd && line == current);
+    painter.Draw(line, !atEnd && line == current, selecting && IsSelected(CurrentKey()));
     if (line >= lines || Skip(1) != 1) break;
   }
   BookMark(mark);

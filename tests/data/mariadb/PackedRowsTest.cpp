@@ -133,5 +133,47 @@ TEST(PackedRowsTest, TextsRewrittenManyTimesSurviveTheArenaRebuild) {
   }
 }
 
+// Many rows dropped in one pass: the rows kept keep their order and every cell, in each
+// column form, through a rebuild of the text arena (most of it is then garbage).
+TEST(PackedRowsTest, RowsErasedTogetherLeaveTheOthersWhole) {
+  constexpr std::size_t kRows = 1200;
+  PackedRows rows({Kind::Integer32, Kind::Integer64, Kind::Text, Kind::Values});
+  auto cell = [](std::size_t r, std::size_t c) -> Value {
+    switch (c) {
+      case 0:
+        return r % 5 == 0 ? Value() : Value(static_cast<long long>(r));
+      case 1:
+        return Value(static_cast<long long>(r) << 40);
+      case 2:
+        return r % 7 == 0 ? Value() : Value(std::string(1500, 'x') + std::to_string(r));
+      default:
+        return Value::Date(2460000 + static_cast<int>(r));
+    }
+  };
+  for (std::size_t r = 0; r < kRows; ++r) {
+    for (std::size_t c = 0; c < 4; ++c)
+      rows.AppendValue(c, cell(r, c));
+    rows.EndRow();
+  }
+  std::vector<bool> drop(kRows);
+  std::vector<std::size_t> kept;
+  for (std::size_t r = 0; r < kRows; ++r) {
+    drop[r] = r % 3 != 1;
+    if (!drop[r]) kept.push_back(r);
+  }
+  rows.EraseRows(drop);
+  ASSERT_EQ(rows.Rows(), kept.size());
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    for (std::size_t c = 0; c < 4; ++c)
+      ExpectSame(rows.Get(i, c), cell(kept[i], c),
+                 "row " + std::to_string(kept[i]) + " column " + std::to_string(c));
+  }
+  // Nothing dropped changes nothing; a shorter list keeps the rows past it.
+  rows.EraseRows({});
+  rows.EraseRows({true});
+  ASSERT_EQ(rows.Rows(), kept.size() - 1);
+  ExpectSame(rows.Get(0, 0), cell(kept[1], 0), "the first row after the shorter list");
+}
+
 }  // namespace
 }  // namespace velmor

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -438,6 +439,114 @@ TEST_F(GridSqlTest, ClosingAndReopeningTheTableRebindsTheColumns) {
   EXPECT_NE(nome->oDataField(), nullptr);
   EXPECT_EQ(d.grid->nLen, 2);
   EXPECT_TRUE(d.changes.empty());
+}
+
+// Several contacts selected with Shift and Ctrl, by mouse and keyboard: which codes are
+// selected, and which contact stays current.
+TEST_F(GridSqlTest, ShiftAndCtrlSelectSeveralContactsAndKeepTheCurrentOne) {
+  using Step = std::function<void(GridDriver&)>;
+  const auto click = [](int line, Qt::KeyboardModifiers mods = Qt::NoModifier) -> Step {
+    return [=](GridDriver& d) { d.Click(line, 2, Qt::LeftButton, mods); };
+  };
+  const auto key = [](Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) -> Step {
+    return [=](GridDriver& d) { d.Key(k, mods); };
+  };
+  const Qt::KeyboardModifiers both = Qt::ShiftModifier | Qt::ControlModifier;
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    std::vector<long long> selected;
+    long long current;
+  };
+  const std::vector<Case> cases = {
+      {"Shift+click below", {click(2), click(4, Qt::ShiftModifier)}, {2, 3, 4}, 4},
+      {"Shift+click above", {click(5), click(2, Qt::ShiftModifier)}, {2, 3, 4, 5}, 2},
+      {"Shift+click again from the same anchor",
+       {click(5, Qt::ShiftModifier), click(2, Qt::ShiftModifier)},
+       {1, 2},
+       2},
+      {"Shift+Down twice",
+       {key(Qt::Key_Down, Qt::ShiftModifier), key(Qt::Key_Down, Qt::ShiftModifier)},
+       {1, 2, 3},
+       3},
+      {"Shift+Up back over the run",
+       {click(3), key(Qt::Key_Down, Qt::ShiftModifier), key(Qt::Key_Up, Qt::ShiftModifier),
+        key(Qt::Key_Up, Qt::ShiftModifier)},
+       {2, 3},
+       2},
+      {"Shift+End, then Shift+Down past the last row",
+       {key(Qt::Key_End, Qt::ShiftModifier), key(Qt::Key_Down, Qt::ShiftModifier)},
+       {1, 2, 3, 4, 5, 6, 7, 8},
+       8},
+      {"Ctrl+click two more",
+       {click(3, Qt::ControlModifier), click(5, Qt::ControlModifier)},
+       {1, 3, 5},
+       5},
+      {"Ctrl+click takes one away",
+       {click(3, Qt::ControlModifier), click(1, Qt::ControlModifier)},
+       {3},
+       1},
+      {"Ctrl+Shift+click adds a run",
+       {click(3, Qt::ControlModifier), click(5, both)},
+       {1, 3, 4, 5},
+       5},
+      {"a plain click ends it", {click(4, Qt::ShiftModifier), click(2)}, {}, 2},
+      {"a plain move ends it", {click(4, Qt::ShiftModifier), key(Qt::Key_Down)}, {}, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GridDriver& d = BindNumbered(8, 10);
+    for (const Step& step : c.steps)
+      step(d);
+    std::vector<long long> selected;
+    for (const Value& k : d.grid->SelectedKeys())
+      selected.push_back(k.AsInteger());
+    std::sort(selected.begin(), selected.end());
+    EXPECT_EQ(selected, c.selected);
+    EXPECT_EQ(table->FieldGet(1).AsInteger(), c.current);
+    EXPECT_EQ(d.grid->nSelected(), c.selected.size());
+    EXPECT_FALSE(table->lOnAppend());
+    EXPECT_EQ(OnServer().size(), 8u);
+    driver.reset();
+    Admin({"TRUNCATE TABLE contatos"});
+  }
+}
+
+// The rows selected are marked by their codes wherever a read puts them: after a sort the
+// marked lines are those of the same contacts.
+TEST_F(GridSqlTest, SelectedRowsAreMarkedByTheirKeysAfterASort) {
+  GridDriver& d = Bind({"ANA", "BRUNO", "CARLA", "DANIEL", "ELISA"});
+  d.Click(2, 2);
+  d.Click(3, 2, Qt::LeftButton, Qt::ShiftModifier);
+  ASSERT_EQ(d.grid->nSelected(), 2u);
+  const QColor high = d.grid->palette().color(QPalette::Highlight);
+  const auto marked = [&](int line) {
+    const QImage shot = d.View()->grab().toImage();
+    const QPoint centre = d.Cell(line, 2);
+    const QPoint blank(centre.x() + d.grid->aCols[2].nWidth / 2 - 8, centre.y());
+    return shot.pixelColor(blank) == high;
+  };
+  // Each line shown is marked exactly when it shows BRUNO or CARLA.
+  const auto expectMarks = [&] {
+    for (int line = 1; line <= d.grid->ShownLines(); ++line) {
+      const QString name = d.grid->CellText(line, 2).trimmed();
+      EXPECT_EQ(marked(line), name == "BRUNO" || name == "CARLA") << name.toStdString();
+    }
+  };
+  expectMarks();
+  EXPECT_TRUE(marked(2));
+  d.ClickHeader(1);  // NOME, ascending
+  d.ClickHeader(1);  // descending: ELISA DANIEL CARLA BRUNO ANA
+  ASSERT_EQ(NameOf(table->FieldGet(2)), "CARLA");
+  ASSERT_EQ(d.grid->aCols[2].nSort, -1);
+  expectMarks();
+  d.grid->ClearSelection();
+  d.Settle();
+  for (int line = 1; line <= d.grid->ShownLines(); ++line) {
+    if (line != d.grid->nRowSel) {
+      EXPECT_FALSE(marked(line)) << line;
+    }
+  }
 }
 
 }  // namespace

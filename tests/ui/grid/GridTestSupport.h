@@ -136,8 +136,9 @@ class GridDriver {
     const int h = grid->nRowHeight();
     return {x, (nLine - 1) * h + h / 2};
   }
-  void Click(int nLine, int nCol, Qt::MouseButton button = Qt::LeftButton) {
-    QTest::mouseClick(View(), button, Qt::NoModifier, Cell(nLine, nCol));
+  void Click(int nLine, int nCol, Qt::MouseButton button = Qt::LeftButton,
+             Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QTest::mouseClick(View(), button, mods, Cell(nLine, nCol));
     Settle();
   }
   void DoubleClick(int nLine, int nCol) {

@@ -1,3 +1,5 @@
+#include <QDialog>
+#include <QFile>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
@@ -30,6 +32,7 @@
 #include "tests/data/mariadb/SourceTestSupport.h"
 #include "tests/platform/ModalTestSupport.h"
 #include "tests/support/OutputRecorder.h"
+#include "ui/ContactExchange.h"
 #include "ui/DBEdit.h"
 #include "ui/FrmVelmor.h"
 #include "ui/NovoContato.h"
@@ -560,7 +563,9 @@ TEST_F(WindowTest, DeleteAsksWithNoAsDefault) {
   boxes.Answer(idbutton::kNo);
   w.oBtApagarClick(nullptr);
   ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Shown()[0].cText, "Deseja apagar o registro ativo?");
+  // The question names the contact it is about, on a line of its own.
+  EXPECT_EQ(boxes.Shown()[0].cText,
+            "Deseja apagar o registro ativo?\r\n" + MsgText(33350, {"ANA", "1"}));
   EXPECT_EQ(boxes.Shown()[0].nDefault, idbutton::kNo);
   EXPECT_EQ(boxes.Shown()[0].icon, MessageBoxIcon::kQuestion);
   EXPECT_EQ(OnServer(), std::vector<std::string>({"ANA", "BRUNO"}));
@@ -811,7 +816,8 @@ TEST_F(WindowTest, ACommandOnAContactAnotherDesktopChangedOrDeleted) {
     std::vector<std::string> server;
   };
   const std::string conflict = MsgText(33200) + "\r\n" + MsgText(33202, {"ALFA"});
-  const std::string question = "Deseja apagar o registro ativo?";
+  const std::string question =
+      "Deseja apagar o registro ativo?\r\n" + MsgText(33350, {"XAVIER", "1"});
   const std::vector<Case> cases = {
       {"change/change",
        changed,
@@ -923,6 +929,143 @@ TEST_F(WindowTest, AChangeRightAfterTheWindowsOwnWriteIsStillRead) {
     if (!c.server.empty()) {
       EXPECT_EQ(w.oDT->FieldGet(1), current);
     }
+  }
+}
+
+// --- Several at once, and undo -------------------------------------------------------------
+
+// What Ctrl+Z does after deletes of one contact and of several, newest first: each comes
+// back with its code, or, once its code is another contact's, not at all and a box says so.
+TEST_F(WindowTest, UndoPutsDeletedContactsBackWithTheirCodesNewestFirst) {
+  Fill({"ANA", "BRUNO", "CARLA", "DORA"});
+  frmVelmor& w = Build();
+  SortByCode();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  const auto codes = [&] {
+    std::vector<std::string> out;
+    const Value rows = admin.QueryArray("SELECT CODIGO, NOME FROM contatos ORDER BY CODIGO");
+    for (const Value& row : rows.Elements())
+      out.push_back(std::to_string(row[1].AsInteger()) + " " + row[2].Text());
+    return out;
+  };
+  const std::vector<std::string> all = {"1 ANA", "2 BRUNO", "3 CARLA", "4 DORA"};
+
+  // One contact: the status bar tells what went and how to bring it back.
+  w.oDT->GoTo(2);
+  boxes.Answer(idbutton::kYes);
+  w.oBtApagarClick(nullptr);
+  EXPECT_EQ(codes(), (std::vector<std::string>{"1 ANA", "3 CARLA", "4 DORA"}));
+  EXPECT_NE(
+      w.oStatusBarMain->aItems()[2].cText.find(MsgText(33364, {MsgText(33350, {"BRUNO", "2"})})),
+      std::string::npos)
+      << w.oStatusBarMain->aItems()[2].cText;
+
+  // Three at once, asked once, with their names.
+  w.oDBVelmor->SelectKeys({Value(1), Value(3), Value(4)});
+  boxes.Clear();
+  boxes.Answer(idbutton::kYes);
+  w.oBtApagarClick(nullptr);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].cText, std::string("Deseja apagar os 3 contatos selecionados?") +
+                                        "\r\n" + MsgText(33350, {"ANA", "1"}) + "\r\n" +
+                                        MsgText(33350, {"CARLA", "3"}) + "\r\n" +
+                                        MsgText(33350, {"DORA", "4"}));
+  EXPECT_EQ(boxes.Shown()[0].nDefault, idbutton::kNo);
+  EXPECT_TRUE(codes().empty());
+  EXPECT_EQ(w.oDBVelmor->nSelected(), 0u);
+  EXPECT_EQ(w.nUndoSteps(), 2u);
+
+  // Ctrl+Z: the three come back first, with their codes, selected.
+  boxes.Clear();
+  QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(codes(), (std::vector<std::string>{"1 ANA", "3 CARLA", "4 DORA"}));
+  EXPECT_EQ(w.oDBVelmor->nSelected(), 3u);
+  EXPECT_EQ(w.oDT->RecCount(), 3);
+  // Then the one.
+  QTest::keyClick(w.oDBVelmor, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(codes(), all);
+  EXPECT_EQ(w.oDT->RecCount(), 4);
+  EXPECT_EQ(w.oDT->FieldGet(1).AsInteger(), 2);
+  EXPECT_TRUE(boxes.Shown().empty()) << ::testing::PrintToString(Captions());
+  // Nothing left: nothing changes and no box.
+  w.Desfazer();
+  EXPECT_EQ(codes(), all);
+  EXPECT_TRUE(boxes.Shown().empty());
+
+  // A code used again meanwhile: nothing comes back, the box names the code, and the step
+  // is gone.
+  w.oDT->GoTo(1);
+  boxes.Answer(idbutton::kYes);
+  w.oBtApagarClick(nullptr);
+  Admin({"INSERT INTO contatos (CODIGO, NOME) VALUES (1, 'OUTRA')"});
+  boxes.Clear();
+  w.Desfazer();
+  EXPECT_EQ(codes(), (std::vector<std::string>{"1 OUTRA", "2 BRUNO", "3 CARLA", "4 DORA"}));
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].cText, MsgText(33358, {"1"}));
+  EXPECT_EQ(w.nUndoSteps(), 0u);
+}
+
+// Several selected and one of them changed by another desktop meanwhile: nothing is deleted,
+// the box names that contact, and there is nothing to undo.
+TEST_F(WindowTest, SeveralDeletedAllOrNone) {
+  Fill({"ANA", "BRUNO", "CARLA"});
+  frmVelmor& w = Build();
+  SortByCode();
+  w.oDBVelmor->SelectKeys({Value(1), Value(2), Value(3)});
+  Admin({"UPDATE contatos SET NOME = 'BRUNA' WHERE CODIGO = 2"});
+  boxes.Answer(idbutton::kYes);
+  w.oBtApagarClick(nullptr);
+  EXPECT_EQ(OnServer(), (std::vector<std::string>{"ANA", "BRUNA", "CARLA"}));
+  ASSERT_EQ(boxes.Shown().size(), 2u);
+  EXPECT_EQ(boxes.Shown()[1].cText, MsgText(33353) + "\r\n" + MsgText(33350, {"BRUNO", "2"}));
+  EXPECT_EQ(w.nUndoSteps(), 0u);
+  // The grid shows what the server holds.
+  std::vector<std::string> held;
+  const Value rows = w.oDT->GetRows();
+  for (const Value& row : rows.Elements())
+    held.push_back(row[2].Text());
+  std::sort(held.begin(), held.end());
+  EXPECT_EQ(held, (std::vector<std::string>{"ANA", "BRUNA", "CARLA"}));
+}
+
+// Ctrl+Z right after an import takes away exactly the contacts it added, and only while
+// none of them was changed.
+TEST_F(WindowTest, UndoOfAnImportTakesAwayWhatItAdded) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString file = dir.filePath("novos.csv");
+  {
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("NOME\r\nZECA\r\nZULMIRA\r\nZOE\r\n");
+  }
+  for (const bool changedMeanwhile : {false, true}) {
+    SCOPED_TRACE(changedMeanwhile ? "one changed meanwhile" : "none changed");
+    Admin({"DELETE FROM contatos", "ALTER TABLE contatos AUTO_INCREMENT = 1"});
+    Fill({"ANA"});
+    frmVelmor& w = Build();
+    boxes.Clear();
+    WhenModalShows<QDialog>([](QDialog& d) { d.accept(); });
+    ImportContactFile(w, file);
+    ASSERT_EQ(OnServer(), (std::vector<std::string>{"ANA", "ZECA", "ZULMIRA", "ZOE"}));
+    ASSERT_EQ(w.nUndoSteps(), 1u);
+    EXPECT_NE(w.oStatusBarMain->aItems()[2].cText.find(MsgText(33366, {"3"})), std::string::npos);
+    if (changedMeanwhile) Admin({"UPDATE contatos SET NOME = 'ZOE MARIA' WHERE NOME = 'ZOE'"});
+    boxes.Clear();
+    w.Desfazer();
+    if (changedMeanwhile) {
+      EXPECT_EQ(OnServer(), (std::vector<std::string>{"ANA", "ZECA", "ZULMIRA", "ZOE MARIA"}));
+      ASSERT_EQ(boxes.Shown().size(), 1u);
+      EXPECT_EQ(boxes.Shown()[0].cText, MsgText(33362) + "\r\n" + MsgText(33350, {"ZOE", "4"}));
+    } else {
+      EXPECT_EQ(OnServer(), (std::vector<std::string>{"ANA"}));
+      EXPECT_TRUE(boxes.Shown().empty()) << ::testing::PrintToString(Captions());
+      EXPECT_EQ(w.oDT->RecCount(), 1);
+    }
+    EXPECT_EQ(w.nUndoSteps(), 0u);
+    window.reset();
   }
 }
 
