@@ -112,7 +112,7 @@ answer_box() {
   xdotool key --clearmodifiers $2
   wait_unmapped "$id" || fail "the box '$1' stayed"
   # What lay under it is drawn again (the main window is gone when the box ended it).
-  wait_steady_if_shown "$main"
+  wait_steady_if_shown "${main:-}"
 }
 
 fail() {
@@ -265,7 +265,7 @@ expect_box() {
   xdotool windowactivate --sync "$id" 2>/dev/null || true
   xdotool key --clearmodifiers Return
   wait_unmapped "$id" || fail "the box stayed"
-  wait_steady_if_shown "$main"
+  wait_steady_if_shown "${main:-}"
 }
 # The third panel of the status bar must say $1 (a regular expression).
 expect_status() {

@@ -86,7 +86,7 @@ rights GRANT "UPDATE"
 expect_names "ANA NEGADO "
 
 step="the table dropped"
-sql "$db" -e "CREATE TABLE guardados LIKE contatos; INSERT INTO guardados SELECT * FROM contatos; DROP TABLE contatos"
+sql "$db" -e "CREATE TABLE guardados LIKE contatos; INSERT INTO guardados SELECT * FROM contatos; SET FOREIGN_KEY_CHECKS = 0; DROP TABLE contatos"
 toolbar Pesquisar
 search=$(wait_active Pesquisar) || fail "no search dialog"
 xdotool windowactivate --sync "$search" 2>/dev/null || true

@@ -1251,7 +1251,8 @@ TEST_F(WindowTest, EachKeyRunsItsCommandAndTheTooltipsNameThem) {
     Focus focus;
     std::string expected;  // "" for nothing at all
   };
-  const std::string deleteText = "box: Deseja apagar o registro ativo?";
+  // The question names the current contact on a line of its own.
+  const std::string deleteText = "box: Deseja apagar o registro ativo?\r\n" + W("ANA (código 1)");
   const std::string quitText = "box: " + W("Confirma saída do sistema?");
   const std::vector<Case> cases = {
       {"Ins", Qt::Key_Insert, Qt::NoModifier, Focus::kContacts, "editor: add"},

@@ -1,0 +1,124 @@
+// What the details cost the user who never looks at them: the main window built and first
+// painted over 1,000,000 contacts that hold 2,000,000 details (a phone and an e-mail each),
+// against the same window over the same contacts without any details, in the same run. The
+// window reads details only for what it shows, so the two must cost the same. The rounds
+// alternate between the two databases, and the ratio is the median of the rounds' ratios.
+
+#include <QApplication>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "ContactTable.h"
+#include "core/Platform.h"
+#include "core/Settings.h"
+#include "data/dataset/ContactDetails.h"
+#include "data/mariadb/MariaDBDataSource.h"
+#include "data/mariadb/SqlTable.h"
+#include "ui/FrmVelmor.h"
+#include "ui/grid/DBBrowse.h"
+
+namespace {
+
+using velmor::bench::Measured;
+using velmor::bench::SecondsSince;
+
+constexpr long long kRows = 1000000;
+constexpr int kRounds = 7;
+
+// Seconds to build the main window over cDatabase's contacts and paint all of it once.
+velmor::bench::Side WindowFirstPaint(const std::string& cDatabase) {
+  auto source = std::make_unique<velmor::TMariaDBDataSource>();
+  velmor::bench::UseBenchServer(*source);
+  static_cast<void>(source->SetDatabase(cDatabase));
+  const auto t0 = std::chrono::steady_clock::now();
+  auto window = std::make_unique<velmor::frmVelmor>(*source);
+  bool quit = false;
+  window->bQuit = [&quit] { quit = true; };
+  window->New();
+  window->Show();
+  window->repaint();
+  const double seconds = SecondsSince(t0);
+  if (quit) return {0, "the window could not connect: " + source->cLastError};
+  const long long rows = window->oDBVelmor->nLen;
+  window.reset();
+  return Measured(seconds, rows, kRows);
+}
+
+// Gives every contact of cDatabase a phone and an e-mail; false (the reason on stderr) when
+// the server refused.
+bool AddTwoDetailsEach(const std::string& cDatabase) {
+  velmor::TMariaDBDataSource ds;
+  velmor::bench::UseBenchServer(ds);
+  static_cast<void>(ds.SetDatabase(cDatabase));
+  std::string reason;
+  if (!ds.Connect() || !velmor::EnsureDetailsTable(ds, &reason)) {
+    std::fprintf(stderr, "no details table: %s %s\n", ds.cLastError.c_str(), reason.c_str());
+    return false;
+  }
+  const std::string into = std::string("INSERT INTO ") + velmor::contact::kDetailsTable +
+                           " (CODIGO, POSICAO, TIPO, ROTULO, VALOR) SELECT CODIGO, ";
+  const bool filled =
+      ds.Execute(into +
+                 "1, 'TEL', 'cell', CONCAT('+55 11 9', LPAD(CODIGO, 8, '0')) FROM contatos") &&
+      ds.Execute(into + "2, 'EMAIL', 'home', CONCAT('c', CODIGO, '@example.com') FROM contatos") &&
+      // Every page read once, as the contacts' are, so the buffer pool holds them.
+      ds.Execute(
+          std::string("SELECT COUNT(*), SUM(LENGTH(VALOR)) FROM ") + velmor::contact::kDetailsTable,
+          {}, nullptr);
+  if (!filled) std::fprintf(stderr, "the details were refused: %s\n", ds.cLastError.c_str());
+  return filled;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  velmor::Platform().processMessages = [] { QCoreApplication::processEvents(); };
+  velmor::InstallSqlDataSets();
+  velmor::Settings().lFixed = true;
+  velmor::Settings().nDecimals = 5;
+
+  const std::vector<std::string> names = velmor::bench::ContactNames(static_cast<int>(kRows));
+  const velmor::bench::ScratchContactTable plain("velmor_detailsbench_plain_", names);
+  const velmor::bench::ScratchContactTable detailed("velmor_detailsbench_full_", names);
+  if (!plain.Ready() || !detailed.Ready() || !AddTwoDetailsEach(detailed.Database())) return 1;
+
+  velmor::bench::Side failedPlain, failedDetailed;
+  std::vector<double> plains, detaileds, ratios;
+  for (int round = 0; round < kRounds; ++round) {
+    velmor::bench::Side p, d;
+    if (round % 2 == 0) {
+      p = WindowFirstPaint(plain.Database());
+      d = WindowFirstPaint(detailed.Database());
+    } else {
+      d = WindowFirstPaint(detailed.Database());
+      p = WindowFirstPaint(plain.Database());
+    }
+    std::printf("round %d: without details %.3f s, with 2,000,000 details %.3f s\n", round + 1,
+                p.value, d.value);
+    if (!p.failure.empty() && failedPlain.failure.empty()) failedPlain = p;
+    if (!d.failure.empty() && failedDetailed.failure.empty()) failedDetailed = d;
+    plains.push_back(p.value);
+    detaileds.push_back(d.value);
+    if (p.value > 0) ratios.push_back(d.value / p.value);
+  }
+  std::printf("%-48s %10.3f\n", "window over 1,000,000 contacts (median, s)",
+              velmor::bench::Median(plains));
+  std::printf("%-48s %10.3f\n", "the same with 2,000,000 details (median, s)",
+              velmor::bench::Median(detaileds));
+  if (ratios.size() != static_cast<std::size_t>(kRounds) && failedPlain.failure.empty())
+    failedPlain.failure = "measured nothing";
+  if (!failedPlain.failure.empty() || !failedDetailed.failure.empty()) {
+    velmor::bench::RatioOf("start_1M_with_2M_details_vs_without", failedDetailed, failedPlain,
+                           1.05);
+  } else {
+    velmor::bench::Ratio("start_1M_with_2M_details_vs_without", velmor::bench::Median(ratios),
+                         1.05);
+  }
+  return 0;
+}
