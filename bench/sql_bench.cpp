@@ -14,8 +14,9 @@
 //       while it holds the rows of its first read, as the dataset does.
 // The ratio of the open, the bytes and the sort is the cold first read: the median of five
 // fresh child processes per reader, taken in turn, as the program's start-up meets it. The best of
-// five reads in one process, where later reads reuse memory the allocator kept, follows as the
-// "_warm" ratio. A side that failed or read fewer rows than the table holds gets a "no ratio" line.
+// five reads in one process is printed without a ratio: later reads reuse memory the allocator
+// kept on one side only. A side that failed or read fewer rows than the table holds gets a
+// "no ratio" line.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -477,8 +478,5 @@ int main(int argc, char** argv) {
   RatioOf("locate_late_match_1M", WarmSide("late_velmor", true), WarmSide("late_client", true),
           1.1);
   RatioOf("sort_1M_time", TimeOf(sortVelmor, kRows), TimeOf(sortFloor, kRows), 1.3);
-  RatioOf("open_1M_time_vs_floor_warm", WarmSide("open_velmor"), WarmSide("open_floor"), 1.3);
-  RatioOf("open_1M_time_vs_qt_warm", WarmSide("open_velmor"), WarmSide("open_qt"), 0.8);
-  RatioOf("sort_1M_time_warm", WarmSide("sort_velmor"), WarmSide("sort_floor"), 1.3);
   return 0;
 }

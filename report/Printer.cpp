@@ -194,10 +194,20 @@ int TPreviewDC::HeldPages() const {
   return n;
 }
 
+qint64 TPreviewDC::nBytesKept() const {
+  qint64 bytes = spill_ ? spill_->size() : 0;
+  for (int page : held_) {
+    const std::size_t i = static_cast<std::size_t>(page - 1);
+    if (i < aEmf.size() && aEmf[i] && written_[i].second == 0)
+      bytes += static_cast<qint64>(aEmf[i]->nBytes);
+  }
+  return bytes;
+}
+
 TEnhMetaFile* TPreviewDC::Page(int n) {
   if (n < 1) return nullptr;
   while (n > PagesReady() && Producing())
-    if (!Produce() && inProduce_) break;
+    if (!Produce(n) && inProduce_) break;
   if (n > PagesReady()) return nullptr;
   std::unique_ptr<TEnhMetaFile>& slot = aEmf[static_cast<std::size_t>(n - 1)];
   if (!slot) {
@@ -258,16 +268,16 @@ void TPreviewDC::Trim(int nNear) {
   }
 }
 
-void TPreviewDC::SetProducer(std::function<bool()> bMore, std::function<void()> bStop) {
+void TPreviewDC::SetProducer(std::function<bool(int)> bMore, std::function<void()> bStop) {
   more_ = std::move(bMore);
   stop_ = std::move(bStop);
 }
 
-bool TPreviewDC::Produce() {
+bool TPreviewDC::Produce(int nUpTo) {
   if (!more_ || inProduce_) return false;
   inProduce_ = true;
   const int before = PagesReady();
-  const bool again = more_();
+  const bool again = more_(nUpTo);
   inProduce_ = false;
   if (!again) {
     more_ = nullptr;
@@ -695,12 +705,13 @@ bool TPrinter::Preview(int nShowMode, std::optional<bool> lModal, QWidget* oPare
         return;
       }
       const PreviewLayoutGate& gate = LayoutGate();
-      if (gate && !gate(raw->PagesReady())) {
+      const int most = gate ? gate() : std::numeric_limits<int>::max();
+      if (raw->PagesReady() >= most) {
         pump->setInterval(10);  // held: no need to spin
         return;
       }
       pump->setInterval(0);
-      raw->Produce();
+      raw->Produce(most);
     });
     pump->start();
   }

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -98,15 +99,18 @@ class TPreviewDC {
   void Keep(int n) { kept_ = n; }
   // Closed pages held in memory now.
   int HeldPages() const;
+  // Bytes the closed pages take: those held, and what was written to the file.
+  qint64 nBytesKept() const;
 
   // --- A layout that goes on while the document is previewed --------------------------------
-  // bMore lays out a little more (at least one page when one is to come) and answers
-  // whether more is to come; bStop ends the layout at once, keeping the pages made.
-  void SetProducer(std::function<bool()> bMore, std::function<void()> bStop);
+  // bMore(nUpTo) lays out a little more (at least one page when one is to come, and no
+  // page beyond page nUpTo) and answers whether more is to come; bStop ends the layout at
+  // once, keeping the pages made.
+  void SetProducer(std::function<bool(int nUpTo)> bMore, std::function<void()> bStop);
   bool Producing() const { return static_cast<bool>(more_); }
-  // One step of the layout; false once it is over. Does nothing when called while a step
-  // runs.
-  bool Produce();
+  // One step of the layout, up to page nUpTo at most; false once it is over. Does nothing
+  // when called while a step runs.
+  bool Produce(int nUpTo = std::numeric_limits<int>::max());
   // Lays out the rest.
   void Complete();
   // Ends the layout now (a preview closed before it was over).
@@ -136,7 +140,7 @@ class TPreviewDC {
   std::vector<std::pair<qint64, qint64>> written_;
   std::unique_ptr<QTemporaryFile> spill_;
   bool spillFailed_{false};
-  std::function<bool()> more_;
+  std::function<bool(int)> more_;
   std::function<void()> stop_;
   bool inProduce_{false};
 };
@@ -326,9 +330,10 @@ TPrinter& Printer();
 using PdfFileNameAsker = std::function<std::string(const std::string& cSuggested)>;
 void SetPdfFileNameAsker(PdfFileNameAsker fn);
 
-// Whether the layout of a previewed document may go on now that nPagesReady pages are
-// made; without one it always may. Tests hold a layout at a page with it.
-using PreviewLayoutGate = std::function<bool(int nPagesReady)>;
+// How many pages the layout of a previewed document may have made for now, between the
+// window's events (a page asked for still is laid out); without one, all. Tests hold a
+// layout at a page with it.
+using PreviewLayoutGate = std::function<int()>;
 void SetPreviewLayoutGate(PreviewLayoutGate fn);
 
 // Places the preview control in the preview form over the recorder; the preview window

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <exception>
 #include <iterator>
+#include <limits>
 
 #include "core/AppTitle.h"
 #include "core/Cp1252.h"
@@ -894,9 +895,11 @@ bool TReport::Run() {
   QPointer<QWidget> window;
   if (atOnce && !Finished()) {
     pages->SetProducer(
-        [this, lines, rowHeight, &failure, &window] {
+        [this, lines, rowHeight, &failure, &window](int nUpTo) {
           try {
-            PrintRecords(lines, rowHeight, 0, true);
+            // Page nUpTo is closed once page nUpTo + 1 has started.
+            const int until = nUpTo < std::numeric_limits<int>::max() ? nUpTo + 1 : 0;
+            PrintRecords(lines, rowHeight, until, true);
             if (!Finished()) return true;
           } catch (...) {
             // The error handler has had its say; the run ends as it would have without the
