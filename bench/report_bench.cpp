@@ -155,8 +155,8 @@ Layout MeasureLayout(TPrinter& printer) {
   TReport r;
   r.oTitle = std::make_unique<TRptLine>();
   r.oTitle->Create(&r, std::vector<TRptLine::TextFn>{[](TRptLine*) {
-                     return std::string("Listagem de Contatos ");
-                   }},
+    return std::string("Listagem de Contatos ");
+  }},
                    std::nullopt, "t");
   r.lPreview = true;
   r.SetDataset(&ds);
@@ -279,7 +279,8 @@ struct Setting {
 // Opens the table and runs the listing as the print command does. atPage1 runs once page 1
 // has been painted in the preview, with the control and the seconds since the click (the
 // table was open and its rows held before it).
-void Listing(const Setting& s, Run& run, const std::function<void(TPreviewControl&, double)>& atPage1) {
+void Listing(const Setting& s, Run& run,
+             const std::function<void(TPreviewControl&, double)>& atPage1) {
   TMariaDBDataSource source;
   bench::UseBenchServer(source);
   static_cast<void>(source.SetDatabase(s.database));

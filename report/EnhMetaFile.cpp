@@ -563,12 +563,11 @@ bool TEnhMetaFile::Load(QIODevice& device) {
   // What the records point at must be there: a text within the text, a clip and a font
   // that exist, a picture that was read.
   for (const Record& r : records_) {
-    const bool ok =
-        r.kind == Kind::kText
-            ? (static_cast<std::size_t>(r.nAt) + r.nLength <= text_.size() &&
-               r.nFont < fonts_.size() &&
-               (r.nClip < 0 || static_cast<std::size_t>(r.nClip) < clips_.size()))
-            : (r.kind != Kind::kPicture || r.nAt < pictures_.size());
+    const bool ok = r.kind == Kind::kText
+                        ? (static_cast<std::size_t>(r.nAt) + r.nLength <= text_.size() &&
+                           r.nFont < fonts_.size() &&
+                           (r.nClip < 0 || static_cast<std::size_t>(r.nClip) < clips_.size()))
+                        : (r.kind != Kind::kPicture || r.nAt < pictures_.size());
     if (!ok) return false;
   }
   return true;

@@ -227,8 +227,8 @@ bool TPreviewDC::Spill(int n) {
   if (written_[i].second > 0) return true;  // a closed page does not change
   if (spillFailed_) return false;
   if (!spill_) {
-    spill_ = std::make_unique<QTemporaryFile>(QDir::tempPath() +
-                                              QStringLiteral("/velmor-pages-XXXXXX"));
+    spill_ =
+        std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/velmor-pages-XXXXXX"));
     if (!spill_->open()) {
       // NOTE: without room for the file every page stays in memory, as in a short document.
       spill_.reset();

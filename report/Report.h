@@ -314,7 +314,7 @@ class TReport {
   bool previewModal_{false};
   bool running_{false};
   bool inPostEnd_{false};
-  QPointer<QObject> formGuard_;  // oForm while it exists
+  QPointer<QObject> formGuard_;         // oForm while it exists
   bool layingOut_{false};               // pages are still being made
   std::function<void()> restoreState_;  // puts the dataset back, once
   std::vector<DeviceFont> fonts_;
