@@ -370,7 +370,9 @@ void RawView(const Setting& s, Run& run) {
     RawPage page(s.layout, rows, s.pen, s.sheet);
     page.resize(800, 600);
     page.show();
-    page.repaint();
+    // Painted when the window is on screen, as the preview's page is.
+    while (!page.painted && bench::SecondsSince(t0) < 60)
+      QCoreApplication::processEvents();
     if (!page.painted) return Fail(run, "painted no page");
     run.firstPage = bench::SecondsSince(t0);
   }
@@ -507,10 +509,10 @@ int main(int argc, char** argv) {
     std::printf("%-14s", k.name);
     for (const Run& r : k.runs) {
       std::printf(
-          "  [page 1 %.3f s, layout %.2f s, pdf %.2f s, to pdf %.2f s, %d pages, %.1f MB images, "
-          "peak %.0f MB%s%s]",
-          r.firstPage, r.layout, r.pdf, r.toPdf, r.pages, r.bytes / 1048576, r.peak / 1048576,
-          r.failure[0] != '\0' ? ", " : "", r.failure);
+          "  [page 1 %.3f s, layout %.2f s, pdf %.2f s, to pdf %.2f s, %d pages (%d in the PDF), "
+          "%.1f MB images, peak %.0f MB%s%s]",
+          r.firstPage, r.layout, r.pdf, r.toPdf, r.pages, r.pdfPages, r.bytes / 1048576,
+          r.peak / 1048576, r.failure[0] != '\0' ? ", " : "", r.failure);
     }
     std::printf("\n");
   }

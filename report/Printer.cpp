@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QPageLayout>
 #include <QPageSize>
@@ -12,6 +13,7 @@
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -32,6 +34,9 @@ PdfFileNameAsker& PdfAsker() {
   static PdfFileNameAsker asker;
   return asker;
 }
+
+// Longest wait of a layout behind the preview for the window to be on screen, milliseconds.
+constexpr qint64 kFirstPaintWait = 250;
 
 PreviewLayoutGate& LayoutGate() {
   static PreviewLayoutGate gate;
@@ -699,9 +704,18 @@ bool TPrinter::Preview(int nShowMode, std::optional<bool> lModal, QWidget* oPare
   if (dc->Producing()) {
     auto* pump = new QTimer(form);
     pump->setInterval(0);
-    QObject::connect(pump, &QTimer::timeout, form, [pump, raw = dc.get()] {
+    auto shown = std::make_shared<QElapsedTimer>();
+    shown->start();
+    QObject::connect(pump, &QTimer::timeout, form, [pump, form, shown, raw = dc.get()] {
       if (!raw->Producing()) {
         pump->stop();
+        return;
+      }
+      // Page 1 is painted first: the layout goes on once the window is on screen (or, for
+      // a window that never is, such as a minimized one, soon after all).
+      const QWindow* handle = form->windowHandle();
+      if ((handle == nullptr || !handle->isExposed()) && shown->elapsed() < kFirstPaintWait) {
+        pump->setInterval(1);
         return;
       }
       const PreviewLayoutGate& gate = LayoutGate();

@@ -890,6 +890,12 @@ bool TReport::Run() {
   // button in front of it.
   TPreviewDC* pages = oDevice->oPreviewDC();
   const bool atOnce = lPreview && previewModal_ && pages != nullptr;
+  if (atOnce) {
+    // The preview follows page 1 at once and lets everything through; before that only a
+    // slow page 1 does: painting the progress window first would hold page 1 back.
+    messagesDue_ = false;
+    lastMessages_ = TickCount();
+  }
   PrintRecords(lines, rowHeight, atOnce ? 2 : 0, false);
   std::exception_ptr failure;
   QPointer<QWidget> window;
