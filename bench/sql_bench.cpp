@@ -29,6 +29,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -215,9 +216,41 @@ void BM_LocateVelmor(benchmark::State& state, const char* cExpr, long long nWant
   });
 }
 
+// A Windows-1252 byte as the table's collation (latin1_swedish_ci) compares it in LIKE:
+// letters in either case alike, and the accented letters alike with their plain letter,
+// except those that collation keeps apart (Ä and Æ, Ö and Ø, Å), and Ü and Ý alike with Y.
+unsigned char Folded(unsigned char c) {
+  static const auto table = [] {
+    std::array<unsigned char, 256> t{};
+    for (int i = 0; i < 256; ++i)
+      t[i] = static_cast<unsigned char>(i >= 'A' && i <= 'Z' ? i - 'A' + 'a' : i);
+    const auto same = [&t](const char* cBytes, char cAs) {
+      for (const char* b = cBytes; *b != 0; ++b) {
+        const auto upper = static_cast<unsigned char>(*b);
+        t[upper] = static_cast<unsigned char>(cAs);
+        t[upper + 0x20] = static_cast<unsigned char>(cAs);  // the small letter
+      }
+    };
+    same("\xC0\xC1\xC2\xC3", 'a');
+    same("\xC7", 'c');
+    same("\xC8\xC9\xCA\xCB", 'e');
+    same("\xCC\xCD\xCE\xCF", 'i');
+    same("\xD1", 'n');
+    same("\xD2\xD3\xD4\xD5", 'o');
+    same("\xD9\xDA\xDB", 'u');
+    same("\xDC\xDD", 'y');
+    same("\xC4\xC6", '\xE4');
+    same("\xD6\xD8", '\xF6');
+    same("\xC5", '\xE5');
+    t[0xFF] = 'y';
+    return t;
+  }();
+  return table[c];
+}
+
 // The first row held that a condition of the form NOME LIKE '<text>%' or '%<text>%'
 // matches (1-based, 0 for none), the way a C++ program holding the names would find it:
-// comparing the bytes, letters in either case (the table's collation ignores case).
+// comparing the bytes as the table's collation does.
 long long ScanNames(const FloorRows& held, const char* cExpr) {
   const std::string expr(cExpr);
   const std::size_t open = expr.find('\'') + 1;
@@ -226,14 +259,13 @@ long long ScanNames(const FloorRows& held, const char* cExpr) {
   const bool anywhere = !pattern.empty() && pattern.front() == '%';
   if (anywhere) pattern.erase(0, 1);
   if (!pattern.empty() && pattern.back() == '%') pattern.pop_back();
-  const auto lower = [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  };
   for (char& c : pattern)
-    c = lower(c);
+    c = static_cast<char>(Folded(static_cast<unsigned char>(c)));
   const auto same = [&](std::string_view name, std::size_t at) {
     for (std::size_t i = 0; i < pattern.size(); ++i)
-      if (lower(name[at + i]) != pattern[i]) return false;
+      if (Folded(static_cast<unsigned char>(name[at + i])) !=
+          static_cast<unsigned char>(pattern[i]))
+        return false;
     return true;
   };
   for (std::size_t k = 0; k < held.size(); ++k) {
