@@ -116,9 +116,9 @@ class ContactListingTest : public ::testing::Test {
       shown.cBand = control->oRebarBand->text();
       if (!ArtifactDir().isEmpty()) form.grab().save(ArtifactDir() + "/listing_preview.png");
       shown.nPages = control->PageCount();
-      for (std::size_t i = 0; i < std::min<std::size_t>(nRead, control->oPreviewDC->aEmf.size());
-           ++i)
-        shown.aPages.push_back(ReadPage(control->oPreviewDC->aEmf[i]->Picture()));
+      for (int n = 1; n <= std::min(static_cast<int>(nRead), shown.nPages); ++n)
+        if (const TEnhMetaFile* page = control->oPreviewDC->Page(n))
+          shown.aPages.push_back(ReadPage(page->Picture()));
       control->oBtnExit->trigger();
     });
     ListContacts(&ds);
