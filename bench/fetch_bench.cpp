@@ -12,8 +12,9 @@
 // count, chunk overhead included) while the rows are kept, per row.
 // The ratios are of the cold first read: the median of five fresh child processes per
 // reader, each with a connection of its own as the program's start-up meets it, the readers
-// taken in turn. The best of five reads in one
-// process, where later reads reuse memory the allocator kept, follows as the "_warm" ratio.
+// taken in turn. The best of five reads in one process follows in the table, without a
+// ratio: later reads reuse memory the allocator kept on one side only, so it compares unlike
+// work.
 // A side that failed or read fewer rows than the table holds gets a "no ratio" line.
 
 #include <benchmark/benchmark.h>
@@ -322,7 +323,5 @@ int main(int argc, char** argv) {
   RatioOf("fetch_1M_time_vs_floor", TimeOf(velmorCold, kRows), TimeOf(floorCold, kRows), 1.3);
   RatioOf("fetch_1M_time_vs_qt", TimeOf(velmorCold, kRows), TimeOf(qtCold, kRows), 0.8);
   RatioOf("fetch_1M_bytes_vs_floor", BytesOf(velmorCold, kRows), BytesOf(floorCold, kRows), 1.5);
-  RatioOf("fetch_1M_time_vs_floor_warm", velmorWarm, floorWarm, 1.3);
-  RatioOf("fetch_1M_time_vs_qt_warm", velmorWarm, qtWarm, 0.8);
   return 0;
 }

@@ -4,18 +4,19 @@
 //       library keeping the rows in a reserved vector, the names in one byte arena) and Qt's
 //       QSqlQuery over QMYSQL (forward-only, each row's two QVariants kept);
 //   (b) bytes held per row after the open (growth of the resident set / rows), Qt's too;
-//   (c) a locate of NOME LIKE 'MAR%' that the server evaluates, against the statement the
-//       dataset sends (the keys of the matching rows) run through the client library, its
-//       keys kept in a sorted vector and the rows held scanned for the first key among them
-//       (median of 200);
-//   (d) a locate whose only match is the last row held, a leading-wildcard LIKE the server
-//       must scan the whole table for, against the same work through the client library;
-//   (e) sorting by NOME (a new read), against the floor reading the same ordered statement
-//       while it holds the rows of its first read, as the dataset does.
+//   (c) a locate of NOME LIKE 'MAR%' that the server evaluates (median of 200), against the
+//       faster of two ways to the first row held that matches: one ordered statement with
+//       LIMIT 1 (in the order the rows are held) whose key is then looked for among the keys
+//       held, and a scan of the names held;
+//   (d) a locate whose only match is the last row held, a leading-wildcard LIKE no index
+//       answers, against the same two ways;
+//   (e) sorting by NOME from the column header, against a plain C++ sort of the rows held
+//       by their names.
 // The ratio of the open, the bytes and the sort is the cold first read: the median of five
 // fresh child processes per reader, taken in turn, as the program's start-up meets it. The best of
-// five reads in one process, where later reads reuse memory the allocator kept, follows as the
-// "_warm" ratio. A side that failed or read fewer rows than the table holds gets a "no ratio" line.
+// five reads in one process is printed without a ratio: later reads reuse memory the allocator
+// kept on one side only. A side that failed or read fewer rows than the table holds gets a
+// "no ratio" line.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -28,6 +29,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -62,7 +64,6 @@ constexpr int kRows = 1000000;
 constexpr int kLocates = 200;
 constexpr int kLateLocates = 20;
 constexpr const char* kSelect = "SELECT * FROM contatos";
-constexpr const char* kOrdered = "SELECT * FROM contatos ORDER BY NOME";
 constexpr const char* kLocateExpr = "NOME LIKE 'MAR%'";
 // The name only the table's last row has, and a condition no index can answer.
 constexpr const char* kLateName = "Zuleica Derradeira Xyzzy";
@@ -215,9 +216,79 @@ void BM_LocateVelmor(benchmark::State& state, const char* cExpr, long long nWant
   });
 }
 
-// The client library doing what the dataset's Locate does: the statement that answers the
-// keys of the matching rows, the keys kept in a plain vector (sorted), and a scan of the
-// integer keys of the rows held for the first one among them. The rows held are read once,
+// A Windows-1252 byte as the table's collation (latin1_swedish_ci) compares it in LIKE:
+// letters in either case alike, and the accented letters alike with their plain letter,
+// except those that collation keeps apart (Ä and Æ, Ö and Ø, Å), and Ü and Ý alike with Y.
+unsigned char Folded(unsigned char c) {
+  static const auto table = [] {
+    std::array<unsigned char, 256> t{};
+    for (int i = 0; i < 256; ++i)
+      t[i] = static_cast<unsigned char>(i >= 'A' && i <= 'Z' ? i - 'A' + 'a' : i);
+    const auto same = [&t](const char* cBytes, char cAs) {
+      for (const char* b = cBytes; *b != 0; ++b) {
+        const auto upper = static_cast<unsigned char>(*b);
+        t[upper] = static_cast<unsigned char>(cAs);
+        t[upper + 0x20] = static_cast<unsigned char>(cAs);  // the small letter
+      }
+    };
+    same("\xC0\xC1\xC2\xC3", 'a');
+    same("\xC7", 'c');
+    same("\xC8\xC9\xCA\xCB", 'e');
+    same("\xCC\xCD\xCE\xCF", 'i');
+    same("\xD1", 'n');
+    same("\xD2\xD3\xD4\xD5", 'o');
+    same("\xD9\xDA\xDB", 'u');
+    same("\xDC\xDD", 'y');
+    same("\xC4\xC6", '\xE4');
+    same("\xD6\xD8", '\xF6');
+    same("\xC5", '\xE5');
+    t[0xFF] = 'y';
+    return t;
+  }();
+  return table[c];
+}
+
+// The first row held that a condition of the form NOME LIKE '<text>%' or '%<text>%'
+// matches (1-based, 0 for none), the way a C++ program holding the names would find it:
+// comparing the bytes as the table's collation does.
+long long ScanNames(const FloorRows& held, const char* cExpr) {
+  const std::string expr(cExpr);
+  const std::size_t open = expr.find('\'') + 1;
+  const std::size_t close = expr.rfind('\'');
+  std::string pattern = expr.substr(open, close - open);
+  const bool anywhere = !pattern.empty() && pattern.front() == '%';
+  if (anywhere) pattern.erase(0, 1);
+  if (!pattern.empty() && pattern.back() == '%') pattern.pop_back();
+  for (char& c : pattern)
+    c = static_cast<char>(Folded(static_cast<unsigned char>(c)));
+  const auto same = [&](std::string_view name, std::size_t at) {
+    for (std::size_t i = 0; i < pattern.size(); ++i)
+      if (Folded(static_cast<unsigned char>(name[at + i])) !=
+          static_cast<unsigned char>(pattern[i]))
+        return false;
+    return true;
+  };
+  for (std::size_t k = 0; k < held.size(); ++k) {
+    const std::string_view name = held.Name(k);
+    if (name.size() < pattern.size()) continue;
+    const std::size_t last = anywhere ? name.size() - pattern.size() : 0;
+    for (std::size_t at = 0; at <= last; ++at)
+      if (same(name, at)) return static_cast<long long>(k) + 1;
+  }
+  return 0;
+}
+
+// The order of the rows held as an ORDER BY: the key's when they came in key order, else
+// the name's (with the key after it, as the server sends equal names).
+std::string HeldOrder(const FloorRows& held) {
+  for (std::size_t k = 1; k < held.size(); ++k)
+    if (held.rows[k].codigo < held.rows[k - 1].codigo) return " ORDER BY NOME, CODIGO";
+  return " ORDER BY CODIGO";
+}
+
+// The floor of a locate: the faster of (1) the first matching key in the order the rows
+// are held, one row asked for with LIMIT 1, then that key among the keys held, and (2) a
+// scan of the names held. Both must land on the same row. The rows held are read once,
 // before the first iteration, as the dataset's are.
 void BM_LocateClient(benchmark::State& state, const char* cExpr, long long nWanted,
                      const char* cName) {
@@ -227,47 +298,42 @@ void BM_LocateClient(benchmark::State& state, const char* cExpr, long long nWant
     return;
   }
   const FloorRows held = FloorRead(m, kSelect, kRows);
-  const std::string sql = KeysStatement(cExpr);
+  const std::string sql = KeysStatement(cExpr) + HeldOrder(held) + " LIMIT 1";
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    std::vector<std::int32_t> keys;
     std::string failure;
+    auto t0 = std::chrono::steady_clock::now();
+    std::int32_t key = 0;
+    bool found = false;
     if (mysql_real_query(m, sql.data(), sql.size()) != 0) failure = mysql_error(m);
     MYSQL_RES* res = failure.empty() ? mysql_use_result(m) : nullptr;
     if (res != nullptr) {
       while (MYSQL_ROW row = mysql_fetch_row(res)) {
         const unsigned long* len = mysql_fetch_lengths(res);
-        std::int32_t key = 0;
-        if (row[0] != nullptr) {
-          std::from_chars(row[0], row[0] + len[0], key);
-          keys.push_back(key);
-        }
+        if (row[0] != nullptr)
+          found = std::from_chars(row[0], row[0] + len[0], key).ec == std::errc{};
       }
       mysql_free_result(res);
     }
-    std::sort(keys.begin(), keys.end());
     long long hit = 0;
-    for (std::size_t k = 0; k < held.size() && hit == 0; ++k) {
-      if (std::binary_search(keys.begin(), keys.end(), held.rows[k].codigo)) {
-        hit = static_cast<long long>(k) + 1;
-      }
-    }
-    const double seconds = SecondsSince(t0);
+    for (std::size_t k = 0; found && k < held.size() && hit == 0; ++k)
+      if (held.rows[k].codigo == key) hit = static_cast<long long>(k) + 1;
+    const double limited = SecondsSince(t0);
+    t0 = std::chrono::steady_clock::now();
+    const long long scanned = ScanNames(held, cExpr);
+    const double scan = SecondsSince(t0);
     if (failure.empty() && hit == 0) failure = "nothing found";
+    if (failure.empty() && scanned != hit) {
+      failure = "the scan found row " + std::to_string(scanned) + ", the query row " +
+                std::to_string(hit);
+    }
     if (failure.empty() && nWanted > 0 && hit != nWanted) {
       failure = "found row " + std::to_string(hit) + ", not " + std::to_string(nWanted);
     }
-    Keep(state, cName, seconds, static_cast<long long>(held.size()), failure);
+    gSamples[std::string(cName) + "_limit"].push_back(limited);
+    gSamples[std::string(cName) + "_scan"].push_back(scan);
+    Keep(state, cName, std::min(limited, scan), static_cast<long long>(held.size()), failure);
   }
   mysql_close(m);
-}
-
-void BM_SortVelmor(benchmark::State& state) {
-  // Every Sort is a new read, even of the order it already has.
-  TimeOnOpenTable(state, "sort_velmor", [](velmor::TSqlTable& table, std::string& failure) {
-    if (!table.Sort("NOME")) failure = "sort failed";
-    return table.RecCount();
-  });
 }
 
 BENCHMARK_CAPTURE(BM_FloorRead, open, kSelect, "open_floor")
@@ -307,18 +373,6 @@ BENCHMARK_CAPTURE(BM_LocateVelmor, late, kLateExpr, kRows, "late_velmor")
     ->Name("locate_late_match_1M/velmor")
     ->UseManualTime()
     ->Iterations(kLateLocates)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FloorRead, sort, kOrdered, "sort_floor")
-    ->Name("sort_1M/floor")
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SortVelmor)
-    ->Name("sort_1M/velmor")
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(5)
     ->Unit(benchmark::kMillisecond);
 
 // --- The cold first reads, each in a child process of its own -----------------------------------
@@ -378,15 +432,24 @@ void ColdOpenQt(ChildReport& r) {
   NoteBytes(r, before);
 }
 
-// The first sort after the start-up's open: the floor holds the rows of its first read
-// while it reads them again in order, as the dataset does.
+// The first sort after the start-up's open, done by a C++ program on the rows it holds: a
+// plain sort by the names' bytes (the key after the name), the rows moved into that order.
 void ColdSortFloor(ChildReport& r) {
   MYSQL* m = ConnectFloor(gDatabase);
   if (m == nullptr) return velmor::bench::Fail(r, "no connection");
   auto* held = new FloorRows(FloorRead(m, kSelect, kRows));
+  mysql_close(m);
   const auto t0 = std::chrono::steady_clock::now();
-  FloorRows ordered = FloorRead(m, kOrdered, kRows);
-  *held = std::move(ordered);
+  std::sort(held->rows.begin(), held->rows.end(),
+            [held](const FloorRows::Row& a, const FloorRows::Row& b) {
+              const auto name = [held](const FloorRows::Row& row) {
+                return row.length < 0 ? std::string_view()
+                                      : std::string_view(held->names.data() + row.offset,
+                                                         static_cast<std::size_t>(row.length));
+              };
+              const int order = name(a).compare(name(b));
+              return order != 0 ? order < 0 : a.codigo < b.codigo;
+            });
   r.seconds = SecondsSince(t0);
   r.rows = static_cast<long long>(held->size());
 }
@@ -462,10 +525,16 @@ int main(int argc, char** argv) {
   std::printf("\nbest of the reads in one process:\n%-16s %10s\n", "measurement", "seconds");
   for (const auto& [name, seconds] : gBest)
     std::printf("%-16s %10.3f\n", name.c_str(), seconds);
-  std::printf("locate medians: velmor %.4f s, client library %.4f s\n",
-              Median(gSamples["locate_velmor"]), Median(gSamples["locate_client"]));
-  std::printf("late locate medians: velmor %.4f s, client library %.4f s\n",
-              Median(gSamples["late_velmor"]), Median(gSamples["late_client"]));
+  std::printf(
+      "locate medians: velmor %.4f s, floor %.4f s (ordered LIMIT 1 %.4f s, scan of the names "
+      "held %.4f s)\n",
+      Median(gSamples["locate_velmor"]), Median(gSamples["locate_client"]),
+      Median(gSamples["locate_client_limit"]), Median(gSamples["locate_client_scan"]));
+  std::printf(
+      "late locate medians: velmor %.4f s, floor %.4f s (ordered LIMIT 1 %.4f s, scan of the "
+      "names held %.4f s)\n",
+      Median(gSamples["late_velmor"]), Median(gSamples["late_client"]),
+      Median(gSamples["late_client_limit"]), Median(gSamples["late_client_scan"]));
 
   using velmor::bench::BytesOf;
   using velmor::bench::TimeOf;
@@ -477,8 +546,5 @@ int main(int argc, char** argv) {
   RatioOf("locate_late_match_1M", WarmSide("late_velmor", true), WarmSide("late_client", true),
           1.1);
   RatioOf("sort_1M_time", TimeOf(sortVelmor, kRows), TimeOf(sortFloor, kRows), 1.3);
-  RatioOf("open_1M_time_vs_floor_warm", WarmSide("open_velmor"), WarmSide("open_floor"), 1.3);
-  RatioOf("open_1M_time_vs_qt_warm", WarmSide("open_velmor"), WarmSide("open_qt"), 0.8);
-  RatioOf("sort_1M_time_warm", WarmSide("sort_velmor"), WarmSide("sort_floor"), 1.3);
   return 0;
 }

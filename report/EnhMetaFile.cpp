@@ -1,5 +1,7 @@
 #include "report/EnhMetaFile.h"
 
+#include <QDataStream>
+#include <QIODevice>
 #include <QImage>
 #include <QPaintDevice>
 #include <QPaintEngine>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <type_traits>
 
 #include "core/AppTitle.h"
 #include "core/Cp1252.h"
@@ -452,6 +455,122 @@ void TEnhMetaFile::Play(QPainter& oPainter, const QRectF& rect) const {
     }
   }
   oPainter.restore();
+}
+
+// --- Kept outside memory -------------------------------------------------------------------------
+
+namespace {
+
+constexpr quint32 kImageTag = 0x56454d46;  // what Load expects first
+constexpr quint32 kImageVersion = 1;
+
+template <typename T>
+void WriteArray(QDataStream& out, const std::vector<T>& items) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  out << static_cast<quint64>(items.size());
+  if (!items.empty())
+    out.writeRawData(reinterpret_cast<const char*>(items.data()),
+                     static_cast<int>(items.size() * sizeof(T)));
+}
+
+template <typename T>
+bool ReadArray(QDataStream& in, std::vector<T>& items, quint64 nLimit) {
+  quint64 n = 0;
+  in >> n;
+  if (in.status() != QDataStream::Ok || n > nLimit) return false;
+  items.resize(static_cast<std::size_t>(n));
+  if (n == 0) return true;
+  const auto bytes = static_cast<int>(n * sizeof(T));
+  return in.readRawData(reinterpret_cast<char*>(items.data()), bytes) == bytes;
+}
+
+// No page holds more than this many records or bytes of text: a larger count is not a page.
+constexpr quint64 kMostItems = 1u << 26;
+
+}  // namespace
+
+bool TEnhMetaFile::Save(QIODevice& device) const {
+  if (painter_) return false;
+  static_assert(std::is_trivially_copyable_v<Record>);
+  QDataStream out(&device);
+  out.setVersion(QDataStream::Qt_6_4);
+  out << kImageTag << kImageVersion;
+  out << static_cast<qint64>(nMmsWidth) << static_cast<qint64>(nMmsHeight)
+      << static_cast<qint32>(aDevicePixRes[0]) << static_cast<qint32>(aDevicePixRes[1])
+      << aDeviceMmsRes[0] << aDeviceMmsRes[1] << static_cast<quint64>(nBytes)
+      << static_cast<qint64>(nRecords) << static_cast<qint32>(nGdiWidth)
+      << static_cast<qint32>(nGdiHeight) << bounds_;
+  out << QByteArray(cDescription.data(), static_cast<qsizetype>(cDescription.size()));
+  WriteArray(out, records_);
+  out << QByteArray(text_.data(), static_cast<qsizetype>(text_.size()));
+  WriteArray(out, clips_);
+  out << static_cast<quint32>(fonts_.size());
+  for (const QFont& font : fonts_)
+    out << font;
+  out << static_cast<quint32>(pictures_.size());
+  for (const auto& picture : pictures_)
+    out << QByteArray(picture->data(), static_cast<qsizetype>(picture->size()));
+  return out.status() == QDataStream::Ok;
+}
+
+bool TEnhMetaFile::Load(QIODevice& device) {
+  if (painter_) painter_->end();
+  painter_.reset();
+  CutPainterRecording();
+  whole_.reset();
+  QDataStream in(&device);
+  in.setVersion(QDataStream::Qt_6_4);
+  quint32 tag = 0, version = 0;
+  in >> tag >> version;
+  if (tag != kImageTag || version != kImageVersion) return false;
+  qint64 mmsW = 0, mmsH = 0, records = 0;
+  qint32 pixW = 0, pixH = 0, gdiW = 0, gdiH = 0;
+  quint64 bytes = 0;
+  in >> mmsW >> mmsH >> pixW >> pixH >> aDeviceMmsRes[0] >> aDeviceMmsRes[1] >> bytes >> records >>
+      gdiW >> gdiH >> bounds_;
+  nMmsWidth = mmsW;
+  nMmsHeight = mmsH;
+  aDevicePixRes = {pixW, pixH};
+  nBytes = static_cast<std::size_t>(bytes);
+  nRecords = records;
+  nGdiWidth = gdiW;
+  nGdiHeight = gdiH;
+  QByteArray text;
+  in >> text;
+  cDescription.assign(text.constData(), static_cast<std::size_t>(text.size()));
+  if (!ReadArray(in, records_, kMostItems)) return false;
+  in >> text;
+  text_.assign(text.constData(), static_cast<std::size_t>(text.size()));
+  if (!ReadArray(in, clips_, kMostItems)) return false;
+  quint32 nFonts = 0;
+  in >> nFonts;
+  if (in.status() != QDataStream::Ok || nFonts > 0x10000) return false;
+  fonts_.assign(nFonts, QFont());
+  for (QFont& font : fonts_)
+    in >> font;
+  quint32 nPictures = 0;
+  in >> nPictures;
+  if (in.status() != QDataStream::Ok || nPictures > kMostItems) return false;
+  pictures_.clear();
+  for (quint32 i = 0; i < nPictures; ++i) {
+    QByteArray data;
+    in >> data;
+    auto picture = std::make_unique<QPicture>();
+    picture->setData(data.constData(), static_cast<uint>(data.size()));
+    pictures_.push_back(std::move(picture));
+  }
+  if (in.status() != QDataStream::Ok) return false;
+  // What the records point at must be there: a text within the text, a clip and a font
+  // that exist, a picture that was read.
+  for (const Record& r : records_) {
+    const bool ok = r.kind == Kind::kText
+                        ? (static_cast<std::size_t>(r.nAt) + r.nLength <= text_.size() &&
+                           r.nFont < fonts_.size() &&
+                           (r.nClip < 0 || static_cast<std::size_t>(r.nClip) < clips_.size()))
+                        : (r.kind != Kind::kPicture || r.nAt < pictures_.size());
+    if (!ok) return false;
+  }
+  return true;
 }
 
 const QPicture& TEnhMetaFile::Picture() const {

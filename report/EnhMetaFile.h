@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+class QIODevice;
 class QPainter;
 
 namespace velmor {
@@ -84,6 +85,12 @@ class TEnhMetaFile {
   QPainter* hNewDC() const { return painter_.get(); }
   // The frame in device pixels (exact, not rounded).
   QSizeF FramePixels() const;
+
+  // A closed image written to out, and read back from in (the image then is what was
+  // written, closed); false when the device failed or what it holds is not such an image.
+  // A long document keeps most of its pages this way outside memory.
+  bool Save(QIODevice& out) const;
+  bool Load(QIODevice& in);
 
   // Frame size in reference-device pixels: R(nMmsWidth × px / (mm × 100) + 1).
   int nWidth() const;

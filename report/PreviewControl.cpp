@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QToolBar>
@@ -17,6 +18,7 @@
 #include "core/Cp1252.h"
 #include "core/Messages.h"
 #include "core/Platform.h"
+#include "platform/Application.h"
 #include "platform/DesktopServices.h"
 #include "report/PreviewArt.h"
 #include "report/PreviewPage.h"
@@ -63,7 +65,7 @@ TPreviewControl::TPreviewControl(TPreviewDC* oPreviewDC_, QWidget* parent)
   oPreviewPage->OnFirstPage = [this](TPreviewPage*) { SetPage(1); };
   oPreviewPage->OnPrevPage = [this](TPreviewPage*) { SetPage(nPage() - 1); };
   oPreviewPage->OnNextPage = [this](TPreviewPage*) { SetPage(nPage() + 1); };
-  oPreviewPage->OnLastPage = [this](TPreviewPage*) { SetPage(PageCount()); };
+  oPreviewPage->OnLastPage = [this](TPreviewPage*) { SetLastPage(); };
   oPreviewPage->OnZoomIn = [this](TPreviewPage*) { return ZoomIn(); };
   oPreviewPage->OnZoomOut = [this](TPreviewPage*) { return ZoomOut(); };
   ShowPage();
@@ -73,6 +75,17 @@ TPreviewControl::TPreviewControl(TPreviewDC* oPreviewDC_, QWidget* parent)
   const int index = oCombo->findText(QString::number(oPreviewPage->nZoomFactor()));
   oCombo->setCurrentIndex(index >= 0 ? index : 3);
   UpdateBar();
+  // Pages still being laid out: the bar follows them, and a page asked for ahead of them
+  // shows once it is made.
+  if (oPreviewDC != nullptr) {
+    oPreviewDC->bPagesChanged = [control = QPointer<TPreviewControl>(this)] {
+      if (control) control->PagesChanged();
+    };
+  }
+}
+
+TPreviewControl::~TPreviewControl() {
+  Wait(0, false);
 }
 
 void TPreviewControl::BuildToolArea(TPrinter& printer) {
@@ -105,7 +118,7 @@ void TPreviewControl::BuildToolArea(TPrinter& printer) {
   oBtnNext = AddButton(oToolBar, "next", 32860);
   connect(oBtnNext, &QAction::triggered, this, [this] { SetPage(nPage() + 1); });
   oBtnLast = AddButton(oToolBar, "last", 32859);
-  connect(oBtnLast, &QAction::triggered, this, [this] { SetPage(PageCount()); });
+  connect(oBtnLast, &QAction::triggered, this, [this] { SetLastPage(); });
   if (printer.nPDFPrinter > 0) {
     oToolBar->addSeparator();
     oBtnPdf = AddButton(oToolBar, "pdf", 32914);
@@ -147,18 +160,62 @@ void TPreviewControl::BuildToolArea(TPrinter& printer) {
 }
 
 int TPreviewControl::PageCount() const {
-  return oPreviewDC != nullptr ? static_cast<int>(oPreviewDC->aEmf.size()) : 0;
+  return oPreviewDC != nullptr ? oPreviewDC->PagesReady() : 0;
+}
+
+bool TPreviewControl::lLayingOut() const {
+  return oPreviewDC != nullptr && oPreviewDC->Producing();
 }
 
 void TPreviewControl::ShowPage() {
-  if (page_ >= 1 && page_ <= PageCount()) oPreviewPage->SetEmf(oPreviewDC->aEmf[page_ - 1].get());
+  if (page_ < 1 || page_ > PageCount()) return;
+  oPreviewDC->Keep(page_);
+  if (const TEnhMetaFile* page = oPreviewDC->Page(page_)) oPreviewPage->SetEmf(page);
 }
 
 void TPreviewControl::SetPage(int n) {
+  if (n > PageCount() && lLayingOut()) {
+    // Ahead of the layout: this page shows when it is made, and only it is waited for.
+    Wait(n, false);
+    return;
+  }
   if (n < 1 || n > PageCount()) return;
+  Wait(0, false);
   page_ = n;
   UpdateBar();
   ShowPage();
+}
+
+void TPreviewControl::SetLastPage() {
+  if (lLayingOut()) {
+    Wait(0, true);
+    return;
+  }
+  SetPage(PageCount());
+}
+
+void TPreviewControl::Wait(int nPage, bool lLast) {
+  const bool waiting = nPage > 0 || lLast;
+  if (waiting && !waiting_) {
+    busyBefore_ = Application().lBusy();
+    Application().SetBusy(true);
+  } else if (!waiting && waiting_) {
+    Application().SetBusy(busyBefore_);
+  }
+  waiting_ = waiting;
+  wanted_ = nPage;
+  wantLast_ = lLast;
+}
+
+void TPreviewControl::PagesChanged() {
+  if (wantLast_ && !lLayingOut()) {
+    SetPage(PageCount());
+  } else if (wanted_ > 0 && wanted_ <= PageCount()) {
+    SetPage(wanted_);
+  } else if (!lLayingOut()) {
+    Wait(0, false);  // the layout ended (stopped) before that page
+  }
+  UpdateBar();
 }
 
 void TPreviewControl::UpdateBar() {
@@ -169,8 +226,9 @@ void TPreviewControl::UpdateBar() {
   oPreviewPage->setAccessibleName(oRebarBand->text());
   oBtnFirst->setEnabled(page_ > 1);
   oBtnPrev->setEnabled(page_ > 1);
-  oBtnNext->setEnabled(page_ < PageCount());
-  oBtnLast->setEnabled(page_ < PageCount());
+  // While pages are still being laid out there is always a next one to ask for.
+  oBtnNext->setEnabled(page_ < PageCount() || lLayingOut());
+  oBtnLast->setEnabled(page_ < PageCount() || lLayingOut());
 }
 
 int TPreviewControl::nZoomIndex() const {
@@ -249,6 +307,11 @@ void TPreviewControl::GenPDF() {
 void TPreviewControl::Print(std::optional<int> nMode) {
   if (oPreviewDC == nullptr) return;
   TPrinter& printer = oPreviewDC->oPrinter != nullptr ? *oPreviewDC->oPrinter : Printer();
+  if (lLayingOut()) {
+    // A print takes the whole document: the rest of it is laid out first.
+    BusyScope busy;
+    oPreviewDC->Complete();
+  }
   const int count = PageCount();
   int nFrom = 1;
   int nTo = count;

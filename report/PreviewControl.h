@@ -32,13 +32,20 @@ class TPreviewControl : public QWidget {
   // Builds the tool area and the page view over oPreviewDC's pages (not owned: the
   // preview window's closing destroys them after this control). Opens on page 1 at 100 %.
   explicit TPreviewControl(TPreviewDC* oPreviewDC, QWidget* parent = nullptr);
+  ~TPreviewControl() override;
 
   TPreviewDC* oPreviewDC{nullptr};
 
-  // The current page, 1-based. Requests outside 1 .. PageCount() are ignored.
+  // The current page, 1-based. Requests outside 1 .. PageCount() are ignored, except that
+  // while the document is still laid out a page beyond it is shown once it is made.
   int nPage() const { return page_; }
   void SetPage(int n);
+  // The last page; while the document is still laid out, once the layout is over.
+  void SetLastPage();
+  // The pages made so far.
   int PageCount() const;
+  // The document is still being laid out: PageCount grows.
+  bool lLayingOut() const;
 
   // The selected entry of the zoom list, 1-based; assigning selects it and applies it.
   int nZoomIndex() const;
@@ -87,8 +94,16 @@ class TPreviewControl : public QWidget {
  private:
   void BuildToolArea(TPrinter& printer);
   void ShowPage();
+  // A page asked for ahead of the layout (nPage, or the last when lLast); 0 and false ask
+  // for none. The wait cursor shows while one is asked for.
+  void Wait(int nPage, bool lLast);
+  void PagesChanged();
 
   int page_{1};
+  int wanted_{0};
+  bool wantLast_{false};
+  bool waiting_{false};
+  bool busyBefore_{false};
 };
 
 // Makes every preview window of the printer object show a TPreviewControl (the program's

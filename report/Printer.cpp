@@ -2,16 +2,22 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTemporaryFile>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 
 #include "core/AppTitle.h"
 #include "core/Cp1252.h"
@@ -27,6 +33,14 @@ namespace {
 PdfFileNameAsker& PdfAsker() {
   static PdfFileNameAsker asker;
   return asker;
+}
+
+// Longest wait of a layout behind the preview for the window to be on screen, milliseconds.
+constexpr qint64 kFirstPaintWait = 250;
+
+PreviewLayoutGate& LayoutGate() {
+  static PreviewLayoutGate gate;
+  return gate;
 }
 
 PreviewControlMaker& ControlMaker() {
@@ -85,6 +99,10 @@ void SetPdfFileNameAsker(PdfFileNameAsker fn) {
   PdfAsker() = std::move(fn);
 }
 
+void SetPreviewLayoutGate(PreviewLayoutGate fn) {
+  LayoutGate() = std::move(fn);
+}
+
 void SetPreviewControlMaker(PreviewControlMaker fn) {
   ControlMaker() = std::move(fn);
 }
@@ -103,6 +121,8 @@ TPreviewDC::TPreviewDC(TPrinter* oPrn, int nIndex) : oPrinter(oPrn), nPrinterInd
 
 TPreviewDC::~TPreviewDC() {
   Destroy();
+  // A document still open on this recorder has nothing to draw on any more.
+  if (oPrinter != nullptr && oPrinter->docDC_ == this) oPrinter->docDC_ = nullptr;
 }
 
 std::unique_ptr<TEnhMetaFile> TPreviewDC::MakePage(int n) {
@@ -122,6 +142,7 @@ bool TPreviewDC::StartPage() {
   auto emf = MakePage(PageCount() + 1);
   if (!emf) return false;
   aEmf.push_back(std::move(emf));
+  written_.emplace_back(0, 0);
   onPage_ = true;
   return true;
 }
@@ -130,6 +151,8 @@ bool TPreviewDC::EndPage() {
   if (!onPage_) return false;
   onPage_ = false;
   aEmf.back()->Close();
+  held_.push_back(PageCount());
+  Trim(PageCount());
   return true;
 }
 
@@ -138,17 +161,27 @@ void TPreviewDC::Reset() {
   if (!onPage_ || aEmf.empty()) return;
   const int n = PageCount();
   aEmf.pop_back();
+  written_.pop_back();
   auto emf = MakePage(n);
   if (emf) {
     aEmf.push_back(std::move(emf));
+    written_.emplace_back(0, 0);
   } else {
     onPage_ = false;
   }
 }
 
 void TPreviewDC::Destroy() {
+  StopProducing();
+  // The view that listened goes with its window.
+  bPagesChanged = nullptr;
+  bWindowShown = nullptr;
   if (onPage_) EndPage();
   aEmf.clear();
+  held_.clear();
+  written_.clear();
+  spill_.reset();
+  kept_ = 0;
 }
 
 QPainter* TPreviewDC::hDC() const {
@@ -157,6 +190,126 @@ QPainter* TPreviewDC::hDC() const {
 
 TEnhMetaFile* TPreviewDC::OpenPage() const {
   return onPage_ && !aEmf.empty() ? aEmf.back().get() : nullptr;
+}
+
+int TPreviewDC::HeldPages() const {
+  int n = 0;
+  for (int page : held_)
+    if (page >= 1 && page <= PageCount() && aEmf[static_cast<std::size_t>(page - 1)]) ++n;
+  return n;
+}
+
+qint64 TPreviewDC::nBytesKept() const {
+  qint64 bytes = spill_ ? spill_->size() : 0;
+  for (int page : held_) {
+    const std::size_t i = static_cast<std::size_t>(page - 1);
+    if (i < aEmf.size() && aEmf[i] && written_[i].second == 0)
+      bytes += static_cast<qint64>(aEmf[i]->nBytes);
+  }
+  return bytes;
+}
+
+TEnhMetaFile* TPreviewDC::Page(int n) {
+  if (n < 1) return nullptr;
+  while (n > PagesReady() && Producing())
+    if (!Produce(n) && inProduce_) break;
+  if (n > PagesReady()) return nullptr;
+  std::unique_ptr<TEnhMetaFile>& slot = aEmf[static_cast<std::size_t>(n - 1)];
+  if (!slot) {
+    const auto [at, size] = written_[static_cast<std::size_t>(n - 1)];
+    if (!spill_ || size <= 0 || !spill_->seek(at)) return nullptr;
+    auto emf = std::make_unique<TEnhMetaFile>();
+    if (!emf->Load(*spill_)) return nullptr;
+    slot = std::move(emf);
+    held_.push_back(n);
+  }
+  Trim(n);
+  return slot.get();
+}
+
+bool TPreviewDC::Spill(int n) {
+  const std::size_t i = static_cast<std::size_t>(n - 1);
+  if (written_[i].second > 0) return true;  // a closed page does not change
+  if (spillFailed_) return false;
+  if (!spill_) {
+    spill_ =
+        std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/velmor-pages-XXXXXX"));
+    if (!spill_->open()) {
+      // NOTE: without room for the file every page stays in memory, as in a short document.
+      spill_.reset();
+      spillFailed_ = true;
+      return false;
+    }
+  }
+  const qint64 at = spill_->size();
+  if (!spill_->seek(at) || !aEmf[i]->Save(*spill_) || !spill_->flush()) {
+    spillFailed_ = true;
+    return false;
+  }
+  written_[i] = {at, spill_->size() - at};
+  return written_[i].second > 0;
+}
+
+void TPreviewDC::Trim(int nNear) {
+  while (static_cast<int>(held_.size()) > kHeldPages) {
+    // The page furthest from the one asked for goes first; the page asked for and the
+    // page a view shows stay.
+    std::size_t worst = held_.size();
+    int distance = -1;
+    for (std::size_t i = 0; i < held_.size(); ++i) {
+      const int page = held_[i];
+      if (page == nNear || page == kept_) continue;
+      const int d = std::abs(page - nNear);
+      if (d > distance) {
+        distance = d;
+        worst = i;
+      }
+    }
+    if (worst == held_.size()) return;
+    const int page = held_[worst];
+    if (!Spill(page)) return;
+    aEmf[static_cast<std::size_t>(page - 1)].reset();
+    held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(worst));
+  }
+}
+
+void TPreviewDC::SetProducer(std::function<bool(int)> bMore, std::function<void()> bStop) {
+  more_ = std::move(bMore);
+  stop_ = std::move(bStop);
+}
+
+bool TPreviewDC::Produce(int nUpTo) {
+  if (!more_ || inProduce_) return false;
+  inProduce_ = true;
+  const int before = PagesReady();
+  const bool again = more_(nUpTo);
+  inProduce_ = false;
+  if (!again) {
+    more_ = nullptr;
+    stop_ = nullptr;
+    bWindowShown = nullptr;
+  }
+  if (!again || PagesReady() != before) Told();
+  return again;
+}
+
+void TPreviewDC::Complete() {
+  while (Producing() && Produce()) {
+  }
+}
+
+void TPreviewDC::StopProducing() {
+  if (!more_ && !stop_) return;
+  more_ = nullptr;
+  bWindowShown = nullptr;
+  std::function<void()> stop = std::move(stop_);
+  stop_ = nullptr;
+  if (stop) stop();
+  Told();
+}
+
+void TPreviewDC::Told() {
+  if (bPagesChanged) bPagesChanged();
 }
 
 // --- TPrinter ------------------------------------------------------------------------------------
@@ -373,6 +526,7 @@ bool TPrinter::OpenDoc(const std::string& cTitle, QWidget* oOwner, bool lToPrevi
   docPreview_ = lToPreview;
   if (lToPreview) {
     previewDC_ = std::make_unique<TPreviewDC>(this, printerIndex_);
+    docDC_ = previewDC_.get();
     docOpen_ = true;
     return true;
   }
@@ -404,7 +558,8 @@ bool TPrinter::EndDoc() {
   if (onPage_) EndPage();
   bool ok = true;
   if (docPreview_) {
-    ok = previewDC_ && previewDC_->PageCount() > 0;
+    ok = docDC_ != nullptr && docDC_->PageCount() > 0;
+    docDC_ = nullptr;
   } else {
     if (jobPainter_ && jobPainter_->isActive()) ok = jobPainter_->end();
     jobPainter_.reset();
@@ -421,7 +576,7 @@ bool TPrinter::StartPage() {
   ++nPageNumber;
   bool ok = false;
   if (docPreview_) {
-    ok = previewDC_ && previewDC_->StartPage();
+    ok = docDC_ != nullptr && docDC_->StartPage();
   } else if (jobPrinter_ && jobPainter_) {
     // The settings of the current printer decide the sheet of every page.
     ConfigureQPrinter(*jobPrinter_, printerIndex_, jobPainter_->isActive());
@@ -441,7 +596,7 @@ bool TPrinter::StartPage() {
 
 bool TPrinter::EndPage() {
   if (!onPage_) return false;
-  if (docPreview_ && previewDC_) previewDC_->EndPage();
+  if (docPreview_ && docDC_ != nullptr) docDC_->EndPage();
   onPage_ = false;
   return true;
 }
@@ -450,8 +605,8 @@ void TPrinter::Reset() {
   if (!docOpen_) return;
   if (docPreview_) {
     // The recorder rebuilds the open page with the new sheet.
-    if (previewDC_) previewDC_->Reset();
-    onPage_ = onPage_ && previewDC_ && previewDC_->hDC() != nullptr;
+    if (docDC_ != nullptr) docDC_->Reset();
+    onPage_ = onPage_ && docDC_ != nullptr && docDC_->hDC() != nullptr;
     ++canvasSerial_;
     return;
   }
@@ -460,13 +615,13 @@ void TPrinter::Reset() {
 }
 
 TEnhMetaFile* TPrinter::oPageImage() const {
-  if (!onPage_ || !docPreview_ || !previewDC_) return nullptr;
-  return previewDC_->OpenPage();
+  if (!onPage_ || !docPreview_ || docDC_ == nullptr) return nullptr;
+  return docDC_->OpenPage();
 }
 
 QPainter* TPrinter::oCanvas() const {
   if (!onPage_) return nullptr;
-  if (docPreview_) return previewDC_ ? previewDC_->hDC() : nullptr;
+  if (docPreview_) return docDC_ != nullptr ? docDC_->hDC() : nullptr;
   return jobPainter_.get();
 }
 
@@ -512,7 +667,9 @@ bool TPrinter::Preview(int nShowMode, std::optional<bool> lModal, QWidget* oPare
   if (!previewDC_ || previewDC_->PageCount() == 0) return false;
   if (OnPreview && !OnPreview(this, nShowMode, lModal.value_or(lPreviewModal), oParent)) {
     // NOTE: no window will close, so the caller's closing action runs now: a report that
-    // switched the printer to landscape must not leave it so.
+    // switched the printer to landscape must not leave it so. A layout still going on is
+    // finished first: the pages stay with the printer object, all of them.
+    previewDC_->Complete();
     if (bOnClose) bOnClose();
     return true;
   }
@@ -532,14 +689,47 @@ bool TPrinter::Preview(int nShowMode, std::optional<bool> lModal, QWidget* oPare
   if (ControlMaker()) {
     if (QWidget* control = ControlMaker()(form, dc.get())) layout->addWidget(control);
   }
-  // Closing the window runs the caller's action first, then the pages go.
+  // Closing the window ends a layout still going on (the pages made so far were seen),
+  // runs the caller's action, then the pages go.
   auto closed = std::make_shared<bool>(false);
   auto finish = [dc, closed, bOnClose]() mutable {
     if (*closed) return;
     *closed = true;
+    dc->StopProducing();
     if (bOnClose) bOnClose();
     dc->Destroy();
   };
+  // The rest of a layout is made between the window's events, so page 1 shows at once and
+  // the count grows while the user pages.
+  if (dc->Producing()) {
+    auto* pump = new QTimer(form);
+    pump->setInterval(0);
+    auto shown = std::make_shared<QElapsedTimer>();
+    shown->start();
+    QObject::connect(pump, &QTimer::timeout, form, [pump, form, shown, raw = dc.get()] {
+      if (!raw->Producing()) {
+        pump->stop();
+        return;
+      }
+      // Page 1 is painted first: the layout goes on once the window is on screen (or, for
+      // a window that never is, such as a minimized one, soon after all).
+      const QWindow* handle = form->windowHandle();
+      if ((handle == nullptr || !handle->isExposed()) && shown->elapsed() < kFirstPaintWait) {
+        pump->setInterval(1);
+        return;
+      }
+      const PreviewLayoutGate& gate = LayoutGate();
+      const int most = gate ? gate() : std::numeric_limits<int>::max();
+      if (raw->PagesReady() >= most) {
+        pump->setInterval(10);  // held: no need to spin
+        return;
+      }
+      pump->setInterval(0);
+      raw->Produce(most);
+    });
+    pump->start();
+  }
+  if (dc->bWindowShown) dc->bWindowShown(form);
   CentreOnScreen(form);
   const Qt::WindowStates state = nShowMode == smMAXIMIZE   ? Qt::WindowMaximized
                                  : nShowMode == smMINIMIZE ? Qt::WindowMinimized
@@ -560,7 +750,10 @@ bool TPrinter::Preview(int nShowMode, std::optional<bool> lModal, QWidget* oPare
 // --- Printing recorded pages ---------------------------------------------------------------------
 
 bool TPrinter::Print(TPreviewDC& oDC, const TPrintJob& job) {
-  if (job.nFrom < 1 || job.nTo > oDC.PageCount() || job.nFrom > job.nTo) {
+  // The print is a document of this printer object: a layout still recording on it ends
+  // first.
+  oDC.Complete();
+  if (job.nFrom < 1 || job.nTo > oDC.PagesReady() || job.nFrom > job.nTo) {
     QApplication::beep();
     return false;
   }
@@ -574,8 +767,12 @@ bool TPrinter::Print(TPreviewDC& oDC, const TPrintJob& job) {
   const int orientation = nOrientation();
   bool ok = OpenDoc({}, nullptr, /*lToPreview=*/false, job.cPdfFile);
   int printed = 0;
+  // The pages are read one after the other: a long document streams through the few
+  // pages it holds in memory.
   for (int n = job.nFrom; ok && n <= job.nTo; ++n) {
-    const TEnhMetaFile& emf = *oDC.aEmf[n - 1];
+    const TEnhMetaFile* page = oDC.Page(n);
+    if (page == nullptr) break;
+    const TEnhMetaFile& emf = *page;
     SetOrientation(emf.nMmsWidth > emf.nMmsHeight ? poLANDSCAPE : poPORTRAIT);
     if (!StartPage()) break;
     const TDeviceGeometry g = Geometry();
@@ -600,7 +797,8 @@ bool TPrinter::Print(TPreviewDC& oDC, const TPrintJob& job) {
   const bool done = EndDoc();
   SetOrientation(orientation);
   if (before > 0) SetPrinterIndex(before);
-  return ok && done && printed > 0;
+  // A page that could not be read back leaves the print short: that is no success.
+  return ok && done && printed > 0 && printed == job.nTo - job.nFrom + 1;
 }
 
 bool TPrinter::PrintPages(TPreviewDC& oDC, int nFrom, int nTo, const std::string& cName) {

@@ -12,17 +12,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <QMarginsF>
+#include <QtGlobal>
 
 #include "report/EnhMetaFile.h"
 
 class QPainter;
 class QPrinter;
+class QTemporaryFile;
 class QWidget;
 
 namespace velmor {
@@ -49,8 +52,17 @@ inline constexpr int kPaperUser = 256;
 inline constexpr const char* kPdfPrinterName = "Arquivo PDF";
 
 // The page recorder of a preview document.
+//
+// A long document keeps only a window of its closed pages in memory (kHeldPages, the page
+// shown among them); the others are written to a temporary file of the recorder's own and
+// read back when they are asked for, so that a listing of any length costs the memory of a
+// few pages. A document may also still be being laid out while it is previewed: a producer
+// then adds pages on request (Produce), and PagesReady grows.
 class TPreviewDC {
  public:
+  // Closed pages held in memory at most, besides the one a view keeps (Keep).
+  static constexpr int kHeldPages = 24;
+
   // The reference device is the current printer of oPrinter as it is set now.
   TPreviewDC(TPrinter* oPrinter, int nPrinterIndex);
   ~TPreviewDC();
@@ -66,23 +78,71 @@ class TPreviewDC {
   // Rebuilds the open page (empty) with the current sheet; otherwise only the reference
   // device is read again.
   void Reset();
-  // Closes an open page and destroys every image.
+  // Closes an open page, ends a layout still going and destroys every image.
   void Destroy();
 
   // The recording surface of the open page; nullptr when no page is open.
   QPainter* hDC() const;
   // The open page's image; nullptr when no page is open.
   TEnhMetaFile* OpenPage() const;
+  // Pages made, the open one included.
   int PageCount() const { return static_cast<int>(aEmf.size()); }
+  // Closed pages: what a view may show.
+  int PagesReady() const { return PageCount() - (onPage_ ? 1 : 0); }
+
+  // Closed page n (1-based), read back when it is not held; while the layout still goes
+  // on, a page not made yet is laid out first (synchronously). nullptr when there is no
+  // such page. The pointer stays good until another page is asked for, or longer for the
+  // page kept by Keep.
+  TEnhMetaFile* Page(int n);
+  // The page a view shows: it stays in memory whatever else is asked for; 0 keeps none.
+  void Keep(int n) { kept_ = n; }
+  // Closed pages held in memory now.
+  int HeldPages() const;
+  // Bytes the closed pages take: those held, and what was written to the file.
+  qint64 nBytesKept() const;
+
+  // --- A layout that goes on while the document is previewed --------------------------------
+  // bMore(nUpTo) lays out a little more (at least one page when one is to come, and no
+  // page beyond page nUpTo) and answers whether more is to come; bStop ends the layout at
+  // once, keeping the pages made.
+  void SetProducer(std::function<bool(int nUpTo)> bMore, std::function<void()> bStop);
+  bool Producing() const { return static_cast<bool>(more_); }
+  // One step of the layout, up to page nUpTo at most; false once it is over. Does nothing
+  // when called while a step runs.
+  bool Produce(int nUpTo = std::numeric_limits<int>::max());
+  // Lays out the rest.
+  void Complete();
+  // Ends the layout now (a preview closed before it was over).
+  void StopProducing();
+  // Told after pages were added or the layout ended (the preview's bar follows it).
+  std::function<void()> bPagesChanged;
+  // Told once the preview window of these pages exists, before it is shown.
+  std::function<void(QWidget* oWindow)> bWindowShown;
 
   TPrinter* oPrinter{nullptr};
   int nPrinterIndex{0};
-  std::vector<std::unique_ptr<TEnhMetaFile>> aEmf;  // page order
+  // The page images in page order; a page that is not held is empty here (Page reads it).
+  std::vector<std::unique_ptr<TEnhMetaFile>> aEmf;
 
  private:
   std::unique_ptr<TEnhMetaFile> MakePage(int n);
+  // Lets go of held pages beyond kHeldPages, furthest from page nNear first.
+  void Trim(int nNear);
+  bool Spill(int n);
+  void Told();
+
   TDeviceGeometry reference_;
   bool onPage_{false};
+  int kept_{0};
+  std::vector<int> held_;  // closed pages in memory, by number
+  // Where each page was written in spill_ ({offset, size}; size 0 when it was not).
+  std::vector<std::pair<qint64, qint64>> written_;
+  std::unique_ptr<QTemporaryFile> spill_;
+  bool spillFailed_{false};
+  std::function<bool(int)> more_;
+  std::function<void()> stop_;
+  bool inProduce_{false};
 };
 
 // The settings record of one printer (the printing service's device mode).
@@ -231,6 +291,7 @@ class TPrinter {
   const TPrinterSettings* CurrentSettings() const;
 
  private:
+  friend class TPreviewDC;
   bool IsPdf(int n) const;
   void ReadSettings(int n) const;
   TDeviceGeometry GeometryOf(int n) const;
@@ -250,6 +311,9 @@ class TPrinter {
   bool docOpen_{false};
   bool onPage_{false};
   std::unique_ptr<TPreviewDC> previewDC_;
+  // The recorder the open preview document draws on: previewDC_, or the one the preview
+  // window took while the layout goes on.
+  TPreviewDC* docDC_{nullptr};
   std::unique_ptr<QPrinter> jobPrinter_;
   std::unique_ptr<QPainter> jobPainter_;
   int jobPages_{0};
@@ -265,6 +329,12 @@ TPrinter& Printer();
 // file dialog asks.
 using PdfFileNameAsker = std::function<std::string(const std::string& cSuggested)>;
 void SetPdfFileNameAsker(PdfFileNameAsker fn);
+
+// How many pages the layout of a previewed document may have made for now, between the
+// window's events (a page asked for still is laid out); without one, all. Tests hold a
+// layout at a page with it.
+using PreviewLayoutGate = std::function<int()>;
+void SetPreviewLayoutGate(PreviewLayoutGate fn);
 
 // Places the preview control in the preview form over the recorder; the preview window
 // shows empty without one.

@@ -6,11 +6,14 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <exception>
 #include <iterator>
+#include <limits>
 
 #include "core/AppTitle.h"
 #include "core/Cp1252.h"
@@ -118,6 +121,9 @@ constexpr int kPenText = 2;
 constexpr double kScreenDpi = 96.0;
 // Longest stretch of the walk without letting window messages through, milliseconds.
 constexpr std::uint32_t kMessageInterval = 50;
+// Longest step of a layout that goes on behind the preview, milliseconds, once it closed a
+// page: the window's events wait no longer than this.
+constexpr std::uint32_t kStepInterval = 20;
 
 }  // namespace
 
@@ -771,12 +777,15 @@ void TReport::BuildProgressWindow() {
   oLblPage->setGeometry(150, 36, 176, 14);
   CentreOnScreen(form);
   oForm = form;
+  formGuard_ = form;
   oBtnStop = button;
 }
 
 void TReport::CloseProgressWindow() {
   if (oForm == nullptr) return;
-  delete oForm;
+  // The preview window it was moved into may have taken it along already.
+  if (formGuard_) delete oForm;
+  formGuard_ = nullptr;
   oForm = nullptr;
   oLblPage = nullptr;
   oBtnStop = nullptr;
@@ -784,14 +793,21 @@ void TReport::CloseProgressWindow() {
 }
 
 // Prints the records from the current one on, nLines lines of nRowHeight each, while the
-// report's conditions hold and the stop button was not pressed.
-void TReport::PrintRecords(int nLines, double nRowHeight) {
+// report's conditions hold and the stop button was not pressed; with nUntilPage, only until
+// that page has been started. A step of a layout that goes on behind the preview (lStep)
+// lets no window messages through, since it runs between them, and ends once a page was
+// closed and kStepInterval has passed.
+void TReport::PrintRecords(int nLines, double nRowHeight, int nUntilPage, bool lStep) {
+  const std::uint32_t started = TickCount();
+  const int firstPage = nGenPage;
   while (!lCancel && bWhile && bWhile(this)) {
     // This is how the stop button and repainting are served: at the first record of each
     // page, so the page label shows every page, and otherwise on a time basis, since
     // letting messages through costs more than printing a record.
     const std::uint32_t now = TickCount();
-    if (messagesDue_ || now - lastMessages_ >= kMessageInterval) {
+    if (lStep) {
+      if (nGenPage > firstPage && now - started >= kStepInterval) return;
+    } else if (messagesDue_ || now - lastMessages_ >= kMessageInterval) {
       ProcessPendingMessages();
       messagesDue_ = false;
       lastMessages_ = TickCount();
@@ -812,7 +828,21 @@ void TReport::PrintRecords(int nLines, double nRowHeight) {
     Skip(1);
     ++nCounter;
     if (OnChanged) OnChanged(this);
+    if (nUntilPage > 0 && nGenPage >= nUntilPage) return;
   }
+}
+
+void TReport::FinishLayout() {
+  if (!layingOut_) return;
+  layingOut_ = false;
+  EndPage();
+  oDevice->EndDoc();
+  if (restoreState_) {
+    std::function<void()> restore = std::move(restoreState_);
+    restoreState_ = nullptr;
+    restore();
+  }
+  CloseProgressWindow();
 }
 
 bool TReport::Run() {
@@ -834,6 +864,7 @@ bool TReport::Run() {
     state.emplace(*dataset_);
     dataset_->GoTop();
   }
+  restoreState_ = [&state] { state.reset(); };
   for (auto& c : aColumns)
     c->Create();
   Adjust();
@@ -846,14 +877,59 @@ bool TReport::Run() {
 
   const int lines = MaxDataLines();
   const double rowHeight = MaxDataHeight();
+  layingOut_ = true;
   StartPage();
   if (OnInit) OnInit(this);
-  PrintRecords(lines, rowHeight);
-  EndPage();
-  oDevice->EndDoc();
-  state.reset();
-  CloseProgressWindow();
-  ProcessPendingMessages();
+  // A modal preview opens as soon as page 1 is made; the rest is laid out while it shows
+  // (the window lets the walk go on between its events), the progress window and its stop
+  // button in front of it.
+  TPreviewDC* pages = oDevice->oPreviewDC();
+  const bool atOnce = lPreview && previewModal_ && pages != nullptr;
+  if (atOnce) {
+    // The preview follows page 1 at once and lets everything through; before that only a
+    // slow page 1 does: painting the progress window first would hold page 1 back.
+    messagesDue_ = false;
+    lastMessages_ = TickCount();
+  }
+  PrintRecords(lines, rowHeight, atOnce ? 2 : 0, false);
+  std::exception_ptr failure;
+  QPointer<QWidget> window;
+  if (atOnce && !Finished()) {
+    pages->SetProducer(
+        [this, lines, rowHeight, &failure, &window](int nUpTo) {
+          try {
+            // Page nUpTo is closed once page nUpTo + 1 has started.
+            const int until = nUpTo < std::numeric_limits<int>::max() ? nUpTo + 1 : 0;
+            PrintRecords(lines, rowHeight, until, true);
+            if (!Finished()) return true;
+          } catch (...) {
+            // The error handler has had its say; the run ends as it would have without the
+            // preview, once the window is closed.
+            failure = std::current_exception();
+            lCancel = true;
+            if (window) window->close();
+          }
+          FinishLayout();
+          return false;
+        },
+        [this] {
+          lCancel = true;
+          FinishLayout();
+        });
+    pages->bWindowShown = [this, &window](QWidget* oWindow) {
+      window = oWindow;
+      if (oForm == nullptr) return;
+      // The preview is modal: only a window of its own can still be clicked.
+      const Qt::WindowFlags flags = oForm->windowFlags();
+      oForm->setParent(oWindow, flags);
+      CentreOnScreen(oForm);
+      oForm->show();
+      oForm->raise();
+    };
+  } else {
+    FinishLayout();
+    ProcessPendingMessages();
+  }
 
   TPrinter* device = oDevice;
   const bool changed = lOrientChg;
@@ -864,6 +940,15 @@ bool TReport::Run() {
   } else if (changed) {
     device->SetOrientation(poPORTRAIT);
   }
+  // The window closing ended the layout; a layout that no window took is ended here (its
+  // recorder was neither stopped nor destroyed, so it is still there).
+  if (layingOut_) {
+    pages->SetProducer({}, {});
+    pages->bWindowShown = nullptr;
+    lCancel = true;
+    FinishLayout();
+  }
+  restoreState_ = nullptr;
   fonts_.clear();
   aFonts.clear();
   statePainter_ = nullptr;
@@ -872,6 +957,7 @@ bool TReport::Run() {
   oFooter.reset();
   aColumns.clear();
   running_ = false;
+  if (failure) std::rethrow_exception(failure);
   return true;
 }
 

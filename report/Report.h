@@ -17,6 +17,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QPointer>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -301,7 +302,10 @@ class TReport {
   const QString& Unicode(std::string_view cText);
   void PrepareFonts();
   void BuildProgressWindow();
-  void PrintRecords(int nLines, double nRowHeight);
+  void PrintRecords(int nLines, double nRowHeight, int nUntilPage, bool lStep);
+  // Closes the last page and the device document, puts the dataset back and closes the
+  // progress window; once per run.
+  void FinishLayout();
   void CloseProgressWindow();
   QPainter* Canvas();
   void UsePen(int nKind, int nColor);
@@ -321,6 +325,9 @@ class TReport {
   bool previewModal_{false};
   bool running_{false};
   bool inPostEnd_{false};
+  QPointer<QObject> formGuard_;         // oForm while it exists
+  bool layingOut_{false};               // pages are still being made
+  std::function<void()> restoreState_;  // puts the dataset back, once
   std::vector<DeviceFont> fonts_;
   int currentFont_{0};
   // What the page painter has been given, to avoid repeating state changes per cell.

@@ -15,16 +15,28 @@ program() {
   chmod +x "$work/$1"
 }
 
+# The ratios a program must print, by program name, for the next check only.
+declare -A lists=()
+
 # check <case> <env assignment or -> <expected closing line> <expected status> <expected
-# lines, one per argument>... ; the programs are every bench_* made for the case.
+# lines, one per argument>... ; the programs are every bench_* made for the case, each with
+# its list from lists when it has one.
 check() {
   local name=$1 env=$2 closing=$3 status=$4
   shift 4
-  local output got
+  local output got args=() p
+  for p in "$work"/bench_*; do
+    if [ -n "${lists[$(basename "$p")]+set}" ]; then
+      args+=("$p=${lists[$(basename "$p")]}")
+    else
+      args+=("$p")
+    fi
+  done
+  lists=()
   if [ "$env" = "-" ]; then
-    output=$("$judge" "$work"/bench_* 2>&1)
+    output=$("$judge" "${args[@]}" 2>&1)
   else
-    output=$(env "$env" "$judge" "$work"/bench_* 2>&1)
+    output=$(env "$env" "$judge" "${args[@]}" 2>&1)
   fi
   got=$?
   local last
@@ -84,6 +96,24 @@ if [ $? -eq 0 ] || ! printf '%s\n' "$output" | grep -qxF "no ratio: bench_missin
   echo "FAIL missing program: $output"
   failures=$((failures + 1))
 fi
+
+# A ratio a program must print and left out fails the run; one it printed as "no ratio"
+# counts once; a program with an empty list has not said what it measures.
+program bench_a 'ratio a_time 0.90 goal <= 1.0\nno ratio: a_rss: velmor made no pages\n' 0
+program bench_b 'ratio b_time 0.50 goal <= 3.0\n' 0
+lists[bench_a]=a_time,a_bytes,a_rss
+lists[bench_b]=b_time
+check "a ratio left out" - "bench: 2 ratios within goal, 0 over, 2 not measured" 1 \
+  "no ratio: a_bytes: bench_a did not print it" "no ratio: a_rss: velmor made no pages"
+program bench_a 'ratio a_time 0.90 goal <= 1.0\n' 0
+lists[bench_a]=
+check "no list" - "bench: 1 ratios within goal, 0 over, 1 not measured" 1 \
+  "no ratio: bench_a: no list of the ratios it must print"
+# A name that is the start of another is not taken for it.
+program bench_a 'ratio a_time_warm 0.90 goal <= 1.0\n' 0
+lists[bench_a]=a_time
+check "a longer name" - "bench: 1 ratios within goal, 0 over, 1 not measured" 1 \
+  "no ratio: a_time: bench_a did not print it"
 
 # A ratio line that cannot be read is not taken for a good figure.
 program bench_a 'ratio a_time nan goal <= 1.0\n' 0

@@ -107,12 +107,14 @@ class ReportTest : public ::testing::Test {
     return r;
   }
 
-  // Every page of the last run, read back.
+  // Every page of the last run, read back (also those a long document keeps outside
+  // memory).
   std::vector<PageContents> Pages() const {
     std::vector<PageContents> pages;
-    if (printer.oPreviewDC() == nullptr) return pages;
-    for (const auto& emf : printer.oPreviewDC()->aEmf)
-      pages.push_back(ReadPage(emf->Picture()));
+    TPreviewDC* dc = printer.oPreviewDC();
+    if (dc == nullptr) return pages;
+    for (int n = 1; n <= dc->PagesReady(); ++n)
+      if (const TEnhMetaFile* emf = dc->Page(n)) pages.push_back(ReadPage(emf->Picture()));
     return pages;
   }
 

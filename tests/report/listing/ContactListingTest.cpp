@@ -5,12 +5,15 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -23,13 +26,16 @@
 #include "platform/DesktopServices.h"
 #include "report/ContactListing.h"
 #include "report/PreviewControl.h"
+#include "report/PreviewPage.h"
 #include "report/Printer.h"
 #include "tests/platform/ModalTestSupport.h"
 #include "tests/report/engine/PageContents.h"
+#include "tests/report/engine/ReportTestSupport.h"
 
 namespace velmor {
 namespace {
 
+using testing::ContactRows;
 using testing::DrawnText;
 using testing::PageContents;
 using testing::ReadPage;
@@ -110,9 +116,9 @@ class ContactListingTest : public ::testing::Test {
       shown.cBand = control->oRebarBand->text();
       if (!ArtifactDir().isEmpty()) form.grab().save(ArtifactDir() + "/listing_preview.png");
       shown.nPages = control->PageCount();
-      for (std::size_t i = 0; i < std::min<std::size_t>(nRead, control->oPreviewDC->aEmf.size());
-           ++i)
-        shown.aPages.push_back(ReadPage(control->oPreviewDC->aEmf[i]->Picture()));
+      for (int n = 1; n <= std::min(static_cast<int>(nRead), shown.nPages); ++n)
+        if (const TEnhMetaFile* page = control->oPreviewDC->Page(n))
+          shown.aPages.push_back(ReadPage(page->Picture()));
       control->oBtnExit->trigger();
     });
     ListContacts(&ds);
@@ -219,41 +225,52 @@ TEST_F(ContactListingTest, DatasetIsBackOnItsRecordAndTellsTheGridAgain) {
   EXPECT_GT(grid.navigations, before);
 }
 
+// The progress window's stop button while it shows, nullptr when none does.
+QPushButton* StopButton() {
+  const QString stop = ToUnicode(MsgText(32906));
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (!top->isVisible()) continue;
+    for (QPushButton* button : top->findChildren<QPushButton*>())
+      if (button->text() == stop && button->isVisible()) return button;
+  }
+  return nullptr;
+}
+
+// The codes printed on a page, in order (the texts that are whole numbers).
+std::vector<int> Codes(const PageContents& page) {
+  std::vector<int> codes;
+  for (const DrawnText& t : page.texts) {
+    bool ok = false;
+    const int code = t.text.trimmed().toInt(&ok);
+    if (ok) codes.push_back(code);
+  }
+  return codes;
+}
+
 TEST_F(ContactListingTest, StoppingALongListingPreviewsThePagesMadeSoFar) {
   Value rows = Value::NewArray();
   for (int i = 1; i <= 1000000; ++i)
     rows.Append(Value::ArrayOf({Value::Integer(i, 10), Value("CONTATO " + std::to_string(i))}));
   Open(rows);
-  // Press the progress window's stop button once the first pages are made.
-  const QString stop = ToUnicode(MsgText(32906));
-  QTimer poll;
-  bool pressed = false;
-  QElapsedTimer sincePress;
-  poll.setInterval(20);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-      if (!top->isVisible()) continue;
-      for (QPushButton* button : top->findChildren<QPushButton*>()) {
-        if (button->text() != stop) continue;
-        for (QLabel* label : top->findChildren<QLabel*>()) {
-          if (label->text().trimmed().toInt() >= 3) {
-            poll.stop();
-            pressed = true;
-            sincePress.start();
-            button->click();
-            return;
-          }
-        }
-      }
-    }
-  });
-  poll.start();
   qint64 nWaited = -1;
+  bool pressed = false;
   WhenModalShows<QDialog>(
       [&](QDialog& form) {
-        nWaited = sincePress.isValid() ? sincePress.elapsed() : -1;
         auto* control = form.findChild<TPreviewControl*>();
         ASSERT_NE(control, nullptr);
+        // The preview is up while the pages are still being made; its stop button is in
+        // front of it and still answers.
+        QPushButton* stop = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((stop = StopButton()) != nullptr && control->PageCount() >= 3,
+                                 60000);
+        ASSERT_TRUE(control->lLayingOut());
+        QElapsedTimer sincePress;
+        sincePress.start();
+        stop->click();
+        pressed = true;
+        QTRY_VERIFY_WITH_TIMEOUT(!control->lLayingOut(), 60000);
+        nWaited = sincePress.elapsed();
+        EXPECT_EQ(StopButton(), nullptr) << "the progress window is gone";
         EXPECT_EQ(control->oRebarBand->text(),
                   QString::fromUtf8("Página 1 de %1").arg(control->PageCount()));
         EXPECT_GE(control->PageCount(), 3);
@@ -264,10 +281,126 @@ TEST_F(ContactListingTest, StoppingALongListingPreviewsThePagesMadeSoFar) {
   ListContacts(&ds);
   EXPECT_TRUE(pressed);
   EXPECT_GE(nWaited, 0);
-  // The press is heard within a batch or two, not after the million rows: a generous
+  // The press is heard within a step or two, not after the million rows: a generous
   // bound that a loaded machine still meets, far below the whole listing's time.
   EXPECT_LT(nWaited, 30000);
   EXPECT_EQ(ds.Recno(), 1);
+}
+
+// The layout held by a gate that lets it make only so many pages: what the preview shows
+// then depends on no machine's speed.
+class HeldListingTest : public ContactListingTest {
+ protected:
+  void SetUp() override {
+    ContactListingTest::SetUp();
+    SetPreviewLayoutGate([this] { return nAllowed; });
+  }
+  void TearDown() override {
+    SetPreviewLayoutGate({});
+    ContactListingTest::TearDown();
+  }
+  int nAllowed{1};
+};
+
+TEST_F(HeldListingTest, PageOneShowsBeforeTheLayoutEndsAndPagingAheadWaitsForThatPage) {
+  Open(ContactRows(3000));  // about 55 pages
+  bool shown = false;
+  WhenModalShows<QDialog>([&](QDialog& form) {
+    auto* control = form.findChild<TPreviewControl*>();
+    ASSERT_NE(control, nullptr);
+    shown = true;
+    // Page 1 is on screen while the rest is still to be laid out.
+    EXPECT_TRUE(control->lLayingOut());
+    EXPECT_EQ(control->PageCount(), 1);
+    EXPECT_EQ(control->nPage(), 1);
+    EXPECT_EQ(control->oRebarBand->text(), QString::fromUtf8("Página 1 de 1"));
+    EXPECT_TRUE(control->oBtnNext->isEnabled()) << "a next page is coming";
+    ASSERT_NE(control->oPreviewPage->oEmf(), nullptr);
+    const std::vector<int> first = Codes(ReadPage(control->oPreviewPage->oEmf()->Picture()));
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first.front(), 1);
+    EXPECT_NE(StopButton(), nullptr);
+
+    // Page 3 is asked for ahead of the layout: nothing moves until it is made.
+    control->SetPage(3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(control->nPage(), 1);
+    EXPECT_EQ(control->PageCount(), 1);
+    nAllowed = 3;
+    QTRY_COMPARE_WITH_TIMEOUT(control->nPage(), 3, 30000);
+    EXPECT_EQ(control->PageCount(), 3) << "only that page was waited for";
+    EXPECT_TRUE(control->lLayingOut());
+    EXPECT_EQ(control->oRebarBand->text(), QString::fromUtf8("Página 3 de 3"));
+    const std::vector<int> third = Codes(ReadPage(control->oPreviewPage->oEmf()->Picture()));
+    ASSERT_FALSE(third.empty());
+    EXPECT_EQ(third.front(), 2 * static_cast<int>(first.size()) + 1);
+
+    // The last page waits for the whole layout, then shows the last contact.
+    control->SetLastPage();
+    EXPECT_EQ(control->nPage(), 3);
+    nAllowed = std::numeric_limits<int>::max();
+    QTRY_VERIFY_WITH_TIMEOUT(!control->lLayingOut(), 60000);
+    EXPECT_EQ(control->nPage(), control->PageCount());
+    EXPECT_GT(control->PageCount(), 40);
+    const std::vector<int> last = Codes(ReadPage(control->oPreviewPage->oEmf()->Picture()));
+    ASSERT_FALSE(last.empty());
+    EXPECT_EQ(last.back(), 3000);
+    EXPECT_EQ(StopButton(), nullptr);
+    control->oBtnExit->trigger();
+  });
+  ListContacts(&ds);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(ds.Recno(), 1);
+}
+
+TEST_F(HeldListingTest, ALongListingHoldsAFewPagesAndReadsTheOthersBackForViewAndPdf) {
+  Open(ContactRows(3000));
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string pdf = dir.filePath(QStringLiteral("lista.pdf")).toStdString();
+  SetPdfFileNameAsker([&](const std::string&) { return pdf; });
+  nAllowed = std::numeric_limits<int>::max();
+  int nPages = 0;
+  WhenModalShows<QDialog>([&](QDialog& form) {
+    auto* control = form.findChild<TPreviewControl*>();
+    ASSERT_NE(control, nullptr);
+    TPreviewDC& pages = *control->oPreviewDC;
+    QTRY_VERIFY_WITH_TIMEOUT(!control->lLayingOut(), 60000);
+    nPages = control->PageCount();
+    ASSERT_GT(nPages, 2 * TPreviewDC::kHeldPages);
+    EXPECT_LE(pages.HeldPages(), TPreviewDC::kHeldPages + 1);
+    // Every page, read back from wherever it was kept, continues where the one before
+    // ended; the page shown stays what it was.
+    const TEnhMetaFile* shown = control->oPreviewPage->oEmf();
+    int next = 1;
+    for (int n = 1; n <= nPages; ++n) {
+      const TEnhMetaFile* page = pages.Page(n);
+      ASSERT_NE(page, nullptr) << "page " << n;
+      const std::vector<int> codes = Codes(ReadPage(page->Picture()));
+      ASSERT_FALSE(codes.empty()) << "page " << n;
+      EXPECT_EQ(codes.front(), next) << "page " << n;
+      next = codes.back() + 1;
+      EXPECT_LE(pages.HeldPages(), TPreviewDC::kHeldPages + 1);
+    }
+    EXPECT_EQ(next, 3001);
+    EXPECT_EQ(control->oPreviewPage->oEmf(), shown);
+    EXPECT_EQ(pages.Page(1), shown);
+    // All pages into a PDF file on the current printer, "Arquivo PDF", streamed through the
+    // same few pages.
+    control->Print();
+    EXPECT_LE(pages.HeldPages(), TPreviewDC::kHeldPages + 1);
+    control->oBtnExit->trigger();
+  });
+  ListContacts(&ds);
+  SetPdfFileNameAsker({});
+  QFile file(QString::fromStdString(pdf));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray data = file.readAll();
+  int pdfPages = 0;
+  const QByteArray tag("/Type /Page");
+  for (qsizetype at = data.indexOf(tag); at >= 0; at = data.indexOf(tag, at + tag.size()))
+    if (at + tag.size() < data.size() && data[at + tag.size()] != 's') ++pdfPages;
+  EXPECT_EQ(pdfPages, nPages);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <iterator>
@@ -203,8 +205,10 @@ TEST_F(PdfPrinterTest, TurningTheSheetInTheMiddleOfADocumentTurnsItsPages) {
 
 // What the canvas draws and what the engine adds to the page image directly play in the
 // order they were drawn; the canvas keeps its pen and placement across the engine's
-// additions, and a canvas moved elsewhere moves the engine's additions with it.
-TEST(PageImageTest, CanvasAndEngineDrawingPlayInTheirOrder) {
+// additions, and a canvas moved elsewhere moves the engine's additions with it. A page
+// written out and read back (as a long document keeps most of its pages) plays the same,
+// pixel for pixel, and keeps its header data.
+TEST(PageImageTest, CanvasAndEngineDrawingPlayInTheirOrderAlsoWhenReadBack) {
   const TDeviceGeometry g{.nDpiX = 100,
                           .nDpiY = 100,
                           .nPhyWidth = 400,
@@ -218,6 +222,10 @@ TEST(PageImageTest, CanvasAndEngineDrawingPlayInTheirOrder) {
   ASSERT_NE(canvas, nullptr);
   canvas->fillRect(QRectF(10, 10, 100, 100), Qt::black);
   page.AddFill(QRectF(10, 10, 50, 100), qRgb(255, 255, 255));  // over the left half
+  QFont font(QStringLiteral("Liberation Sans"));
+  font.setPixelSize(30);
+  const QRectF cell(10, 230, 60, 40);
+  page.AddText(QPointF(10, 260), "Jo\xE3o da Silva", 1, font, qRgb(0, 0, 0), &cell);
   canvas->setPen(QPen(Qt::blue, 10));
   page.AddLine(QLineF(10, 200, 150, 200), 10, qRgb(255, 0, 0));
   canvas->drawLine(QPointF(10, 200), QPointF(60, 200));  // blue, over the red line
@@ -226,12 +234,28 @@ TEST(PageImageTest, CanvasAndEngineDrawingPlayInTheirOrder) {
   page.AddFill(QRectF(50, 40, 10, 20), qRgb(0, 255, 0));  // moved too, over the blue line
   page.Close();
 
-  QImage image(400, 300, QImage::Format_RGB32);
-  image.fill(Qt::white);
-  {
-    QPainter p(&image);
-    page.Play(p, QRectF(QPointF(0, 0), page.FramePixels()));
-  }
+  QBuffer file;
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(page.Save(file));
+  ASSERT_TRUE(file.seek(0));
+  TEnhMetaFile readBack;
+  ASSERT_TRUE(readBack.Load(file));
+  EXPECT_EQ(readBack.nMmsWidth, page.nMmsWidth);
+  EXPECT_EQ(readBack.nMmsHeight, page.nMmsHeight);
+  EXPECT_EQ(readBack.aDevicePixRes, page.aDevicePixRes);
+  EXPECT_EQ(readBack.cDescription, page.cDescription);
+  EXPECT_EQ(readBack.nRecords, page.nRecords);
+  EXPECT_EQ(readBack.nGdiWidth, page.nGdiWidth);
+
+  const auto played = [](const TEnhMetaFile& image) {
+    QImage out(400, 300, QImage::Format_RGB32);
+    out.fill(Qt::white);
+    QPainter p(&out);
+    image.Play(p, QRectF(QPointF(0, 0), image.FramePixels()));
+    return out;
+  };
+  const QImage image = played(page);
+  EXPECT_EQ(played(readBack), image) << "the page read back plays as it was drawn";
   struct Case {
     const char* what;
     QPoint at;
@@ -248,8 +272,31 @@ TEST(PageImageTest, CanvasAndEngineDrawingPlayInTheirOrder) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(image.pixel(c.at) & 0xFFFFFF, c.expected & 0xFFFFFF) << c.what;
+  // The text is drawn in its cell and cut at the cell's right edge.
+  const auto inkBetween = [&image](int nLeft, int nRight) {
+    for (int x = nLeft; x < nRight; ++x)
+      for (int y = 232; y < 268; ++y)
+        if ((image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) return true;
+    return false;
+  };
+  EXPECT_TRUE(inkBetween(10, 70));
+  EXPECT_FALSE(inkBetween(71, 300));
   EXPECT_GE(page.nGdiWidth, 310) << "the canvas's moved line counts in the bounds";
   EXPECT_GT(page.nBytes, 0u);
+}
+
+TEST(PageImageTest, WhatIsNoPageImageIsNotReadAsOne) {
+  const std::vector<QByteArray> cases = {
+      QByteArray(), QByteArray("not a page image at all"),
+      QByteArray::fromHex("56454d4600000001ffffffff"),  // the tag, then a page cut short
+  };
+  for (const QByteArray& bytes : cases) {
+    QBuffer file;
+    file.setData(bytes);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    TEnhMetaFile image;
+    EXPECT_FALSE(image.Load(file)) << bytes.toHex().toStdString();
+  }
 }
 
 TEST_F(PdfPrinterTest, PreviewWithoutPagesOpensNothing) {
