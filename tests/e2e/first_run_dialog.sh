@@ -138,6 +138,6 @@ xdotool key --clearmodifiers Return
 main=$(wait_window "Sistema de Velmor de Contatos") || fail "no main window after OK"
 expected=$(printf '[BANCO]\r\ncSistema=velmor\r\ncServidor=localhost\r\ncBanco=%s\r\ncUsuario=%s\r\ncSenha=%s\r\nnPorta=3306.00000\r\n' "$db" "$user" "$secret")
 [ "$(cat "$work/velmor.INI" 2>/dev/null)" = "$expected" ] || { od -c "$work/velmor.INI" >&2 || true; fail "velmor.INI is not the typed settings"; }
-[ "$(admin_sql -e "SHOW TABLES IN $db")" = contatos ] || fail "the set-up did not create the table"
+[ "$(admin_sql -e "SHOW TABLES IN $db" | tr '\n' ' ')" = "contatos contatos_detalhes " ] || fail "the set-up did not create the tables"
 kill "$pid"; wait "$pid" 2>/dev/null || true; pid=""
 echo "first run: dialog on a refused login and a missing right, the server's answers, the main window and velmor.INI"
