@@ -1,6 +1,7 @@
 #pragma once
-// Writing the contacts read from a file into the contact table: all of them in one
-// transaction, in multi-row INSERTs, or none (a server error or a cancel rolls back).
+// Writing the contacts read from a file into the contact table and their details into the
+// details table: all of them in one transaction, in multi-row INSERTs, or none (a server
+// error or a cancel rolls back).
 
 #include <cstdint>
 #include <functional>
@@ -39,6 +40,8 @@ struct ImportResult {
   std::int64_t nUpdated{0};
   std::int64_t nSkipped{0};    // existing names left out
   std::int64_t nFirstCode{0};  // the code of the first contact added; 0 when none
+  // Details the contacts brought that could not be kept: the details table is missing.
+  std::int64_t nDetailsNotKept{0};
   std::string cError;          // kFailed, kAnswerLost: what to tell, with the server's reason
 };
 
