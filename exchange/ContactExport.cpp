@@ -174,94 +174,97 @@ ExportResult ExportTable(TDataSource& oDS, const std::string& cPath, ContactForm
                          const std::string& cDatabase, const ExportProgress& bProgress) {
   return Export(cPath, format, cDatabase, &oDS,
                 [&](ContactFileWriter& writer, ExportResult& result, bool lDetails) {
-    const std::string code = contact::kCode.cName;
-    // NOTE: the rows are held before their details are asked for: one statement at a
-    // time on the connection.
-    Value rows = Value::NewArray();
-    std::vector<Pending> batch;
-    std::int64_t after = -1;
-    while (true) {
-      const std::string sql = "SELECT " + code + ", " + contact::kName.cName + " FROM " +
-                              contact::kTable + " WHERE " + code + " > " +
-                              std::to_string(after) + " ORDER BY " + code + " LIMIT " +
-                              std::to_string(lDetails ? kRowsAtOnce : 1 << 30);
-      const ResultHandle h = oDS.SQLPrepare(sql);
-      if (h == 0) {
-        result.cError = MsgText(msg::kServerFailed, {oDS.LastError()});
-        return false;
-      }
-      bool exhausted = false;
-      while (true) {
-        rows.Resize(0);
-        const int status = oDS.SQLGetRows(h, rows, kRowsAtOnce);
-        batch.clear();
-        for (const Value& row : rows.Elements()) {
-          batch.push_back({row[1].AsInteger(), row[2].IsText() ? row[2].Text() : std::string()});
-          after = batch.back().nCode;
-        }
-        if (status != 0 && status != -1) {
-          result.cError = MsgText(msg::kServerFailed, {oDS.LastError()});
-          oDS.SQLFinalize(h);
-          return false;
-        }
-        if (lDetails) {
-          // The rest of this page first, then the details.
-          if (status == 0) {
-            Value rest = Value::NewArray();
-            while (oDS.SQLGetRows(h, rest, kRowsAtOnce) == 0) {
-            }
-          }
-          oDS.SQLFinalize(h);
-          exhausted = batch.size() < static_cast<std::size_t>(kRowsAtOnce);
-          if (!WriteBatch(writer, result, &oDS, true, batch)) return false;
-          if (!Proceed(bProgress, result)) return false;
-          break;
-        }
-        if (!WriteBatch(writer, result, nullptr, false, batch)) {
-          oDS.SQLFinalize(h);
-          return false;
-        }
-        if (!Proceed(bProgress, result)) {
-          oDS.SQLFinalize(h);
-          return false;
-        }
-        if (status == -1) {
-          oDS.SQLFinalize(h);
-          exhausted = true;
-          break;
-        }
-      }
-      if (exhausted) break;
-    }
-    return true;
-  });
+                  const std::string code = contact::kCode.cName;
+                  // NOTE: the rows are held before their details are asked for: one statement at a
+                  // time on the connection.
+                  Value rows = Value::NewArray();
+                  std::vector<Pending> batch;
+                  std::int64_t after = -1;
+                  while (true) {
+                    const std::string sql = "SELECT " + code + ", " + contact::kName.cName +
+                                            " FROM " + contact::kTable + " WHERE " + code + " > " +
+                                            std::to_string(after) + " ORDER BY " + code +
+                                            " LIMIT " +
+                                            std::to_string(lDetails ? kRowsAtOnce : 1 << 30);
+                    const ResultHandle h = oDS.SQLPrepare(sql);
+                    if (h == 0) {
+                      result.cError = MsgText(msg::kServerFailed, {oDS.LastError()});
+                      return false;
+                    }
+                    bool exhausted = false;
+                    while (true) {
+                      rows.Resize(0);
+                      const int status = oDS.SQLGetRows(h, rows, kRowsAtOnce);
+                      batch.clear();
+                      for (const Value& row : rows.Elements()) {
+                        batch.push_back(
+                            {row[1].AsInteger(), row[2].IsText() ? row[2].Text() : std::string()});
+                        after = batch.back().nCode;
+                      }
+                      if (status != 0 && status != -1) {
+                        result.cError = MsgText(msg::kServerFailed, {oDS.LastError()});
+                        oDS.SQLFinalize(h);
+                        return false;
+                      }
+                      if (lDetails) {
+                        // The rest of this page first, then the details.
+                        if (status == 0) {
+                          Value rest = Value::NewArray();
+                          while (oDS.SQLGetRows(h, rest, kRowsAtOnce) == 0) {
+                          }
+                        }
+                        oDS.SQLFinalize(h);
+                        exhausted = batch.size() < static_cast<std::size_t>(kRowsAtOnce);
+                        if (!WriteBatch(writer, result, &oDS, true, batch)) return false;
+                        if (!Proceed(bProgress, result)) return false;
+                        break;
+                      }
+                      if (!WriteBatch(writer, result, nullptr, false, batch)) {
+                        oDS.SQLFinalize(h);
+                        return false;
+                      }
+                      if (!Proceed(bProgress, result)) {
+                        oDS.SQLFinalize(h);
+                        return false;
+                      }
+                      if (status == -1) {
+                        oDS.SQLFinalize(h);
+                        exhausted = true;
+                        break;
+                      }
+                    }
+                    if (exhausted) break;
+                  }
+                  return true;
+                });
 }
 
 ExportResult ExportDataSet(TDataSet& oDT, const std::string& cPath, ContactFormat format,
                            const std::string& cDatabase, const ExportProgress& bProgress,
                            TDataSource* oDS) {
-  return Export(cPath, format, cDatabase, oDS,
-                [&](ContactFileWriter& writer, ExportResult& result, bool lDetails) {
-    const int codeField = oDT.FieldPos(contact::kCode.cName);
-    const int nameField = oDT.FieldPos(contact::kName.cName);
-    const bool saved = oDT.SaveState(true);
-    bool ok = true;
-    std::vector<Pending> batch;
-    oDT.GoTop(false);
-    while (ok && !oDT.Eof()) {
-      const Value code = oDT.FieldGet(codeField, true);
-      const Value name = oDT.FieldGet(nameField, true);
-      batch.push_back({code.AsInteger(), name.IsText() ? name.Text() : std::string()});
-      if (batch.size() == static_cast<std::size_t>(kRowsAtOnce)) {
-        ok = WriteBatch(writer, result, oDS, lDetails, batch) && Proceed(bProgress, result);
-        batch.clear();
-      }
-      oDT.Skip(1, false);
-    }
-    if (ok) ok = WriteBatch(writer, result, oDS, lDetails, batch) && Proceed(bProgress, result);
-    if (saved) oDT.RestoreState(true);
-    return ok;
-  });
+  return Export(
+      cPath, format, cDatabase, oDS,
+      [&](ContactFileWriter& writer, ExportResult& result, bool lDetails) {
+        const int codeField = oDT.FieldPos(contact::kCode.cName);
+        const int nameField = oDT.FieldPos(contact::kName.cName);
+        const bool saved = oDT.SaveState(true);
+        bool ok = true;
+        std::vector<Pending> batch;
+        oDT.GoTop(false);
+        while (ok && !oDT.Eof()) {
+          const Value code = oDT.FieldGet(codeField, true);
+          const Value name = oDT.FieldGet(nameField, true);
+          batch.push_back({code.AsInteger(), name.IsText() ? name.Text() : std::string()});
+          if (batch.size() == static_cast<std::size_t>(kRowsAtOnce)) {
+            ok = WriteBatch(writer, result, oDS, lDetails, batch) && Proceed(bProgress, result);
+            batch.clear();
+          }
+          oDT.Skip(1, false);
+        }
+        if (ok) ok = WriteBatch(writer, result, oDS, lDetails, batch) && Proceed(bProgress, result);
+        if (saved) oDT.RestoreState(true);
+        return ok;
+      });
 }
 
 }  // namespace velmor

@@ -30,15 +30,15 @@ struct FileContact {
   // Everything else the file says of it, in the file's order: phones, e-mails, ..., any
   // other vCard property as it came, and the name as written when cName had to be its
   // Latin transliteration.
-  std::vector<contact::Detail> aDetails;
+  std::vector<contact::Detail> aDetails{};
 };
 
 // What a column of a CSV file gives a contact.
 struct ColumnUse {
   enum Role {
     kIgnore,
-    kName,        // the whole name; several such columns are joined with a blank
-    kFirstName,   // the parts a name is built of when no column holds it whole
+    kName,       // the whole name; several such columns are joined with a blank
+    kFirstName,  // the parts a name is built of when no column holds it whole
     kMiddleName,
     kLastName,
     kCode,

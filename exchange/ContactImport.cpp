@@ -238,10 +238,10 @@ ImportResult ImportContacts(TDataSource& oDS, const std::vector<FileContact>& aC
       const bool returning = details && !lUpdate;
       if (returning) sql += std::string(" RETURNING ") + contact::kCode.cName;
       Value answer;
-      if (!oDS.Execute(sql,
-                       lUpdate ? "INSERT INTO contatos, replacing stored codes"
-                               : "INSERT INTO contatos",
-                       returning ? &answer : nullptr)) {
+      if (!oDS.Execute(
+              sql,
+              lUpdate ? "INSERT INTO contatos, replacing stored codes" : "INSERT INTO contatos",
+              returning ? &answer : nullptr)) {
         result.cError = ServerReason(oDS);
         Rollback(oDS);
         return false;
@@ -255,7 +255,8 @@ ImportResult ImportContacts(TDataSource& oDS, const std::vector<FileContact>& aC
           return false;
         }
       }
-      if (!lUpdate && first == 0) result.nFirstCode = returning ? codes.front() : oDS.LastInsertId();
+      if (!lUpdate && first == 0)
+        result.nFirstCode = returning ? codes.front() : oDS.LastInsertId();
       done += static_cast<std::int64_t>(next - first);
       if (!proceed()) {
         Rollback(oDS);

@@ -42,7 +42,7 @@ struct ImportResult {
   std::int64_t nFirstCode{0};  // the code of the first contact added; 0 when none
   // Details the contacts brought that could not be kept: the details table is missing.
   std::int64_t nDetailsNotKept{0};
-  std::string cError;          // kFailed, kAnswerLost: what to tell, with the server's reason
+  std::string cError;  // kFailed, kAnswerLost: what to tell, with the server's reason
 };
 
 // aExists as FindExistingNames answered it (empty when lSkipExisting is off). Nothing is

@@ -125,41 +125,98 @@ constexpr Known kKnown[] = {
 
 // Titles these exports write that hold nothing a contact keeps (readings of the name,
 // group memberships, the exporting program's own fields).
-constexpr const char* kKnownIgnored[] = {
-    "Phonetic First Name", "Phonetic Middle Name", "Phonetic Last Name", "Name Prefix",
-    "Name Suffix", "File As", "Labels", "Group Membership", "Organization Department",
-    "Yomi Name", "Given Name Yomi", "Additional Name Yomi", "Family Name Yomi", "Initials",
-    "Short Name", "Maiden Name", "Gender", "Location", "Billing Information", "Directory Server",
-    "Mileage", "Occupation", "Hobby", "Sensitivity", "Priority", "Subject", "Language", "Title",
-    "Suffix", "Given Yomi", "Surname Yomi", "Company Yomi", "Department", "Office Location",
-    "Manager's Name", "Assistant's Name", "Spouse", "Schools", "Anniversary", "Account",
-    "Categories", "Government ID Number", "Internet Free Busy", "Keywords",
-    "Organizational ID Number", "PO Box", "Private", "Profession", "Referred By", "User 1",
-    "User 2", "User 3", "User 4", "E-mail Type", "E-mail Display Name", "E-mail 2 Type",
-    "E-mail 2 Display Name", "E-mail 3 Type", "E-mail 3 Display Name", "Children", "Notes 2",
-    "Screen Name", "Birth Year", "Birth Month", "Birth Day", "Custom 1", "Custom 2", "Custom 3",
-    "Custom 4", "Home City 2", "Anniversary Year", "Anniversary Month", "Anniversary Day"};
+constexpr const char* kKnownIgnored[] = {"Phonetic First Name",
+                                         "Phonetic Middle Name",
+                                         "Phonetic Last Name",
+                                         "Name Prefix",
+                                         "Name Suffix",
+                                         "File As",
+                                         "Labels",
+                                         "Group Membership",
+                                         "Organization Department",
+                                         "Yomi Name",
+                                         "Given Name Yomi",
+                                         "Additional Name Yomi",
+                                         "Family Name Yomi",
+                                         "Initials",
+                                         "Short Name",
+                                         "Maiden Name",
+                                         "Gender",
+                                         "Location",
+                                         "Billing Information",
+                                         "Directory Server",
+                                         "Mileage",
+                                         "Occupation",
+                                         "Hobby",
+                                         "Sensitivity",
+                                         "Priority",
+                                         "Subject",
+                                         "Language",
+                                         "Title",
+                                         "Suffix",
+                                         "Given Yomi",
+                                         "Surname Yomi",
+                                         "Company Yomi",
+                                         "Department",
+                                         "Office Location",
+                                         "Manager's Name",
+                                         "Assistant's Name",
+                                         "Spouse",
+                                         "Schools",
+                                         "Anniversary",
+                                         "Account",
+                                         "Categories",
+                                         "Government ID Number",
+                                         "Internet Free Busy",
+                                         "Keywords",
+                                         "Organizational ID Number",
+                                         "PO Box",
+                                         "Private",
+                                         "Profession",
+                                         "Referred By",
+                                         "User 1",
+                                         "User 2",
+                                         "User 3",
+                                         "User 4",
+                                         "E-mail Type",
+                                         "E-mail Display Name",
+                                         "E-mail 2 Type",
+                                         "E-mail 2 Display Name",
+                                         "E-mail 3 Type",
+                                         "E-mail 3 Display Name",
+                                         "Children",
+                                         "Notes 2",
+                                         "Screen Name",
+                                         "Birth Year",
+                                         "Birth Month",
+                                         "Birth Day",
+                                         "Custom 1",
+                                         "Custom 2",
+                                         "Custom 3",
+                                         "Custom 4",
+                                         "Home City 2",
+                                         "Anniversary Year",
+                                         "Anniversary Month",
+                                         "Anniversary Day",
+                                         "IMAddress"};
 
 // "Phone 1 - Value": the numbered columns of the web exports.
 struct Numbered {
   const char* cPrefix;
   const char* cKind;  // "" for a kind that is left out
 };
-constexpr Numbered kNumbered[] = {{"PHONE", "TEL"},      {"E-MAIL", "EMAIL"},
-                                  {"WEBSITE", "URL"},    {"ADDRESS", "ADR"},
-                                  {"ORGANIZATION", "ORG"}, {"RELATION", ""},
-                                  {"EVENT", ""},         {"IM", ""},
-                                  {"CUSTOM FIELD", ""},  {"EXTERNAL ID", ""},
-                                  {"JOT", ""},           {"SIP ADDRESS", ""}};
+constexpr Numbered kNumbered[] = {
+    {"PHONE", "TEL"},        {"E-MAIL", "EMAIL"}, {"WEBSITE", "URL"}, {"ADDRESS", "ADR"},
+    {"ORGANIZATION", "ORG"}, {"RELATION", ""},    {"EVENT", ""},      {"IM", ""},
+    {"CUSTOM FIELD", ""},    {"EXTERNAL ID", ""}, {"JOT", ""},        {"SIP ADDRESS", ""}};
 
 struct AddressField {
   const char* cField;
   int nPart;
 };
-constexpr AddressField kAddressFields[] = {{"PO BOX", 0}, {"EXTENDED ADDRESS", 1},
-                                           {"STREET", 2}, {"CITY", 3},
-                                           {"REGION", 4}, {"POSTAL CODE", 5},
-                                           {"COUNTRY", 6}};
+constexpr AddressField kAddressFields[] = {
+    {"PO BOX", 0}, {"EXTENDED ADDRESS", 1}, {"STREET", 2}, {"CITY", 3},
+    {"REGION", 4}, {"POSTAL CODE", 5},      {"COUNTRY", 6}};
 
 // A use found by title, with the name of its group ("" for none).
 struct Found {
@@ -203,7 +260,10 @@ Found FoundOf(std::string_view cTitle) {
   }
   // "<kind> <n> - <field>" of the web exports.
   static const QRegularExpression numbered(QStringLiteral("^(.+) (\\d+) - (.+)$"));
-  if (const QRegularExpressionMatch m = numbered.match(key); m.hasMatch()) {
+  const bool ownLabel = key.endsWith(
+      QString::fromUtf8(kLabelSuffix.data(), static_cast<qsizetype>(kLabelSuffix.size()))
+          .toUpper());
+  if (const QRegularExpressionMatch m = numbered.match(key); m.hasMatch() && !ownLabel) {
     const QString prefix = m.captured(1);
     const QString field = m.captured(3);
     for (const Numbered& n : kNumbered) {
@@ -222,7 +282,8 @@ Found FoundOf(std::string_view cTitle) {
         f.cGroup += " title";
       } else if (kind == "ADR") {
         for (const AddressField& a : kAddressFields)
-          if (field == QLatin1String(a.cField)) f.oUse = {Role::kAddressPart, kind, "", 0, a.nPart, false};
+          if (field == QLatin1String(a.cField))
+            f.oUse = {Role::kAddressPart, kind, "", 0, a.nPart, false};
       }
       return f;
     }
@@ -330,7 +391,8 @@ bool ApplyMap(std::string_view cMap, const CsvHeader& oHeader, std::vector<Colum
       known = true;
     } else {
       for (const contact::DetailKind& k : contact::kShownKinds) {
-        if (target == QString::fromUtf8(k.cTitle).toUpper() || target == QLatin1String(k.cProperty)) {
+        if (target == QString::fromUtf8(k.cTitle).toUpper() ||
+            target == QLatin1String(k.cProperty)) {
           use = {Role::kDetail, k.cProperty, "", 0, 0, false};
           known = true;
         }

@@ -7,8 +7,8 @@
 
 #include "core/Cp1252.h"
 #include "core/Messages.h"
-#include "data/dataset/ContactTable.h"
 #include "core/TextHelpers.h"
+#include "data/dataset/ContactTable.h"
 #include "exchange/ContactName.h"
 #include "exchange/CsvColumns.h"
 #include "exchange/ExchangeMessages.h"
@@ -210,8 +210,7 @@ std::string LabelOf(std::string label) {
   if (label.rfind("* ", 0) == 0) label.erase(0, 2);
   const std::string lower = LowerAscii(label);
   if (lower == "mobile") return "cell";
-  if (lower == "home" || lower == "work" || lower == "other" || lower == "main" ||
-      lower == "pager")
+  if (lower == "home" || lower == "work" || lower == "other" || lower == "main" || lower == "pager")
     return lower;
   if (lower == "home fax") return "home,fax";
   if (lower == "work fax") return "work,fax";
@@ -313,7 +312,8 @@ void ReadCsv(std::string_view text, bool lUtf8, ContactFileContents* contents,
         continue;
       if (record.aRaw[i].size() > kLongestDecoded) {
         tooLong = true;
-        longest = std::max(longest, static_cast<std::size_t>(CharacterCount(record.aRaw[i], lUtf8)));
+        longest =
+            std::max(longest, static_cast<std::size_t>(CharacterCount(record.aRaw[i], lUtf8)));
         continue;
       }
       const QString cell = QString::fromStdString(cellOf(i));
@@ -333,7 +333,8 @@ void ReadCsv(std::string_view text, bool lUtf8, ContactFileContents* contents,
     }
     bool ok = false;
     if (tooLong) {
-      problem = {NameProblem::kTooLong, 0, static_cast<int>(std::min<std::size_t>(longest, INT32_MAX))};
+      problem = {NameProblem::kTooLong, 0,
+                 static_cast<int>(std::min<std::size_t>(longest, INT32_MAX))};
     } else {
       ok = StoredName(full, &name, &written, &problem);
     }
@@ -393,16 +394,18 @@ void ReadCsv(std::string_view text, bool lUtf8, ContactFileContents* contents,
       }
       for (std::size_t k = 0; k < values.size(); ++k) {
         if (Trim(values[k], " \t").empty()) continue;
-        std::string label = k < g.aLabels.size() ? g.aLabels[k] : g.aLabels.empty() ? g.cFixedLabel : g.aLabels.back();
+        std::string label = k < g.aLabels.size() ? g.aLabels[k]
+                            : g.aLabels.empty()  ? g.cFixedLabel
+                                                 : g.aLabels.back();
         if (!g.lAsStored) label = LabelOf(label);
         if (g.cKind == contact::kWrittenName &&
             std::any_of(contact.aDetails.begin(), contact.aDetails.end(),
                         [](const contact::Detail& d) { return d.cKind == contact::kWrittenName; }))
           continue;
         if (values[k].size() > static_cast<std::size_t>(contact::kDetailValue.nLength)) {
-          reason = MsgText(msg::kDetailTooLong,
-                           {Utf8ToCp1252(g.cKind), std::to_string(values[k].size()),
-                            std::to_string(contact::kDetailValue.nLength)});
+          reason =
+              MsgText(msg::kDetailTooLong, {Utf8ToCp1252(g.cKind), std::to_string(values[k].size()),
+                                            std::to_string(contact::kDetailValue.nLength)});
           break;
         }
         contact.aDetails.push_back({g.cKind, label, values[k]});
@@ -512,7 +515,8 @@ void AppendCsvContact(std::string& out, const CsvLayout& layout, std::int64_t nC
       const CsvLayout::Column& c = layout.aColumns[column];
       out += ',';
       const std::size_t index = static_cast<std::size_t>(c.nPosition - 1);
-      if (index < mine.size()) AppendCsvCell(out, c.lLabel ? mine[index]->cLabel : mine[index]->cValue);
+      if (index < mine.size())
+        AppendCsvCell(out, c.lLabel ? mine[index]->cLabel : mine[index]->cValue);
     }
   }
   out += "\r\n";

@@ -7,8 +7,8 @@
 // the reader takes that apostrophe away.
 
 #include <cstdint>
-#include <string>
 #include <map>
+#include <string>
 #include <string_view>
 #include <vector>
 

@@ -23,9 +23,9 @@ constexpr std::size_t kLongestDecoded = 16384;
 // One property after unfolding: where it began, its group, name and parameters, its value.
 struct Property {
   std::int64_t nLine{0};
-  std::string cGroup;    // as written, "" for none
-  std::string cName;     // upper case, without the group
-  std::string cWritten;  // the name as written, without the group
+  std::string cGroup;                   // as written, "" for none
+  std::string cName;                    // upper case, without the group
+  std::string cWritten;                 // the name as written, without the group
   std::vector<std::string> aParams;     // upper case
   std::vector<std::string> aRawParams;  // as written
   std::string cValue;
@@ -327,9 +327,9 @@ bool CardDetails(const Card& card, bool lUtf8, const Property* fn, const std::st
     const std::size_t longest = contact::kDetailValue.nLength;
     if (Utf8Length(d.cKind) > static_cast<std::size_t>(contact::kDetailKind.nLength) ||
         d.cValue.size() > longest) {
-      *cReason = MsgText(msg::kDetailTooLong,
-                         {Utf8ToCp1252(d.cKind.substr(0, 64)), std::to_string(d.cValue.size()),
-                          std::to_string(longest)});
+      *cReason =
+          MsgText(msg::kDetailTooLong, {Utf8ToCp1252(d.cKind.substr(0, 64)),
+                                        std::to_string(d.cValue.size()), std::to_string(longest)});
       *nLine = p.nLine;
       return false;
     }
@@ -360,6 +360,10 @@ bool CardDetails(const Card& card, bool lUtf8, const Property* fn, const std::st
       d.cKind = p.cName;
       d.cLabel = merged(p) ? groupLabel[groupIndex(p.cGroup)] : TypeLabel(p);
       d.cValue = IsTextKind(p.cName) ? UnescapedUtf8(*value) : *value;
+      // A quoted-printable line break is CR LF; the escaped one of later versions is LF.
+      for (std::size_t at = d.cValue.find("\r\n"); at != std::string::npos;
+           at = d.cValue.find("\r\n", at))
+        d.cValue.erase(at, 1);
       if (Utf8Length(d.cLabel) > static_cast<std::size_t>(contact::kDetailLabel.nLength))
         d.cLabel.clear();
     } else {
@@ -568,13 +572,13 @@ void AppendFolded(std::string& out, std::string_view name, std::string_view cVal
   AppendFoldedLine(out, line);
 }
 
-// A label that TYPE can carry: words of letters, digits and "-", separated by commas.
+// A label that TYPE can carry as it is: words of small letters, digits and "-", separated by
+// commas (TYPE values are read in small letters, so "Profile" goes as a label of its own).
 bool IsTypeLabel(std::string_view label) {
   if (label.empty() || label.front() == ',' || label.back() == ',') return false;
   for (std::size_t i = 0; i < label.size(); ++i) {
     const char c = label[i];
-    const bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                      c == '-';
+    const bool word = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
     if (!word && !(c == ',' && label[i + 1] != ',')) return false;
   }
   return true;
@@ -628,8 +632,8 @@ void AppendVCardContact(std::string& out, std::string_view cDatabase, std::int64
     if (SameKind(name, "UID")) hasUid = true;
   }
   if (!hasN) {
-    const QString name = written != nullptr ? QString::fromStdString(written->cValue)
-                                            : ToUnicode(cName);
+    const QString name =
+        written != nullptr ? QString::fromStdString(written->cValue) : ToUnicode(cName);
     AppendFoldedLine(out, "N:" + NameToN(name));
   }
   int nextGroup = 1;
@@ -642,8 +646,8 @@ void AppendVCardContact(std::string& out, std::string_view cDatabase, std::int64
     if (IsShownKind(d.cKind)) {
       const std::string value = IsTextKind(d.cKind) ? EscapedUtf8(d.cValue) : d.cValue;
       if (d.cLabel.empty() || IsTypeLabel(d.cLabel)) {
-        AppendFoldedLine(out, d.cKind + (d.cLabel.empty() ? "" : ";TYPE=" + d.cLabel) + ":" +
-                                  value);
+        AppendFoldedLine(out,
+                         d.cKind + (d.cLabel.empty() ? "" : ";TYPE=" + d.cLabel) + ":" + value);
         continue;
       }
       std::string group;

@@ -28,7 +28,6 @@ inline constexpr std::string_view kParamsInValue = ";";
 // Windows-1252), N (the contact's own, else built from the name), every detail in its
 // order, and "UID:urn:velmor:<database>:<code>" unless the contact kept a UID of its own.
 void AppendVCardContact(std::string& out, std::string_view cDatabase, std::int64_t nCode,
-                        std::string_view cName,
-                        const std::vector<contact::Detail>& aDetails = {});
+                        std::string_view cName, const std::vector<contact::Detail>& aDetails = {});
 
 }  // namespace velmor

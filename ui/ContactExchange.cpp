@@ -329,9 +329,9 @@ void ExportContactFile(frmVelmor& oForm, const QString& cPath) {
   if (oForm.oDT == nullptr || !oForm.oDT->lOpen()) return;
   Progress progress(&oForm, msg::kExporting);
   const long long total = oForm.oDT->KeyCount();
-  const ExportResult result =
-      ExportDataSet(*oForm.oDT, cPath.toStdString(), FormatOf(cPath), DatabaseName(*oForm.oDB),
-                    [&](std::int64_t nDone) { return progress.Step(nDone, total); }, oForm.oDB);
+  const ExportResult result = ExportDataSet(
+      *oForm.oDT, cPath.toStdString(), FormatOf(cPath), DatabaseName(*oForm.oDB),
+      [&](std::int64_t nDone) { return progress.Step(nDone, total); }, oForm.oDB);
   if (result.lOk) {
     MSGINFO(Value(MsgText(msg::kExported, {std::to_string(result.nWritten), FromUnicode(cPath)})));
   } else if (result.lCanceled) {
