@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "core/Cp1252.h"
 #include "core/Messages.h"
 #include "core/Platform.h"
+#include "data/dataset/ContactDetails.h"
 #include "data/mariadb/MariaDBDataSource.h"
 #include "exchange/ContactExport.h"
 #include "exchange/ContactFile.h"
@@ -244,6 +246,14 @@ int Import(const Command& c) {
   }
   TMariaDBDataSource ds;
   if (!ConnectAsTheWindowDoes(ds)) return kFailed;
+  // A database made before contacts had details gets their table, as the window's start
+  // makes it; without the right to make it the contacts still go in (the answer says
+  // how many details were not kept).
+  if (std::any_of(contents.aContacts.begin(), contents.aContacts.end(),
+                  [](const FileContact& f) { return !f.aDetails.empty(); })) {
+    std::string why;
+    static_cast<void>(EnsureDetailsTable(ds, &why));
+  }
   std::vector<bool> exists;
   if (!FindExistingNames(ds, contents.aContacts, &exists, &error)) {
     Out(stderr, error);
