@@ -11,9 +11,9 @@
 #include <random>
 #include <utility>
 
-#include "app/ContactTable.h"
 #include "core/Cp1252.h"
 #include "core/FirstRunDefaults.h"
+#include "data/dataset/ContactTable.h"
 #include "data/dataset/SqlText.h"
 #include "data/mariadb/MariaDBDataSource.h"
 
@@ -69,7 +69,7 @@ bool ConnectBenchServer(TMariaDBDataSource& ds) {
 bool CreateContactTable(TMariaDBDataSource& ds, const std::string& cDatabase,
                         const std::vector<std::string>& aNames) {
   if (!ds.Execute("CREATE DATABASE " + cDatabase + " CHARACTER SET latin1") ||
-      !ds.SetDatabase(cDatabase) || !ds.Execute(kCreateContactTable)) {
+      !ds.SetDatabase(cDatabase) || !ds.Execute(contact::CreateTableStatement())) {
     return false;
   }
   const std::size_t nRows = aNames.size();

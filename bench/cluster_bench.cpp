@@ -21,8 +21,8 @@
 #include <string>
 
 #include "BenchSupport.h"
-#include "app/ContactTable.h"
 #include "core/FirstRunDefaults.h"
+#include "data/dataset/ContactTable.h"
 #include "data/mariadb/MariaDBDataSource.h"
 #include "data/mariadb/SqlTable.h"
 
@@ -49,7 +49,7 @@ Side InsertContacts(const std::string& cHost) {
   if (!ds.Connect()) return failed("connect");
   if (!ds.Execute(std::string("DROP DATABASE IF EXISTS ") + kDatabase) ||
       !ds.Execute(std::string("CREATE DATABASE ") + kDatabase + " CHARACTER SET latin1") ||
-      !ds.SetDatabase(kDatabase) || !ds.Execute(velmor::kCreateContactTable)) {
+      !ds.SetDatabase(kDatabase) || !ds.Execute(velmor::contact::CreateTableStatement())) {
     return failed("setting up");
   }
   TSqlTable table;

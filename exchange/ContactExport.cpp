@@ -172,71 +172,68 @@ bool Proceed(const ExportProgress& bProgress, ExportResult& result) {
 
 ExportResult ExportTable(TDataSource& oDS, const std::string& cPath, ContactFormat format,
                          const std::string& cDatabase, const ExportProgress& bProgress) {
-  return Export(cPath, format, cDatabase, &oDS,
-                [&](ContactFileWriter& writer, ExportResult& result, bool lDetails) {
-                  const std::string code = contact::kCode.cName;
-                  // NOTE: the rows are held before their details are asked for: one statement at a
-                  // time on the connection.
-                  Value rows = Value::NewArray();
-                  std::vector<Pending> batch;
-                  std::int64_t after = -1;
-                  while (true) {
-                    const std::string sql = "SELECT " + code + ", " + contact::kName.cName +
-                                            " FROM " + contact::kTable + " WHERE " + code + " > " +
-                                            std::to_string(after) + " ORDER BY " + code +
-                                            " LIMIT " +
-                                            std::to_string(lDetails ? kRowsAtOnce : 1 << 30);
-                    const ResultHandle h = oDS.SQLPrepare(sql);
-                    if (h == 0) {
-                      result.cError = MsgText(msg::kServerFailed, {oDS.LastError()});
-                      return false;
-                    }
-                    bool exhausted = false;
-                    while (true) {
-                      rows.Resize(0);
-                      const int status = oDS.SQLGetRows(h, rows, kRowsAtOnce);
-                      batch.clear();
-                      for (const Value& row : rows.Elements()) {
-                        batch.push_back(
-                            {row[1].AsInteger(), row[2].IsText() ? row[2].Text() : std::string()});
-                        after = batch.back().nCode;
-                      }
-                      if (status != 0 && status != -1) {
-                        result.cError = MsgText(msg::kServerFailed, {oDS.LastError()});
-                        oDS.SQLFinalize(h);
-                        return false;
-                      }
-                      if (lDetails) {
-                        // The rest of this page first, then the details.
-                        if (status == 0) {
-                          Value rest = Value::NewArray();
-                          while (oDS.SQLGetRows(h, rest, kRowsAtOnce) == 0) {
-                          }
-                        }
-                        oDS.SQLFinalize(h);
-                        exhausted = batch.size() < static_cast<std::size_t>(kRowsAtOnce);
-                        if (!WriteBatch(writer, result, &oDS, true, batch)) return false;
-                        if (!Proceed(bProgress, result)) return false;
-                        break;
-                      }
-                      if (!WriteBatch(writer, result, nullptr, false, batch)) {
-                        oDS.SQLFinalize(h);
-                        return false;
-                      }
-                      if (!Proceed(bProgress, result)) {
-                        oDS.SQLFinalize(h);
-                        return false;
-                      }
-                      if (status == -1) {
-                        oDS.SQLFinalize(h);
-                        exhausted = true;
-                        break;
-                      }
-                    }
-                    if (exhausted) break;
-                  }
-                  return true;
-                });
+  return Export(
+      cPath, format, cDatabase, &oDS,
+      [&](ContactFileWriter& writer, ExportResult& result, bool lDetails) {
+        const std::string code = contact::kCode.cName;
+        const std::string select =
+            "SELECT " + code + ", " + contact::kName.cName + " FROM " + contact::kTable;
+        auto serverFailed = [&] {
+          result.cError = MsgText(msg::kServerFailed, {oDS.LastError()});
+          return false;
+        };
+        Value rows = Value::NewArray();
+        if (!lDetails) {
+          // Nothing else to ask the server for: the rows are written as they arrive.
+          const ResultHandle h = oDS.SQLPrepare(select + " ORDER BY " + code);
+          if (h == 0) return serverFailed();
+          while (true) {
+            rows.Resize(0);
+            const int status = oDS.SQLGetRows(h, rows, kRowsAtOnce);
+            for (const Value& row : rows.Elements()) {
+              if (!writer.Add(row[1].AsInteger(),
+                              row[2].IsText() ? row[2].AsText() : std::string_view())) {
+                result.cError = writer.FailureText();
+                oDS.SQLFinalize(h);
+                return false;
+              }
+              ++result.nWritten;
+            }
+            if (status != 0 && status != -1) {
+              serverFailed();
+              oDS.SQLFinalize(h);
+              return false;
+            }
+            if (!Proceed(bProgress, result)) {
+              oDS.SQLFinalize(h);
+              return false;
+            }
+            if (status == -1) break;
+          }
+          oDS.SQLFinalize(h);
+          return true;
+        }
+        // NOTE: one statement at a time on the connection: a page of rows is held whole before
+        // its details are asked for, and the next page starts after its last code.
+        std::vector<Pending> batch;
+        std::int64_t after = -1;
+        while (true) {
+          rows.Resize(0);
+          if (!oDS.Execute(select + " WHERE " + code + " > " + std::to_string(after) +
+                               " ORDER BY " + code + " LIMIT " + std::to_string(kRowsAtOnce),
+                           {}, &rows))
+            return serverFailed();
+          batch.clear();
+          for (const Value& row : rows.Elements())
+            batch.push_back({row[1].AsInteger(), row[2].IsText() ? row[2].Text() : std::string()});
+          if (batch.empty()) break;
+          after = batch.back().nCode;
+          if (!WriteBatch(writer, result, &oDS, true, batch) || !Proceed(bProgress, result))
+            return false;
+          if (batch.size() < static_cast<std::size_t>(kRowsAtOnce)) break;
+        }
+        return true;
+      });
 }
 
 ExportResult ExportDataSet(TDataSet& oDT, const std::string& cPath, ContactFormat format,
