@@ -51,7 +51,7 @@ struct ColumnUse {
   std::string cLabel;  // kDetail: the label every value of the column gets
   int nGroup{0};       // columns that together make one detail share a group above 0
   int nPart{0};        // kAddressPart: the position in the ADR value (0 post box ... 6 country)
-  // kDetail: the cells hold values as velmor stores them (its own export); else an
+  // kDetail, kLabel: the cells hold values as velmor stores them (its own export); else an
   // address is one text, and labels are the exporting program's words.
   bool lAsStored{false};
   bool operator==(const ColumnUse&) const = default;

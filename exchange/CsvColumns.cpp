@@ -305,7 +305,7 @@ Found FoundOf(std::string_view cTitle) {
     if (!kind.empty()) {
       f.lKnown = true;
       f.cGroup = "own " + kind + " " + m.captured(2).toStdString();
-      f.oUse = {label ? Role::kLabel : Role::kDetail, kind, "", 0, 0, !label};
+      f.oUse = {label ? Role::kLabel : Role::kDetail, kind, "", 0, 0, true};
       return f;
     }
   }
