@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -18,10 +19,12 @@
 #include "core/Cp1252.h"
 #include "core/Messages.h"
 #include "core/Platform.h"
+#include "data/dataset/ContactDetails.h"
 #include "data/mariadb/MariaDBDataSource.h"
 #include "exchange/ContactExport.h"
 #include "exchange/ContactFile.h"
 #include "exchange/ContactImport.h"
+#include "exchange/CsvColumns.h"
 #include "exchange/ExchangeMessages.h"
 #include "platform/Application.h"
 
@@ -44,6 +47,8 @@ struct Command {
   std::string cImport;
   std::string cExport;
   std::string cFormat;
+  std::string cMap;  // "Nome=Full Name,Telefone=Phone"; UTF-8
+  bool lMap{false};
   std::optional<TextEncoding> encoding;  // none: detected
   bool lSkipExisting{false};
   bool lSkipBad{false};
@@ -81,6 +86,9 @@ Command Parse(const std::vector<std::string>& args) {
         c.encoding = EncodingFromName(name);
         if (!c.encoding) c.cError = MsgText(msg::kCliUnknownEncoding, {Utf8ToCp1252(name)});
       }
+    } else if (a == "--map") {
+      value(&c.cMap);
+      c.lMap = true;
     } else if (a == "--skip-existing") {
       c.lSkipExisting = true;
     } else if (a == "--skip-bad") {
@@ -94,10 +102,12 @@ Command Parse(const std::vector<std::string>& args) {
   if (!c.cError.empty() || c.lHelp || c.lVersion) return c;
   if (c.cImport.empty() == c.cExport.empty()) {
     c.cError = MsgText(msg::kCliOneCommand);
-  } else if (c.cImport.empty() && (c.lSkipExisting || c.lSkipBad || c.lUpdateCodes || c.encoding)) {
+  } else if (c.cImport.empty() &&
+             (c.lSkipExisting || c.lSkipBad || c.lUpdateCodes || c.encoding || c.lMap)) {
     c.cError = MsgText(msg::kCliWithoutImport, {c.lSkipExisting  ? "--skip-existing"
                                                 : c.lSkipBad     ? "--skip-bad"
                                                 : c.lUpdateCodes ? "--update-codes"
+                                                : c.lMap         ? "--map"
                                                                  : "--encoding"});
   }
   return c;
@@ -182,10 +192,36 @@ int Import(const Command& c) {
   }
   ContactFileContents contents;
   std::string error;
-  if (!ReadContactFile(c.cImport, *format, &contents, &error,
-                       c.encoding.value_or(TextEncoding::kDetect))) {
+  std::string bytes;
+  if (!ReadContactBytes(c.cImport, &bytes, &error)) {
     Out(stderr, error);
     return kFailed;
+  }
+  const TextEncoding encoding = c.encoding.value_or(TextEncoding::kDetect);
+  contents = ReadContacts(bytes, *format, encoding);
+  if (*format == ContactFormat::kCsv && c.lMap) {
+    std::vector<ColumnUse> uses;
+    if (!ApplyMap(c.cMap, contents.oHeader, &uses, &error)) {
+      Out(stderr, MsgText(msg::kCliBadUse, {error}));
+      return kBadUse;
+    }
+    contents = ReadContacts(bytes, *format, encoding, &uses);
+  }
+  bytes = std::string();
+  std::string titles;
+  for (const std::string& t : contents.oHeader.aTitles)
+    titles += (titles.empty() ? "" : ", ") + t;
+  if (contents.lNeedsMapping) {
+    Out(stderr, MsgText(msg::kCliNeedsMap, {Utf8ToCp1252(c.cImport), Utf8ToCp1252(titles)}));
+    return kFailed;
+  }
+  if (!c.lMap) {
+    // Columns no title explains are left out; the user is told which.
+    std::string unknown;
+    for (std::size_t i = 0; i < contents.oHeader.aUnknown.size(); ++i)
+      if (contents.oHeader.aUnknown[i])
+        unknown += (unknown.empty() ? "" : ", ") + contents.oHeader.aTitles[i];
+    if (!unknown.empty()) Out(stderr, MsgText(msg::kColumnsIgnored, {Utf8ToCp1252(unknown)}));
   }
   // Taking such a file as Windows-1252 would garble its UTF-8 lines without a word; the
   // user says which reading is meant.
@@ -210,6 +246,14 @@ int Import(const Command& c) {
   }
   TMariaDBDataSource ds;
   if (!ConnectAsTheWindowDoes(ds)) return kFailed;
+  // A database made before contacts had details gets their table, as the window's start
+  // makes it; without the right to make it the contacts still go in (the answer says
+  // how many details were not kept).
+  if (std::any_of(contents.aContacts.begin(), contents.aContacts.end(),
+                  [](const FileContact& f) { return !f.aDetails.empty(); })) {
+    std::string why;
+    static_cast<void>(EnsureDetailsTable(ds, &why));
+  }
   std::vector<bool> exists;
   if (!FindExistingNames(ds, contents.aContacts, &exists, &error)) {
     Out(stderr, error);
@@ -233,6 +277,8 @@ int Import(const Command& c) {
       Out(stdout, MsgText(msg::kImported,
                           {std::to_string(result.nInserted), std::to_string(result.nUpdated),
                            std::to_string(result.nSkipped)}));
+      if (result.nDetailsNotKept > 0)
+        Out(stderr, MsgText(msg::kDetailsNotKept, {std::to_string(result.nDetailsNotKept)}));
       return kDone;
     case ImportResult::kCanceled:
       Out(stderr, MsgText(msg::kCanceled));

@@ -1,6 +1,8 @@
 // Contacts in and out of files against what the client library does with no program
 // around it. Import: a 100,000-contact CSV read, checked, looked up for existing names and
-// written in one transaction, against LOAD DATA LOCAL INFILE of the same names. Export:
+// written in one transaction, against LOAD DATA LOCAL INFILE of the same names; 100,000
+// vCards with a phone and an e-mail each, against LOAD DATA of the same rows into both
+// tables in one transaction. Export:
 // 1,000,000 contacts written to CSV, against a loop of mysql_fetch_row writing the same
 // bytes. Each side runs three times, alternating; the best time counts.
 
@@ -20,6 +22,7 @@
 #include "BenchSupport.h"
 #include "ContactTable.h"
 #include "core/FirstRunDefaults.h"
+#include "data/dataset/ContactTable.h"
 #include "data/mariadb/MariaDBDataSource.h"
 #include "exchange/ContactExport.h"
 #include "exchange/ContactFile.h"
@@ -89,6 +92,56 @@ Side LoadDataOnce(velmor::TMariaDBDataSource& ds, MYSQL* m, const std::string& f
   const auto t0 = std::chrono::steady_clock::now();
   if (mysql_real_query(m, sql.data(), sql.size()) != 0) return {0, mysql_error(m)};
   const double seconds = SecondsSince(t0);
+  return Measured(seconds, Rows(ds), want);
+}
+
+// --- Import of vCards with details ----------------------------------------------------------
+
+void EmptyBoth(velmor::TMariaDBDataSource& ds) {
+  static_cast<void>(ds.Execute("SET FOREIGN_KEY_CHECKS = 0"));
+  static_cast<void>(ds.Execute("TRUNCATE contatos_detalhes"));
+  static_cast<void>(ds.Execute("TRUNCATE contatos"));
+  static_cast<void>(ds.Execute("SET FOREIGN_KEY_CHECKS = 1"));
+}
+
+long long DetailRows(velmor::TMariaDBDataSource& ds) {
+  return ds.QueryValue("SELECT COUNT(*) FROM contatos_detalhes", velmor::Value(-1)).AsInteger();
+}
+
+Side ImportCardsOnce(velmor::TMariaDBDataSource& ds, const std::string& vcf, long long want) {
+  EmptyBoth(ds);
+  const auto t0 = std::chrono::steady_clock::now();
+  velmor::ContactFileContents contents;
+  std::string error;
+  if (!velmor::ReadContactFile(vcf, velmor::ContactFormat::kVCard, &contents, &error))
+    return {0, error};
+  std::vector<bool> exists;
+  if (!velmor::FindExistingNames(ds, contents.aContacts, &exists, &error)) return {0, error};
+  const velmor::ImportResult r = velmor::ImportContacts(ds, contents.aContacts, exists, {});
+  const double seconds = SecondsSince(t0);
+  if (r.nStatus != velmor::ImportResult::kDone) return {seconds, "import failed: " + r.cError};
+  if (DetailRows(ds) != 2 * want) return {seconds, "details missing"};
+  return Measured(seconds, Rows(ds), want);
+}
+
+Side LoadBothOnce(velmor::TMariaDBDataSource& ds, MYSQL* m, const std::string& contacts,
+                  const std::string& details, long long want) {
+  EmptyBoth(ds);
+  const std::string one = "LOAD DATA LOCAL INFILE '" + contacts +
+                          "' INTO TABLE contatos CHARACTER SET latin1 "
+                          "FIELDS TERMINATED BY '\\t' LINES TERMINATED BY '\\n' (CODIGO, NOME)";
+  const std::string two = "LOAD DATA LOCAL INFILE '" + details +
+                          "' INTO TABLE contatos_detalhes CHARACTER SET utf8mb4 "
+                          "FIELDS TERMINATED BY '\\t' LINES TERMINATED BY '\\n' "
+                          "(CODIGO, POSICAO, TIPO, ROTULO, VALOR)";
+  const auto t0 = std::chrono::steady_clock::now();
+  // In one transaction, as the import writes them.
+  if (mysql_query(m, "START TRANSACTION") != 0 ||
+      mysql_real_query(m, one.data(), one.size()) != 0 ||
+      mysql_real_query(m, two.data(), two.size()) != 0 || mysql_query(m, "COMMIT") != 0)
+    return {0, mysql_error(m)};
+  const double seconds = SecondsSince(t0);
+  if (DetailRows(ds) != 2 * want) return {seconds, "details missing"};
   return Measured(seconds, Rows(ds), want);
 }
 
@@ -173,6 +226,43 @@ int main() {
   std::printf("%-44s %10.3f s\n", "import 100k: velmor (read, check, insert)", ours.value);
   std::printf("%-44s %10.3f s\n", "import 100k: LOAD DATA LOCAL INFILE", peer.value);
   RatioOf("import_100k_vs_load_data", ours, m != nullptr ? peer : Side{0, "no connection"}, 2.0);
+
+  // Import: 100,000 vCards with a phone and an e-mail each, against LOAD DATA of the same
+  // rows into both tables.
+  static_cast<void>(admin.Execute(velmor::contact::CreateDetailsTableStatement()));
+  const std::string vcf = dir + "/import.vcf";
+  const std::string contactsTsv = dir + "/contacts.tsv";
+  const std::string detailsTsv = dir + "/details.tsv";
+  {
+    std::ofstream cards(vcf, std::ios::binary);
+    std::ofstream contacts(contactsTsv, std::ios::binary);
+    std::ofstream details(detailsTsv, std::ios::binary);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const std::string n = std::to_string(i + 1);
+      const std::string phone =
+          "+55 11 9" + std::string(8 - std::min<std::size_t>(8, n.size()), '0') + n;
+      const std::string mail = "contato" + n + "@example.com";
+      std::string card = "BEGIN:VCARD\r\nVERSION:3.0\r\n";
+      velmor::AppendUtf8(card, "FN:" + names[i]);
+      card += "\r\nTEL;TYPE=CELL:" + phone + "\r\nEMAIL;TYPE=HOME:" + mail + "\r\nEND:VCARD\r\n";
+      cards << card;
+      // The rows the import stores: the name in capitals, labels as it writes them.
+      velmor::ContactFileContents one = velmor::ReadContacts(card, velmor::ContactFormat::kVCard);
+      contacts << n << '\t' << one.aContacts.at(0).cName << '\n';
+      details << n << "\t1\tTEL\tcell\t" << phone << '\n';
+      details << n << "\t2\tEMAIL\thome\t" << mail << '\n';
+    }
+  }
+  ours = {1e9, {}};
+  peer = {1e9, {}};
+  for (int run = 0; run < kRuns && m != nullptr; ++run) {
+    peer = Best(peer, LoadBothOnce(admin, m, contactsTsv, detailsTsv, nImport));
+    ours = Best(ours, ImportCardsOnce(admin, vcf, nImport));
+  }
+  std::printf("%-44s %10.3f s\n", "import 100k vCards: velmor", ours.value);
+  std::printf("%-44s %10.3f s\n", "import 100k vCards: LOAD DATA, both tables", peer.value);
+  RatioOf("import_100k_vcards_vs_load_data", ours, m != nullptr ? peer : Side{0, "no connection"},
+          2.5);
   if (m != nullptr) mysql_close(m);
 
   // Export: 1,000,000 contacts.

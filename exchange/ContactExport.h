@@ -12,6 +12,7 @@
 
 #include "core/Value.h"
 #include "exchange/ContactFile.h"
+#include "exchange/CsvFormat.h"
 #include "platform/files/RegularFile.h"
 
 namespace velmor {
@@ -27,10 +28,13 @@ class ContactFileWriter {
   ContactFileWriter(const ContactFileWriter&) = delete;
   ContactFileWriter& operator=(const ContactFileWriter&) = delete;
 
-  // False with the reason (Windows-1252) when the file cannot be made.
-  [[nodiscard]] bool Open(const std::string& cPath, std::string* cError);
-  // The name in Windows-1252.
-  [[nodiscard]] bool Add(std::int64_t nCode, std::string_view cName);
+  // False with the reason (Windows-1252) when the file cannot be made. A CSV file gets
+  // the columns of oLayout for the details.
+  [[nodiscard]] bool Open(const std::string& cPath, std::string* cError,
+                          const CsvLayout& oLayout = {});
+  // The name in Windows-1252, the details in their order.
+  [[nodiscard]] bool Add(std::int64_t nCode, std::string_view cName,
+                         const std::vector<contact::Detail>& aDetails = {});
   // Puts the file in place; false (nothing changed at cPath) when it cannot.
   [[nodiscard]] bool Commit(std::string* cError);
   // Leaves cPath as it was.
@@ -45,6 +49,7 @@ class ContactFileWriter {
   std::string database_;
   std::string path_;
   std::string buffer_;
+  CsvLayout layout_;
   std::unique_ptr<ReplacementFile> file_;
   FileRefusal failure_;
 };
@@ -59,17 +64,21 @@ struct ExportResult {
 // Called every few thousand contacts with those written; false cancels (no file is made).
 using ExportProgress = std::function<bool(std::int64_t nDone)>;
 
-// Every contact of the table, by code, read from the server as it is written.
+// Every contact of the table, by code, read from the server as it is written, with every
+// detail (none when the details table is missing).
 ExportResult ExportTable(TDataSource& oDS, const std::string& cPath, ContactFormat format,
                          const std::string& cDatabase, const ExportProgress& bProgress = {});
 // The contacts of the dataset in its current order and filter; it is back on its record
-// afterwards and announces nothing meanwhile.
+// afterwards and announces nothing meanwhile. Their details are read through oDS when
+// it is given.
 ExportResult ExportDataSet(TDataSet& oDT, const std::string& cPath, ContactFormat format,
-                           const std::string& cDatabase, const ExportProgress& bProgress = {});
+                           const std::string& cDatabase, const ExportProgress& bProgress = {},
+                           TDataSource* oDS = nullptr);
 // Only the dataset's rows whose keys aKeys lists, in the dataset's current order; the
-// dataset does not move.
+// dataset does not move. With oDS their details too.
 ExportResult ExportDataSetRows(TDataSet& oDT, const std::vector<Value>& aKeys,
                                const std::string& cPath, ContactFormat format,
-                               const std::string& cDatabase, const ExportProgress& bProgress = {});
+                               const std::string& cDatabase, const ExportProgress& bProgress = {},
+                               TDataSource* oDS = nullptr);
 
 }  // namespace velmor

@@ -93,7 +93,7 @@ std::int64_t FirstUtf8Line(std::string_view bytes) {
 }  // namespace
 
 ContactFileContents ReadContacts(std::string_view bytes, ContactFormat format,
-                                 TextEncoding encoding) {
+                                 TextEncoding encoding, const std::vector<ColumnUse>* aMapping) {
   ContactFileContents contents;
   constexpr std::string_view kBom = "\xEF\xBB\xBF";
   const bool bom = bytes.substr(0, kBom.size()) == kBom;
@@ -107,7 +107,7 @@ ContactFileContents ReadContacts(std::string_view bytes, ContactFormat format,
   }
   contents.cEncoding = utf8 ? "UTF-8" : "Windows-1252";
   if (format == ContactFormat::kCsv) {
-    ReadCsv(bytes, utf8, &contents);
+    ReadCsv(bytes, utf8, &contents, aMapping);
   } else {
     ReadVCard(bytes, utf8, &contents);
   }
@@ -134,10 +134,11 @@ bool ReadContactBytes(const std::string& cPath, std::string* bytes, std::string*
 }
 
 bool ReadContactFile(const std::string& cPath, ContactFormat format, ContactFileContents* contents,
-                     std::string* cError, TextEncoding encoding) {
+                     std::string* cError, TextEncoding encoding,
+                     const std::vector<ColumnUse>* aMapping) {
   std::string bytes;
   if (!ReadContactBytes(cPath, &bytes, cError)) return false;
-  *contents = ReadContacts(bytes, format, encoding);
+  *contents = ReadContacts(bytes, format, encoding, aMapping);
   return true;
 }
 

@@ -1,10 +1,12 @@
 #include "exchange/ContactImport.h"
 
+#include <functional>
 #include <string_view>
 #include <unordered_set>
 
 #include "core/Messages.h"
 #include "core/Value.h"
+#include "data/dataset/ContactDetails.h"
 #include "data/dataset/ContactTable.h"
 #include "data/dataset/DataSource.h"
 #include "data/dataset/SqlText.h"
@@ -109,6 +111,63 @@ std::string BatchStatement(const TDataSource& oDS, const std::vector<const FileC
   return oDS.InsertRowsText(contact::kTable, {code, name}, sql, {name});
 }
 
+// The details of the contacts written, after them: multi-row INSERTs of kStatementBytes.
+// An updated contact that brings details has its stored ones replaced; one that brings
+// none keeps them.
+bool WriteImportedDetails(TDataSource& oDS, const ImportPlan& plan,
+                          const std::vector<std::int64_t>& codes,
+                          const std::function<bool()>& proceed, ImportResult* result) {
+  auto failed = [&] {
+    result->cError = ServerReason(oDS);
+    Rollback(oDS);
+    return false;
+  };
+  std::string replaced;
+  for (const FileContact* c : plan.updates) {
+    if (c->aDetails.empty()) continue;
+    if (!replaced.empty()) replaced += ',';
+    replaced += std::to_string(c->nCode);
+    if (replaced.size() > kStatementBytes / 2) {
+      if (!oDS.Execute(std::string("DELETE FROM ") + contact::kDetailsTable + " WHERE " +
+                       contact::kDetailCode.cName + " IN (" + replaced + ")"))
+        return failed();
+      replaced.clear();
+    }
+  }
+  if (!replaced.empty() &&
+      !oDS.Execute(std::string("DELETE FROM ") + contact::kDetailsTable + " WHERE " +
+                   contact::kDetailCode.cName + " IN (" + replaced + ")"))
+    return failed();
+  const std::vector<std::string> columns = DetailColumnNames();
+  std::string rows;
+  auto flush = [&] {
+    if (rows.empty()) return true;
+    const bool ok = oDS.Execute(oDS.InsertRowsText(contact::kDetailsTable, columns, rows),
+                                std::string("INSERT INTO ") + contact::kDetailsTable);
+    rows.clear();
+    if (!ok) return failed();
+    if (!proceed()) {
+      Rollback(oDS);
+      result->nStatus = ImportResult::kCanceled;
+      return false;
+    }
+    return true;
+  };
+  auto add = [&](const FileContact& c, std::int64_t code) {
+    for (std::size_t i = 0; i < c.aDetails.size(); ++i) {
+      if (!rows.empty()) rows += ',';
+      rows += DetailRowText(oDS, code, static_cast<int>(i) + 1, c.aDetails[i]);
+      if (rows.size() >= kStatementBytes && !flush()) return false;
+    }
+    return true;
+  };
+  for (std::size_t i = 0; i < plan.inserts.size(); ++i)
+    if (!add(*plan.inserts[i], codes[i])) return false;
+  for (const FileContact* c : plan.updates)
+    if (!add(*c, c->nCode)) return false;
+  return flush();
+}
+
 }  // namespace
 
 bool FindExistingNames(TDataSource& oDS, const std::vector<FileContact>& aContacts,
@@ -145,6 +204,14 @@ ImportResult ImportContacts(TDataSource& oDS, const std::vector<FileContact>& aC
   ImportPlan plan;
   if (!PlanImport(oDS, aContacts, aExists, options, &plan, &result.cError)) return result;
   result.nSkipped = plan.nSkipped;
+  // Details go into their own table; without it (a user who may not create it) the
+  // contacts are still imported and the answer says how many details were not kept.
+  std::int64_t detailCount = 0;
+  for (const auto* rows : {&plan.inserts, &plan.updates})
+    for (const FileContact* c : *rows)
+      detailCount += static_cast<std::int64_t>(c->aDetails.size());
+  const bool details = detailCount > 0 && oDS.HasTable(contact::kDetailsTable);
+  if (!details) result.nDetailsNotKept = detailCount;
   const std::int64_t total = static_cast<std::int64_t>(plan.inserts.size() + plan.updates.size());
   std::int64_t done = 0;
   auto proceed = [&] { return !options.bProgress || options.bProgress(done, total); };
@@ -161,19 +228,43 @@ ImportResult ImportContacts(TDataSource& oDS, const std::vector<FileContact>& aC
   }
   // NOTE: the first failure ends the import: a statement after a lost connection would
   // run on a new connection outside the transaction.
+  // The codes the contacts got, by the server's own answer for each row: on a cluster
+  // (auto_increment_increment above 1, or codes given out interleaved) the codes of one
+  // statement need not follow each other from LAST_INSERT_ID.
+  std::vector<std::int64_t> codes;
+  if (details) codes.reserve(plan.inserts.size());
   auto run = [&](const std::vector<const FileContact*>& rows, bool lUpdate) -> bool {
     std::size_t next = 0;
     while (next < rows.size()) {
       const std::size_t first = next;
-      const std::string sql = BatchStatement(oDS, rows, lUpdate, &next);
-      if (!oDS.Execute(sql, lUpdate ? "INSERT INTO contatos, replacing stored codes"
-                                    : "INSERT INTO contatos")) {
+      std::string sql = BatchStatement(oDS, rows, lUpdate, &next);
+      const bool returning = details && !lUpdate;
+      if (returning) sql += std::string(" RETURNING ") + contact::kCode.cName;
+      Value answer;
+      if (!oDS.Execute(
+              sql,
+              lUpdate ? "INSERT INTO contatos, replacing stored codes" : "INSERT INTO contatos",
+              returning ? &answer : nullptr)) {
         result.cError = ServerReason(oDS);
         Rollback(oDS);
         return false;
       }
-      if (!lUpdate && first == 0) result.nFirstCode = oDS.LastInsertId();
-      if (!lUpdate && step > 0) {
+      if (returning) {
+        for (const Value& row : answer.Elements())
+          codes.push_back(row[1].AsInteger());
+        if (codes.size() != next) {
+          result.cError = ServerReason(oDS);
+          Rollback(oDS);
+          return false;
+        }
+      }
+      if (!lUpdate && first == 0)
+        result.nFirstCode = returning ? codes.front() : oDS.LastInsertId();
+      if (!lUpdate && returning) {
+        // The server said each row's code: exact whatever its counter does.
+        for (std::size_t i = first; i < next; ++i)
+          result.aAdded.push_back({codes[i], rows[i]->cName});
+      } else if (!lUpdate && step > 0) {
         const std::int64_t code = oDS.LastInsertId();
         for (std::size_t i = first; i < next; ++i)
           result.aAdded.push_back(
@@ -188,7 +279,8 @@ ImportResult ImportContacts(TDataSource& oDS, const std::vector<FileContact>& aC
     }
     return true;
   };
-  if (!run(plan.inserts, false) || !run(plan.updates, true)) {
+  if (!run(plan.inserts, false) || !run(plan.updates, true) ||
+      (details && !WriteImportedDetails(oDS, plan, codes, proceed, &result))) {
     result.nFirstCode = 0;
     result.aAdded.clear();
     return result;

@@ -1,6 +1,7 @@
 #pragma once
-// Writing the contacts read from a file into the contact table: all of them in one
-// transaction, in multi-row INSERTs, or none (a server error or a cancel rolls back).
+// Writing the contacts read from a file into the contact table and their details into the
+// details table: all of them in one transaction, in multi-row INSERTs, or none (a server
+// error or a cancel rolls back).
 
 #include <cstdint>
 #include <functional>
@@ -48,6 +49,8 @@ struct ImportResult {
   // kDone: every contact added, in the order written; empty when the server does not say
   // which codes a statement of several rows took (a cluster's counter interleaves them).
   std::vector<AddedContact> aAdded;
+  // Details the contacts brought that could not be kept: the details table is missing.
+  std::int64_t nDetailsNotKept{0};
   std::string cError;  // kFailed, kAnswerLost: what to tell, with the server's reason
 };
 

@@ -64,6 +64,30 @@ bool NormaliseName(const QString& text, std::string* cName, NameProblem* problem
   return true;
 }
 
+bool StoredName(const QString& text, std::string* cName, std::string* cWritten,
+                NameProblem* problem) {
+  cWritten->clear();
+  if (NormaliseName(text, cName, problem)) return true;
+  if (problem->nKind != NameProblem::kNotCp1252) return false;
+  const NameProblem original = *problem;
+  // The transliteration would blank a control character out; the written name keeps it.
+  for (const uint ch : text.toUcs4()) {
+    if (IsControl(static_cast<char32_t>(ch))) {
+      *problem = {NameProblem::kControl, static_cast<char32_t>(ch), 0};
+      return false;
+    }
+  }
+  const QString latin = LatinTransliteration(text);
+  if (latin.isEmpty()) return false;
+  if (!NormaliseName(latin, cName, problem)) {
+    // The transliteration's own fault (too long) says more than the letter it replaced.
+    if (problem->nKind == NameProblem::kEmpty) *problem = original;
+    return false;
+  }
+  *cWritten = text.trimmed().toStdString();
+  return true;
+}
+
 std::string NameProblemText(const NameProblem& problem) {
   switch (problem.nKind) {
     case NameProblem::kEmpty:

@@ -23,6 +23,12 @@ struct NameProblem {
 // The stored form of the name in *cName (Windows-1252); false with the reason in *problem.
 [[nodiscard]] bool NormaliseName(const QString& text, std::string* cName, NameProblem* problem);
 
+// As NormaliseName, but a name Windows-1252 cannot hold is not refused: *cName gets its
+// Latin transliteration in capitals and *cWritten the name as written (UTF-8, trimmed),
+// which the contact keeps as its written-name detail. *cWritten is empty otherwise.
+[[nodiscard]] bool StoredName(const QString& text, std::string* cName, std::string* cWritten,
+                              NameProblem* problem);
+
 // The reason in the user's language (Windows-1252).
 std::string NameProblemText(const NameProblem& problem);
 

@@ -57,5 +57,28 @@ inline constexpr int kCliNoConfiguration = 33165;
 inline constexpr int kCliCannotConnect = 33166;
 inline constexpr int kCliWithoutImport = 33167;
 inline constexpr int kCliUnknownEncoding = 33168;
+// A property or cell too long for the details table: %1 its kind, %2 its bytes, %3 the most.
+inline constexpr int kDetailTooLong = 33650;
+// The details table is missing: %1 details of the imported contacts were not kept.
+inline constexpr int kDetailsNotKept = 33651;
+// The CSV header names no column that holds the name: %1 the file, %2 its columns.
+inline constexpr int kCliNeedsMap = 33652;
+// --map: %1 the target that is neither "Nome" nor a detail kind.
+inline constexpr int kMapUnknownTarget = 33653;
+// --map: %1 the column the file does not have.
+inline constexpr int kMapUnknownColumn = 33654;
+// --map: %1 the part that is not "target=column".
+inline constexpr int kMapBadPart = 33655;
+// The mapping step: its title, its text, the choice that ignores a column, the name.
+inline constexpr int kMappingTitle = 33656;
+inline constexpr int kMappingText = 33657;
+inline constexpr int kMappingIgnore = 33658;
+inline constexpr int kMappingName = 33659;
+// Columns the command line left out: %1 their titles.
+inline constexpr int kColumnsIgnored = 33660;
+// The mapping chosen gives no column for the name.
+inline constexpr int kMappingNoName = 33661;
+// The mapping step's choice that keeps what the column's title says.
+inline constexpr int kMappingAsTitled = 33662;
 
 }  // namespace velmor::msg

@@ -4,11 +4,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -31,6 +33,7 @@
 #include "exchange/ContactExport.h"
 #include "exchange/ContactFile.h"
 #include "exchange/ContactImport.h"
+#include "exchange/CsvColumns.h"
 #include "exchange/ExchangeMessages.h"
 #include "ui/CommandScope.h"
 #include "ui/FrmVelmor.h"
@@ -108,6 +111,68 @@ class ImportChoice : public QDialog {
 
  private:
   QCheckBox* skipExisting_{nullptr};
+};
+
+// The mapping step: what each column of a CSV file holds, one choice per column, before
+// the file is read for its contacts. Import stays off until some column gives the name.
+class ColumnMapping : public QDialog {
+ public:
+  ColumnMapping(QWidget* oParent, const QString& cPath, const CsvHeader& oHeader)
+      : QDialog(oParent), header_(oHeader), choices_(MappingChoices()) {
+    setWindowTitle(Msg(msg::kMappingTitle));
+    setObjectName("mapping");
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(Msg(msg::kMappingText, {FromUnicode(cPath)}), this));
+    auto* form = new QFormLayout;
+    for (std::size_t i = 0; i < oHeader.aTitles.size(); ++i) {
+      auto* box = new QComboBox(this);
+      box->setObjectName(QStringLiteral("column%1").arg(i));
+      const ColumnUse& use = i < oHeader.aUses.size() ? oHeader.aUses[i] : ColumnUse{};
+      const int chosen = ChoiceOf(use);
+      // A use no single choice names (a label column, a part of an address) stays
+      // available as the title gave it.
+      if (chosen < 0) box->addItem(Msg(msg::kMappingAsTitled), -1);
+      for (std::size_t k = 0; k < choices_.size(); ++k)
+        box->addItem(QString::fromStdString(choices_[k].cTitle), static_cast<int>(k));
+      box->setCurrentIndex(chosen < 0 ? 0 : chosen);
+      connect(box, &QComboBox::currentIndexChanged, this, [this] { Check(); });
+      boxes_.push_back(box);
+      form->addRow(QString::fromStdString(oHeader.aTitles[i]), box);
+    }
+    layout->addLayout(form);
+    noName_ = new QLabel(Msg(msg::kMappingNoName), this);
+    layout->addWidget(noName_);
+    auto* buttons = new QDialogButtonBox(this);
+    ok_ = buttons->addButton(Msg(msg::kImportButton), QDialogButtonBox::AcceptRole);
+    buttons->addButton(Msg(msg::kCancelButton), QDialogButtonBox::RejectRole);
+    ok_->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    Check();
+  }
+
+  std::vector<ColumnUse> Uses() const {
+    std::vector<ColumnUse> uses;
+    for (std::size_t i = 0; i < boxes_.size(); ++i) {
+      const int k = boxes_[i]->currentData().toInt();
+      uses.push_back(k < 0 ? header_.aUses[i] : choices_[static_cast<std::size_t>(k)].oUse);
+    }
+    return uses;
+  }
+
+ private:
+  void Check() {
+    const bool name = GivesName(Uses());
+    ok_->setEnabled(name);
+    noName_->setVisible(!name);
+  }
+
+  CsvHeader header_;
+  std::vector<MappingChoice> choices_;
+  std::vector<QComboBox*> boxes_;
+  QPushButton* ok_{nullptr};
+  QLabel* noName_{nullptr};
 };
 
 // A progress window with a cancel button; its answer goes on (true) or cancels.
@@ -244,7 +309,14 @@ void ImportContactFile(frmVelmor& oForm, const QString& cPath) {
     MSGSTOP(Value(error));
     return;
   }
-  const ContactFileContents contents = ReadContacts(bytes, FormatOf(cPath, bytes));
+  const ContactFormat format = FormatOf(cPath, bytes);
+  ContactFileContents contents = ReadContacts(bytes, format);
+  if (format == ContactFormat::kCsv && MappingNeeded(contents.oHeader)) {
+    ColumnMapping mapping(&oForm, cPath, contents.oHeader);
+    if (mapping.exec() != QDialog::Accepted) return;
+    const std::vector<ColumnUse> uses = mapping.Uses();
+    contents = ReadContacts(bytes, format, TextEncoding::kDetect, &uses);
+  }
   bytes = std::string();
   if (contents.nUtf8Line > 0 &&
       !MSGNOYES(Value(
@@ -289,9 +361,12 @@ void ImportContactFile(frmVelmor& oForm, const QString& cPath) {
       static_cast<void>(oDT->Locate(std::string(contact::kCode.cName) + " = " +
                                     std::to_string(result.nFirstCode)));
   }
-  MSGINFO(Value(
+  std::string done =
       MsgText(msg::kImported, {std::to_string(result.nInserted), std::to_string(result.nUpdated),
-                               std::to_string(result.nSkipped)})));
+                               std::to_string(result.nSkipped)});
+  if (result.nDetailsNotKept > 0)
+    done += "\n\n" + MsgText(msg::kDetailsNotKept, {std::to_string(result.nDetailsNotKept)});
+  MSGINFO(Value(done));
   if (added.IsArray()) oForm.RememberImport(added);
 }
 
@@ -308,9 +383,9 @@ void ExportContactFile(frmVelmor& oForm, const QString& cPath) {
   const ExportResult result =
       selected.IsArray()
           ? ExportDataSetRows(*oForm.oDT, oForm.oDBVelmor->SelectedKeys(), cPath.toStdString(),
-                              FormatOf(cPath), DatabaseName(*oForm.oDB), step)
+                              FormatOf(cPath), DatabaseName(*oForm.oDB), step, oForm.oDB)
           : ExportDataSet(*oForm.oDT, cPath.toStdString(), FormatOf(cPath),
-                          DatabaseName(*oForm.oDB), step);
+                          DatabaseName(*oForm.oDB), step, oForm.oDB);
   if (result.lOk) {
     MSGINFO(Value(MsgText(msg::kExported, {std::to_string(result.nWritten), FromUnicode(cPath)})));
   } else if (result.lCanceled) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Contacts in and out of the real program against the test server. On the command line:
 # help, version, bad use (exit 2), a file with a line that cannot be taken (nothing
-# imported, exit 1), --skip-bad, --skip-existing, both exports, no configuration, and never
+# imported, exit 1), --skip-bad, --skip-existing, both exports, a header nothing explains
+# (nothing imported) and --map, no configuration, and never
 # a window. In the window: the contacts grid's context menu by right click imports a file
 # through the file dialog and the choice dialog, the grid then stands on the first contact
 # imported; by the Menu key it exports the grid in its current order (sorted by name).
@@ -115,11 +116,11 @@ sleep 0.5
 import -window root "$artifacts/io-import-choice.png"
 [ "$(count)" = 2 ] || fail "rows were written before the choice"
 xdotool windowactivate --sync "$choice" 2>/dev/null || true
-# The card that cannot be taken and the name that exists are listed; the default imports
-# the rest and keeps both contacts of the existing name.
+# The name that exists is listed; the default imports every card and keeps both contacts
+# of the existing name. The name Windows-1252 cannot hold goes in as its Latin letters.
 xdotool key Return
 answer_box velmor Return io-imported.png
-[ "$(count)" = 5 ] || fail "the table holds $(names)"
+[ "$(count)" = 6 ] || fail "the table holds $(names)"
 
 step="the grid stands on the first contact imported"
 toolbar Apagar
@@ -127,7 +128,8 @@ answer_box velmor alt+s io-delete-question.png
 [ "$(names)" = "1 $(cp1252_hex "JOSÉ DA SILVA")
 2 $(cp1252_hex "SOUZA; FILHO")
 4 $(cp1252_hex "ANDRÉ LIMA")
-5 $(cp1252_hex "JOSÉ DA SILVA")" ] || fail "not the first imported contact deleted: $(names)"
+5 $(cp1252_hex "NGUYEN VAN")
+6 $(cp1252_hex "JOSÉ DA SILVA")" ] || fail "not the first imported contact deleted: $(names)"
 
 step="Menu key: Exportar contatos in the grid's order"
 # Two clicks on the name column's header sort by name, the second time downwards.
@@ -146,11 +148,29 @@ xdotool key ctrl+a
 xdotool type --delay 20 "$work/grade"
 xdotool key Return
 answer_box velmor Return io-exported.png
-# The two of one name may come in either order.
+# The two of one name may come in either order; the name as written is a column of its own.
 head -c3 "$work/grade.csv" | cmp - <(printf '\xef\xbb\xbf') || fail "no byte-order mark"
-[ "$(tr -d '\r' <"$work/grade.csv" | tail -n +2 | sed 's/^[0-9]*,//')" = "SOUZA; FILHO
-JOSÉ DA SILVA
-JOSÉ DA SILVA
-ANDRÉ LIMA" ] || fail "the export is not the grid in its order: $(cat "$work/grade.csv")"
+[ "$(tr -d '\r' <"$work/grade.csv" | head -n 1 | tail -c +4)" = "CODIGO,NOME,FN 1" ] ||
+  fail "the export's header: $(head -n 1 "$work/grade.csv")"
+[ "$(tr -d '\r' <"$work/grade.csv" | tail -n +2 | sed 's/^[0-9]*,//')" = "SOUZA; FILHO,
+NGUYEN VAN,Nguyễn Văn
+JOSÉ DA SILVA,
+JOSÉ DA SILVA,
+ANDRÉ LIMA," ] || fail "the export is not the grid in its order: $(cat "$work/grade.csv")"
 import -window root "$artifacts/io-after.png"
+
+step="command line: a header nothing explains, then --map"
+printf 'Contato,Fone\r\nAna Lima,+55 11 1234-5678\r\n,,\r\n' >"$work/outro.csv"
+before=$(count)
+cli --import outro.csv --skip-bad; expect 1 err "--map"
+[ "$(count)" = "$before" ] || fail "a header was taken for names: $(names)"
+cli --import outro.csv --map "Apelido=Contato"; expect 2 err "Apelido"
+cli --import outro.csv --map "Nome=Contato,Telefone=Fone" --skip-bad; expect 0 out "1 contacts imported"
+phone=$(sql -e "SELECT d.TIPO, d.VALOR FROM $db.contatos c JOIN $db.contatos_detalhes d USING (CODIGO) WHERE c.NOME = 'ANA LIMA'" | tr '\t' ' ')
+[ "$phone" = "TEL +55 11 1234-5678" ] || fail "the phone is not kept: '$phone'"
+cli --export comfone.csv; expect 0
+grep -qF 'CODIGO,NOME,Telefone 1' "$work/comfone.csv" || fail "no phone column in $(cat "$work/comfone.csv")"
+grep -qF ",ANA LIMA,'+55 11 1234-5678" "$work/comfone.csv" ||
+  fail "the phone is not written as text: $(cat "$work/comfone.csv")"
+sql -e "DELETE FROM $db.contatos WHERE NOME = 'ANA LIMA'"
 echo "contact exchange: all steps passed"
