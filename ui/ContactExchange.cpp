@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -334,11 +335,13 @@ void ImportContactFile(frmVelmor& oForm, const QString& cPath) {
 
   ImportOptions options;
   options.lSkipExisting = choice.lSkipExisting();
-  Progress progress(&oForm, msg::kImporting);
-  options.bProgress = [&](std::int64_t nDone, std::int64_t nTotal) {
-    return progress.Step(nDone, nTotal);
+  auto progress = std::make_unique<Progress>(&oForm, msg::kImporting);
+  options.bProgress = [&progress](std::int64_t nDone, std::int64_t nTotal) {
+    return progress->Step(nDone, nTotal);
   };
   const ImportResult result = ImportContacts(*oForm.oDB, contents.aContacts, exists, options);
+  // Gone before any box: the boxes belong to the main window, which it holds modal.
+  progress.reset();
   if (result.nStatus == ImportResult::kCanceled) {
     MSGALERT(Value(MsgText(msg::kCanceled)));
     return;
@@ -374,18 +377,22 @@ void ExportContactFile(frmVelmor& oForm, const QString& cPath) {
   if (oForm.oDT == nullptr || !oForm.oDT->lOpen()) return;
   // Every contact, not those that arrived so far.
   if (!oForm.WholeList()) return;
-  Progress progress(&oForm, msg::kExporting);
-  // Several contacts selected: only those.
-  const Value selected = oForm.SelectedRows();
-  const long long total =
-      selected.IsArray() ? static_cast<long long>(selected.Len()) : oForm.oDT->KeyCount();
-  const auto step = [&](std::int64_t nDone) { return progress.Step(nDone, total); };
-  const ExportResult result =
-      selected.IsArray()
-          ? ExportDataSetRows(*oForm.oDT, oForm.oDBVelmor->SelectedKeys(), cPath.toStdString(),
-                              FormatOf(cPath), DatabaseName(*oForm.oDB), step, oForm.oDB)
-          : ExportDataSet(*oForm.oDT, cPath.toStdString(), FormatOf(cPath),
-                          DatabaseName(*oForm.oDB), step, oForm.oDB);
+  ExportResult result;
+  {
+    // NOTE: the progress window goes before the answer's box comes: the box belongs to the
+    // main window, which the progress window holds modal while it is up.
+    Progress progress(&oForm, msg::kExporting);
+    // Several contacts selected: only those.
+    const Value selected = oForm.SelectedRows();
+    const long long total =
+        selected.IsArray() ? static_cast<long long>(selected.Len()) : oForm.oDT->KeyCount();
+    const auto step = [&](std::int64_t nDone) { return progress.Step(nDone, total); };
+    result = selected.IsArray() ? ExportDataSetRows(*oForm.oDT, oForm.oDBVelmor->SelectedKeys(),
+                                                    cPath.toStdString(), FormatOf(cPath),
+                                                    DatabaseName(*oForm.oDB), step, oForm.oDB)
+                                : ExportDataSet(*oForm.oDT, cPath.toStdString(), FormatOf(cPath),
+                                                DatabaseName(*oForm.oDB), step, oForm.oDB);
+  }
   if (result.lOk) {
     MSGINFO(Value(MsgText(msg::kExported, {std::to_string(result.nWritten), FromUnicode(cPath)})));
   } else if (result.lCanceled) {

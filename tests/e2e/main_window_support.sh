@@ -108,9 +108,7 @@ answer_box() {
   id=$(wait_window "$1") || fail "no box '$1'"
   wait_steady "$id" || fail "the box '$1' never finished drawing"
   [ -n "${3:-}" ] && import -window root "$artifacts/$3"
-  xdotool windowactivate --sync "$id" 2>/dev/null || true
-  xdotool key --clearmodifiers $2
-  wait_unmapped "$id" || fail "the box '$1' stayed"
+  key_until_gone "$id" "$2" || fail "the box '$1' stayed"
   # What lay under it is drawn again (the main window is gone when the box ended it).
   wait_steady_if_shown "${main:-}"
 }
@@ -262,9 +260,7 @@ expect_box() {
   import -window root "$artifacts/$3"
   grep -Eq -- "$1" <<<"$text" || fail "the box says '$text', not '$1'"
   [ -z "${2:-}" ] || ! grep -Eiq -- "$2" <<<"$text" || fail "the box says '$text'"
-  xdotool windowactivate --sync "$id" 2>/dev/null || true
-  xdotool key --clearmodifiers Return
-  wait_unmapped "$id" || fail "the box stayed"
+  key_until_gone "$id" Return || fail "the box stayed"
   wait_steady_if_shown "${main:-}"
 }
 # The third panel of the status bar must say $1 (a regular expression).
