@@ -225,6 +225,7 @@ void frmVelmor::FormInitialize(QObject*) {
   mark_ = Mark();
   if (oDT != nullptr) oDT->SetOpen(true);
   oDBVelmor->SetDataSet(oDT);
+  AddDetailColumns();
 
   oStatusBarMain->AddItem(DatePanelText(), 120, 1);
   oStatusBarMain->AddItem("Hora: ", 100, 4, /*lClock=*/true);

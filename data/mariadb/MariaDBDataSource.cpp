@@ -989,6 +989,10 @@ std::string TMariaDBDataSource::Utf8Column(std::string_view cColumn) const {
   return "CAST(" + std::string(cColumn) + " AS BINARY)";
 }
 
+std::string TMariaDBDataSource::DigitsOnly(std::string_view cExpr) const {
+  return "REGEXP_REPLACE(" + std::string(cExpr) + ", '[^0-9]', '')";
+}
+
 // --- Catalogue -----------------------------------------------------------------------------
 
 Value TMariaDBDataSource::GetCatalogs() {
