@@ -58,6 +58,9 @@ class TEditBox : public QLineEdit {
   std::string cText() const;
   // Shows cText as it comes, also beyond the maximum length, without treating it as input.
   virtual void SetText(std::string_view cText);
+  // The same for a text of any characters (a box with lAnyText shows what Windows-1252
+  // cannot hold).
+  void ShowText(const QString& text);
 
   CharEvent OnChar;
   ExitEvent OnExit;
@@ -71,8 +74,6 @@ class TEditBox : public QLineEdit {
   virtual bool AcceptsChar(char32_t ch) const;
   // The box's text changed by a user edit (typing, paste, cut, undo, drop).
   virtual void UserEdited() {}
-  // Shows text without it counting as input.
-  void ShowText(const QString& text);
 
  private:
   friend class EditRules;

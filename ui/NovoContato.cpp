@@ -315,6 +315,9 @@ std::size_t TNovoContato::AddLine(const contact::Detail& oDetail) {
   });
 
   lines_->insertWidget(lines_->count() - 1, line.oRow);
+  // NOTE: a widget a layout takes into a shown window appears only once the event loop
+  // has run; the line is there at once, for the focus to go to it.
+  line.oRow->show();
   aLines.push_back(line);
   value->setFocus(Qt::OtherFocusReason);
   oDetailsArea->ensureWidgetVisible(line.oRow);
@@ -411,7 +414,7 @@ void TNovoContato::ShowWrittenName() {
   for (const contact::Detail& d : aDetails) {
     if (SameKind(d.cKind, contact::kWrittenName) && !d.cValue.empty()) {
       // Shown, not typed: the field keeps the name as the contact table holds it.
-      oGetNome->setText(FromUtf8(d.cValue));
+      oGetNome->ShowText(FromUtf8(d.cValue));
       return;
     }
   }
@@ -419,7 +422,7 @@ void TNovoContato::ShowWrittenName() {
 
 void TNovoContato::ShowTypedName() {
   if (nameTyped_ && oGetNome != nullptr && oGetNome->text() != typedName_)
-    oGetNome->setText(typedName_);
+    oGetNome->ShowText(typedName_);
 }
 
 void TNovoContato::AtribuitDataSet(TDBEdit* oSender) {

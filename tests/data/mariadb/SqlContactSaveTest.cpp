@@ -210,7 +210,9 @@ TEST_F(ContactSaveTest, APhoneByItsDigitsOrAPieceOfAnEmailFindsItsContact) {
     ASSERT_FALSE(condition.empty());
     EXPECT_EQ(t.Locate(condition), c.found != 0);
     EXPECT_TRUE(t.LastOutcome().lDone()) << t.LastOutcome().Text();
-    if (c.found != 0) EXPECT_EQ(Current().first, c.found);
+    if (c.found != 0) {
+      EXPECT_EQ(Current().first, c.found);
+    }
   }
   // A source that cannot compare digits does not search phones at all.
   EXPECT_EQ(DetailSearchCondition(TDataSource(), "11 3333-4444"), "");
