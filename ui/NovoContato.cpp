@@ -117,8 +117,7 @@ QString DetailValueProblem(std::string_view cKind, const QString& cValue) {
   if (value.isEmpty()) return {};
   if (SameKind(cKind, contact::kEmail)) {
     // One "@" with something before it, and a domain of dotted names after it.
-    static const QRegularExpression email(
-        QStringLiteral("^[^@\\s]+@[^@\\s.]+(\\.[^@\\s.]+)+$"));
+    static const QRegularExpression email(QStringLiteral("^[^@\\s]+@[^@\\s.]+(\\.[^@\\s.]+)+$"));
     return email.match(value).hasMatch() ? QString() : Reason(kBadEmail);
   }
   if (SameKind(cKind, contact::kPhone)) {
@@ -219,7 +218,8 @@ void TNovoContato::CreateDetails() {
   const struct {
     const contact::Column& column;
     int x;
-  } heads[] = {{contact::kDetailKind, 0}, {contact::kDetailLabel, 112}, {contact::kDetailValue, 212}};
+  } heads[] = {
+      {contact::kDetailKind, 0}, {contact::kDetailLabel, 112}, {contact::kDetailValue, 212}};
   for (const auto& head : heads) {
     auto* title = new QLabel(QString::fromUtf8(head.column.cTitle), this);
     title->setGeometry(left + 4 + head.x, 92, 96, 14);
@@ -300,8 +300,8 @@ std::size_t TNovoContato::AddLine(const contact::Detail& oDetail) {
     for (DetailLine& l : aLines) {
       if (l.oRow != row) continue;
       const int kind = l.oKind->currentIndex();
-      const QString why =
-          DetailValueProblem(kind >= 0 ? contact::kShownKinds[kind].cProperty : "", l.oValue->text());
+      const QString why = DetailValueProblem(kind >= 0 ? contact::kShownKinds[kind].cProperty : "",
+                                             l.oValue->text());
       l.oReason->setText(why);
       l.oReason->setVisible(!why.isEmpty());
     }
@@ -346,10 +346,10 @@ bool TNovoContato::DetailsValid() {
   QLineEdit* first = nullptr;
   for (DetailLine& l : aLines) {
     const int kind = l.oKind->currentIndex();
-    const QString why = l.oValue->isReadOnly() ? QString()
-                                               : DetailValueProblem(
-                                                     contact::kShownKinds[kind].cProperty,
-                                                     l.oValue->text());
+    const QString why =
+        l.oValue->isReadOnly()
+            ? QString()
+            : DetailValueProblem(contact::kShownKinds[kind].cProperty, l.oValue->text());
     l.oReason->setText(why);
     l.oReason->setVisible(!why.isEmpty());
     if (!why.isEmpty() && first == nullptr) first = l.oValue;
@@ -373,8 +373,8 @@ std::vector<contact::Detail> TNovoContato::Details() const {
   for (const DetailLine& l : aLines) {
     const int kind = std::max(0, l.oKind->currentIndex());
     const char* property = contact::kShownKinds[kind].cProperty;
-    const QString value = l.oValue->isReadOnly() ? l.oValue->text()
-                                                 : StoredDetailValue(property, l.oValue->text());
+    const QString value =
+        l.oValue->isReadOnly() ? l.oValue->text() : StoredDetailValue(property, l.oValue->text());
     if (value.trimmed().isEmpty()) continue;
     contact::Detail d;
     // A kind read in other letters ("tel") keeps its spelling while its title stays chosen.

@@ -175,8 +175,7 @@ bool WriteWindowState(const std::string& cPath, const WindowState& oState) {
         QJsonObject{{"left", r.x()}, {"top", r.y()}, {"width", r.width()}, {"height", r.height()}});
   }
   QJsonArray columns;
-  for (const RememberedColumn& c : oState.aColumns)
-  {
+  for (const RememberedColumn& c : oState.aColumns) {
     QJsonObject column{{"field", ToUnicode(c.cField)}, {"width", c.nWidth}};
     // Written only when hidden: a file from before still reads as all columns shown.
     if (!c.lVisible) column.insert("hidden", true);

@@ -58,7 +58,7 @@ inline constexpr const char* kPhone = "TEL";
 inline constexpr const char* kEmail = "EMAIL";
 inline constexpr const char* kBirthday = "BDAY";
 inline constexpr DetailKind kShownKinds[] = {
-    {kPhone, "Telefone"}, {kEmail, "E-mail"},        {"ADR", "Endereço"}, {"ORG", "Empresa"},
+    {kPhone, "Telefone"}, {kEmail, "E-mail"},         {"ADR", "Endereço"}, {"ORG", "Empresa"},
     {"TITLE", "Cargo"},   {kBirthday, "Aniversário"}, {"URL", "Site"},     {"NOTE", "Observação"}};
 // The detail that keeps a name as it was written when Windows-1252 cannot hold it (NOME
 // then holds its Latin transliteration).

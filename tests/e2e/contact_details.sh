@@ -74,7 +74,7 @@ xdotool mousemove --window "$editor" 300 "$((108 + 2 + 27 + 12))" click --repeat
 xdotool type --delay 40 "ana.example.com"
 gravar
 import -window "$editor" "$artifacts/editor-details-refused.png"
-ocr "$editor" | grep -Eiq "inv.lido" || fail "the editor shows no reason: $(ocr "$editor")"
+ocr "$editor" | grep -Eiq "e-mail (inv|address)" || fail "the editor shows no reason: $(ocr "$editor")"
 cancelar
 [ "$(details_of 1)" = "$want" ] || fail "Cancelar changed the details: $(details_of 1)"
 
@@ -107,16 +107,19 @@ toolbar Editar
 editor=$(wait_active Contatos) || fail "no editor"
 sleep 0.5
 import -window "$editor" "$artifacts/editor-written-name.png"
-text=$(ocr "$editor")
-grep -q "123 45 67" <<<"$text" || fail "the second editor shows '$text'"
+# The value box of line $1 (from 1), read by OCR.
+value_box() { ocr "$editor" "152x24+222+$((110 + 24 * ($1 - 1)))"; }
+text=$(value_box 1)
+grep -q "123 45 67" <<<"$text" || fail "the second editor's phone shows '$text'"
 cancelar
 click_contact 1
 toolbar Editar
 editor=$(wait_active Contatos) || fail "no editor"
 sleep 0.5
 import -window "$editor" "$artifacts/editor-details-second-window.png"
-text=$(ocr "$editor")
-grep -q "ana@example.com" <<<"$text" || fail "the second editor shows '$text'"
-grep -q "cliente desde 2010" <<<"$text" || fail "the second editor shows '$text'"
+text=$(value_box 2)
+grep -q "ana@example.com" <<<"$text" || fail "the second editor's e-mail shows '$text'"
+text=$(value_box 3)
+grep -q "cliente desde 2010" <<<"$text" || fail "the second editor's note shows '$text'"
 cancelar
 echo "PASS"

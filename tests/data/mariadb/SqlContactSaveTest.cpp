@@ -116,20 +116,44 @@ TEST_F(ContactSaveTest, AnotherDesktopsChangeOfTheDetailsIsNeverOverwrittenInSil
     Details otherDetails;
     std::string name;  // then this one, from what both read
     Details details;
-    Outcome outcome;          // this one's answer
-    std::string serverName;   // afterwards
+    Outcome outcome;         // this one's answer
+    std::string serverName;  // afterwards
     Details serverDetails;
   };
   const Details read = {kPhone, kMail};
   const std::vector<Case> cases = {
-      {"phone there, e-mail here: told", "", {kNewPhone, kMail}, "", {kPhone, kNewMail},
-       Outcome::kChanged, "ANA", {kNewPhone, kMail}},
-      {"details there, only the name here", "", {kNewPhone, kMail}, "ANA MARIA", read,
-       Outcome::kDone, "ANA MARIA", {kNewPhone, kMail}},
-      {"name there, details here", "ANINHA", read, "", {kPhone, kNewMail}, Outcome::kDone,
-       "ANINHA", {kPhone, kNewMail}},
-      {"the same change on both", "", {kNewPhone, kMail}, "", {kNewPhone, kMail}, Outcome::kDone,
-       "ANA", {kNewPhone, kMail}},
+      {"phone there, e-mail here: told",
+       "",
+       {kNewPhone, kMail},
+       "",
+       {kPhone, kNewMail},
+       Outcome::kChanged,
+       "ANA",
+       {kNewPhone, kMail}},
+      {"details there, only the name here",
+       "",
+       {kNewPhone, kMail},
+       "ANA MARIA",
+       read,
+       Outcome::kDone,
+       "ANA MARIA",
+       {kNewPhone, kMail}},
+      {"name there, details here",
+       "ANINHA",
+       read,
+       "",
+       {kPhone, kNewMail},
+       Outcome::kDone,
+       "ANINHA",
+       {kPhone, kNewMail}},
+      {"the same change on both",
+       "",
+       {kNewPhone, kMail},
+       "",
+       {kNewPhone, kMail},
+       Outcome::kDone,
+       "ANA",
+       {kNewPhone, kMail}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -139,8 +163,7 @@ TEST_F(ContactSaveTest, AnotherDesktopsChangeOfTheDetailsIsNeverOverwrittenInSil
     TSqlTable& here = Open();
     TSqlTable& there = Other();
 
-    const ContactSaveResult first =
-        Save(there, otherSource_, c.otherName, read, c.otherDetails);
+    const ContactSaveResult first = Save(there, otherSource_, c.otherName, read, c.otherDetails);
     ASSERT_TRUE(first.oOutcome.lDone()) << first.oOutcome.Text();
     const ContactSaveResult second = Save(here, ds, c.name, read, c.details);
     EXPECT_EQ(second.oOutcome.eKind, c.outcome) << second.oOutcome.Text();
@@ -151,7 +174,8 @@ TEST_F(ContactSaveTest, AnotherDesktopsChangeOfTheDetailsIsNeverOverwrittenInSil
       ASSERT_TRUE(second.aDetailsNow.has_value());
       EXPECT_EQ(*second.aDetailsNow, c.serverDetails);
       EXPECT_FALSE(here.lOnEdit());
-      const ContactSaveResult again = Save(here, ds, "", *second.aDetailsNow, {kNewPhone, kNewMail});
+      const ContactSaveResult again =
+          Save(here, ds, "", *second.aDetailsNow, {kNewPhone, kNewMail});
       EXPECT_TRUE(again.oOutcome.lDone()) << again.oOutcome.Text();
       EXPECT_EQ(OnServerDetails(1), (Details{kNewPhone, kNewMail}));
     }
@@ -190,17 +214,17 @@ TEST_F(ContactSaveTest, APhoneByItsDigitsOrAPieceOfAnEmailFindsItsContact) {
     long long found;  // 0: none
   };
   const std::vector<Case> cases = {
-      {"11 3333-4444", 2},      // digits only, and a number without its country code
-      {"(11)33334444", 2},      //
-      {"21 98765432", 3},       //
-      {"3333-4445", 0},         // another number
-      {"4444 3333", 0},         // the digits in another order
-      {"o'hara@example", 3},    // a quote in the text, letter case ignored
-      {"@exemplo.com.br", 4},   //
-      {"%1@", 1},               // "%" stands for itself
-      {"%@%", 0},               //
-      {"_ana@", 0},             //
-      {"ANA", 0},               // neither a phone nor an e-mail: not searched in the details
+      {"11 3333-4444", 2},     // digits only, and a number without its country code
+      {"(11)33334444", 2},     //
+      {"21 98765432", 3},      //
+      {"3333-4445", 0},        // another number
+      {"4444 3333", 0},        // the digits in another order
+      {"o'hara@example", 3},   // a quote in the text, letter case ignored
+      {"@exemplo.com.br", 4},  //
+      {"%1@", 1},              // "%" stands for itself
+      {"%@%", 0},              //
+      {"_ana@", 0},            //
+      {"ANA", 0},              // neither a phone nor an e-mail: not searched in the details
   };
   TSqlTable& t = Open();
   for (const Case& c : cases) {

@@ -31,8 +31,7 @@ QString U(const char* utf8) {
 
 class DetailsEditorTest : public DialogTest {
  protected:
-  std::unique_ptr<TNovoContato> Editor(bool lEdita, const Details& aDetails,
-                                       bool lDetails = true) {
+  std::unique_ptr<TNovoContato> Editor(bool lEdita, const Details& aDetails, bool lDetails = true) {
     auto dialog = std::make_unique<TNovoContato>();
     dialog->oDataSet = table.get();
     dialog->lEdita = lEdita;
@@ -223,8 +222,8 @@ TEST_F(DetailsEditorTest, ANameWindows1252CannotHoldIsTakenWhenDetailsAreKept) {
     const char* label;
     bool lDetails;
     const char* typed;
-    std::string field;                // what the contact table gets (UTF-8)
-    std::optional<std::string> fn;    // the name as written kept as a detail
+    std::string field;              // what the contact table gets (UTF-8)
+    std::optional<std::string> fn;  // the name as written kept as a detail
     int beeps;
   };
   const std::vector<Case> cases = {

@@ -16,6 +16,7 @@
 #include "core/Messages.h"
 #include "core/Quit.h"
 #include "core/Settings.h"
+#include "data/dataset/ContactDetails.h"
 #include "data/dataset/ContactTable.h"
 #include "data/dataset/DataSet.h"
 #include "data/dataset/SqlText.h"
@@ -60,7 +61,8 @@ class WindowTest : public ServerTest {
   void SetUp() override {
     ServerTest::SetUp();
     if (HasFatalFailure()) return;
-    Admin({contact::CreateTableStatement()});
+    // As the program's start leaves the database: the details' table beside the contacts.
+    Admin({contact::CreateTableStatement(), contact::CreateDetailsTableStatement()});
     saved_ = Settings();
     SetDateFormat("dd/mm/yy");
     SetCentury(true);
@@ -168,10 +170,13 @@ TEST_F(WindowTest, WindowSettingsAndComponentsInCreationOrder) {
   EXPECT_EQ(w.oSplitButton1->geometry(), QRect(11, 72, 95, 44));
   EXPECT_EQ(w.oHyperLink1, nullptr);
 
-  // The contacts, and the letters standing on "A" whatever the first contact is.
-  ASSERT_EQ(w.oDBVelmor->aCols.size(), 2u);
+  // The contacts, and the letters standing on "A" whatever the first contact is. The two
+  // columns shown; the phone's and the e-mail's wait, hidden, for the header's menu.
+  ASSERT_EQ(w.oDBVelmor->aCols.size(), 4u);
   EXPECT_EQ(w.oDBVelmor->aCols[1].cHeader, "CODIGO");
   EXPECT_EQ(w.oDBVelmor->aCols[2].cHeader, "NOME");
+  EXPECT_FALSE(w.oDBVelmor->aCols[3].lVisible);
+  EXPECT_FALSE(w.oDBVelmor->aCols[4].lVisible);
   EXPECT_EQ(w.oDBVelmor->nLen, 2);
   EXPECT_TRUE(w.oDBVelmor->lAutoOrder());
   EXPECT_EQ(w.oMemLetras->RecCount(), 26);
@@ -369,7 +374,7 @@ TEST_F(WindowTest, RefusedLoginReportsAndQuits) {
 }
 
 TEST_F(WindowTest, MissingTableStillGivesTheWindow) {
-  Admin({"DROP TABLE contatos"});
+  Admin({"DROP TABLE contatos_detalhes, contatos"});
   frmVelmor& w = Build();
   EXPECT_EQ(quits, 0);
   EXPECT_FALSE(w.oDT->lOpen());
@@ -833,7 +838,10 @@ TEST_F(WindowTest, RememberedColumnsAndSortComeBackAndTheRowsAreInThatOrder) {
 
   frmVelmor& w = Build(firstrun::kPassword, file);
   TDBBrowse& grid = *w.oDBVelmor;
-  ASSERT_EQ(grid.aCols.size(), 2u);
+  // The columns of the first phone and e-mail follow, hidden.
+  ASSERT_EQ(grid.aCols.size(), 4u);
+  EXPECT_FALSE(grid.aCols[3].lVisible);
+  EXPECT_FALSE(grid.aCols[4].lVisible);
   EXPECT_EQ(grid.aCols[1].cDataField(), "NOME");
   EXPECT_EQ(grid.aCols[1].nWidth, 200);
   EXPECT_EQ(grid.aCols[1].nSort, -1);
@@ -850,8 +858,10 @@ TEST_F(WindowTest, RememberedColumnsAndSortComeBackAndTheRowsAreInThatOrder) {
   EXPECT_EQ(Letter(), "A");
   w.oDT->GoTop(false);
 
-  // A click on the code's title sorts it ascending; the end the user confirms keeps that.
+  // A click on the code's title sorts it ascending; the end the user confirms keeps that,
+  // and the phone column the header's menu showed.
   grid.Sort(&grid.aCols[2]);
+  grid.aCols[3].lVisible = true;
   w.resize(640, 500);
   QApplication::processEvents();
   boxes.Answer(idbutton::kYes);
@@ -860,9 +870,13 @@ TEST_F(WindowTest, RememberedColumnsAndSortComeBackAndTheRowsAreInThatOrder) {
   const WindowState kept = ReadWindowState(file, {QRect(-10000, -10000, 20000, 20000)});
   ASSERT_TRUE(kept.oPlace.has_value());
   EXPECT_EQ(kept.oPlace->size(), QSize(640, 500));
-  ASSERT_EQ(kept.aColumns.size(), 2u);
+  ASSERT_EQ(kept.aColumns.size(), 4u);
   EXPECT_EQ(kept.aColumns[0].cField, "NOME");
   EXPECT_EQ(kept.aColumns[0].nWidth, 200);
+  EXPECT_EQ(kept.aColumns[2].cField, contact::kPhone);
+  EXPECT_TRUE(kept.aColumns[2].lVisible);
+  EXPECT_EQ(kept.aColumns[3].cField, contact::kEmail);
+  EXPECT_FALSE(kept.aColumns[3].lVisible);
   EXPECT_EQ(kept.cSortField, "CODIGO");
   EXPECT_EQ(kept.nSort, 1);
 }
@@ -933,6 +947,125 @@ TEST_F(WindowTest, DesktopToolsFromTheToolbar) {
             "VelmorFree is a project of Lusando/Gorvani to study and learn more about Quintor "
             "with MariaDB");
   EXPECT_TRUE(boxes.Shown().empty()) << ::testing::PrintToString(Captions());
+}
+
+// --- The contacts' details -----------------------------------------------------------------
+
+std::vector<contact::Detail> DetailsOnServer(TDataSource& oDS, long long nCode) {
+  DetailsByCode all;
+  const long long codes[] = {nCode};
+  EXPECT_TRUE(ReadDetails(oDS, codes, &all)) << oDS.LastOutcome().Text();
+  return all[nCode];
+}
+
+// The editor saves the name and the lines together; when another desktop changed the
+// details since the editor opened, the save is refused with what the server holds, and the
+// editor keeps what was typed.
+TEST_F(WindowTest, TheEditorSavesTheDetailsAndAnotherDesktopsChangeIsTold) {
+  using D = std::vector<contact::Detail>;
+  Fill({"ANA"});
+  ASSERT_TRUE(WriteDetails(admin, 1, {{"TEL", "", "(11) 3333-4444"}, {"EMAIL", "", "ana@x.com"}}));
+  frmVelmor& w = Build();
+  std::vector<QString> afterTold;
+  WhenModalShows<TNovoContato>([&](TNovoContato& d) {
+    ASSERT_EQ(d.aLines.size(), 2u);
+    d.aLines[1].oValue->setText(QStringLiteral("ana@velmor.example"));
+    // Meanwhile, on another desktop, the phone changes.
+    Admin(
+        {"UPDATE contatos_detalhes SET VALOR = '(11) 5555-6666' WHERE CODIGO = 1 AND POSICAO = 1"});
+    QTest::mouseClick(d.oButton1, Qt::LeftButton);
+    afterTold = {d.isVisible() ? QStringLiteral("open") : QStringLiteral("closed"),
+                 d.aLines[0].oValue->text(), d.aLines[1].oValue->text()};
+    QTest::mouseClick(d.oButton2, Qt::LeftButton);
+  });
+  w.oBtEditarClick(nullptr);
+  EXPECT_EQ(afterTold,
+            (std::vector<QString>{QStringLiteral("open"), QStringLiteral("(11) 3333-4444"),
+                                  QStringLiteral("ana@velmor.example")}));
+  ASSERT_EQ(boxes.Shown().size(), 1u) << ::testing::PrintToString(Captions());
+  EXPECT_EQ(boxes.Shown()[0].cText,
+            MsgText(33614) + "\r\n" +
+                MsgText(33615, {"\r\nTelefone: (11) 5555-6666\r\nE-mail: ana@x.com"}));
+  // The other desktop's phone stands; the e-mail was not written over it.
+  EXPECT_EQ(DetailsOnServer(admin, 1),
+            (D{{"TEL", "", "(11) 5555-6666"}, {"EMAIL", "", "ana@x.com"}}));
+
+  // A new contact with a name Windows-1252 cannot hold and a phone: all in one save.
+  boxes.Clear();
+  WhenModalShows<TNovoContato>([&](TNovoContato& d) {
+    Type(d.oGetNome, QString::fromUtf8("Łukasz Żółć"));
+    d.oAddLine->click();
+    d.aLines[0].oValue->setText(QStringLiteral("+48 22 123 45 67"));
+    QTest::mouseClick(d.oButton1, Qt::LeftButton);
+  });
+  w.oBtNovoClick(nullptr);
+  EXPECT_EQ(OnServer(), (std::vector<std::string>{"ANA", "LUKASZ ZOLC"}));
+  EXPECT_EQ(DetailsOnServer(admin, 2),
+            (D{{"FN", "", "ŁUKASZ ŻÓŁĆ"}, {"TEL", "", "+48 22 123 45 67"}}));
+  ASSERT_EQ(boxes.Shown().size(), 1u) << ::testing::PrintToString(Captions());
+  EXPECT_EQ(boxes.Shown()[0].cText, "Registro Cadastrado com Sucesso!");
+
+  // Editar shows the name as written, and the line read.
+  std::vector<QString> shown;
+  WhenModalShows<TNovoContato>([&](TNovoContato& d) {
+    shown = {d.oGetNome->text(), d.aLines.empty() ? QString() : d.aLines[0].oValue->text()};
+    QTest::mouseClick(d.oButton2, Qt::LeftButton);
+  });
+  w.oBtEditarClick(nullptr);
+  EXPECT_EQ(shown, (std::vector<QString>{QString::fromUtf8("ŁUKASZ ŻÓŁĆ"),
+                                         QStringLiteral("+48 22 123 45 67")}));
+}
+
+TEST_F(WindowTest, PhoneAndEmailColumnsAndTheSearchByThem) {
+  Fill({"ANA", "BIA"});
+  ASSERT_TRUE(WriteDetails(admin, 2,
+                           {{"NOTE", "", "x"},
+                            {"TEL", "cell", "(11) 3333-4444"},
+                            {"TEL", "home", "(11) 2222-0000"},
+                            {"EMAIL", "", "bia@example.com"}}));
+  frmVelmor& w = Build();
+  SortByCode();
+  TDBBrowse& grid = *w.oDBVelmor;
+  ASSERT_EQ(grid.aCols.size(), 4u);
+  EXPECT_EQ(grid.aCols[3].cHeader, "Telefone");
+  EXPECT_EQ(grid.aCols[4].cHeader, "E-mail");
+  grid.aCols[3].lVisible = true;
+  grid.aCols[4].lVisible = true;
+  grid.UpdateColumns();
+  // Each row shows the first of its kind, once read (a row without shows nothing).
+  w.oDT->GoTo(2);
+  QTRY_COMPARE(grid.aCols[3].DisplayText(), std::string("(11) 3333-4444"));
+  EXPECT_EQ(grid.aCols[4].DisplayText(), "bia@example.com");
+  w.oDT->GoTo(1);
+  QTRY_VERIFY(w.lIdle());
+  QApplication::processEvents();
+  EXPECT_EQ(grid.aCols[3].DisplayText(), "");
+
+  struct Case {
+    const char* typed;
+    const char* found;  // nullptr: "Não localizado!"
+  };
+  const std::vector<Case> cases = {
+      {"11 3333-4444", "BIA"}, {"2222-0000", "BIA"},      {"BIA@EXAMPLE", "BIA"},
+      {"an", "ANA"},           {"11 9999-0000", nullptr}, {"nobody@x", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    boxes.Clear();
+    w.oDT->GoTop();
+    WhenModalShows<frmPesquisa>([&](frmPesquisa& d) {
+      QTest::keyClicks(d.oEditBanner1, QString::fromUtf8(c.typed));
+      QTest::keyClick(d.oEditBanner1, Qt::Key_Return);
+    });
+    w.oBtPesquisarClick(nullptr);
+    if (c.found != nullptr) {
+      EXPECT_EQ(CurrentName(), c.found);
+      EXPECT_TRUE(boxes.Shown().empty()) << ::testing::PrintToString(Captions());
+    } else {
+      ASSERT_EQ(boxes.Shown().size(), 1u);
+      EXPECT_EQ(boxes.Shown()[0].cText, W("Não localizado!"));
+    }
+  }
 }
 
 }  // namespace
