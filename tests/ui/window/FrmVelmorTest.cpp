@@ -1068,5 +1068,26 @@ TEST_F(WindowTest, PhoneAndEmailColumnsAndTheSearchByThem) {
   }
 }
 
+// Without the details' table the window works as it always did: two columns, the editor
+// of the name alone, which keeps refusing what Latin-1 cannot hold.
+TEST_F(WindowTest, WithoutDetailsTheWindowAndTheEditorAreAsBefore) {
+  Admin({"DROP TABLE contatos_detalhes"});
+  Fill({"ANA"});
+  frmVelmor& w = Build();
+  w.DetailsUnavailable("CREATE command denied");
+  EXPECT_FALSE(w.lDetails());
+  EXPECT_EQ(w.oDBVelmor->aCols.size(), 2u);
+  std::vector<std::string> seen;
+  WhenModalShows<TNovoContato>([&](TNovoContato& d) {
+    seen = {std::to_string(d.width()) + "x" + std::to_string(d.height()),
+            std::to_string(d.aLines.size())};
+    Type(d.oGetNome, QString::fromUtf8("Łukasz"));
+    QTest::mouseClick(d.oButton1, Qt::LeftButton);
+  });
+  w.oBtNovoClick(nullptr);
+  EXPECT_EQ(seen, (std::vector<std::string>{"330x90", "0"}));
+  EXPECT_EQ(OnServer(), (std::vector<std::string>{"ANA", "UKASZ"}));
+}
+
 }  // namespace
 }  // namespace velmor::testing
