@@ -156,6 +156,8 @@ bool frmVelmor::SaveContact(TNovoContato& oDlg, bool lEdita, bool* lSaved) {
     if (result.aDetailsNow) {
       // Told as a name changed elsewhere is; "Gravar" again compares with these.
       detailsRead_ = std::move(*result.aDetailsNow);
+      // The kinds the editor does not show are kept as the server holds them now.
+      oDlg.aDetails = detailsRead_;
       ReportDetailsChanged(detailsRead_);
       EditAgain(oDlg, lEdita, typed);
       ShowConnection();

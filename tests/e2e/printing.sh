@@ -165,7 +165,7 @@ wait "$pid" 2>/dev/null || true
 pid=""
 
 step="the listing of an empty table"
-sql -e "TRUNCATE $db.contatos"
+sql -e "DELETE FROM $db.contatos; ALTER TABLE $db.contatos AUTO_INCREMENT = 1"
 start_velmor "${velmor_env[@]}"
 print_to_pdf "$work/empty.pdf"
 expect_pdf "$work/empty.pdf" 1 </dev/null

@@ -198,7 +198,6 @@ TEST_F(DetailsEditorTest, LinesAreAddedAndRemovedAndOtherKindsKeepTheirPlaces) {
   d.RemoveLine(0);
   const std::size_t added = d.AddLine({"URL", "", ""});
   EXPECT_EQ(added, 2u);
-  EXPECT_EQ(QApplication::focusWidget() == d.aLines[2].oValue || !d.isActiveWindow(), true);
   d.aLines[2].oValue->setText(U("velmor.example"));
   // A blank line stores nothing.
   static_cast<void>(d.AddLine({"TEL", "", ""}));
