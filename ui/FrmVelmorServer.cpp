@@ -220,6 +220,13 @@ bool frmVelmor::SettleLostSave(TNovoContato& oDlg, bool lEdita, const Value& oTy
   TDataField* code = oDT->oFieldByName(contact::kCode.cField);
   if (lEdita && code != nullptr) lost.nCode = code->GetValue().AsInteger();
   if (!lEdita) lost.aBefore = CodesNamed(lost.xName);
+  // NOTE: a new contact sent with its details is among the rows held already, under the
+  // code the server gave it in the transaction whose COMMIT went unanswered: that code is
+  // not one of those from before.
+  if (!lEdita && aDetails && code != nullptr) {
+    const long long sentCode = code->GetValue().AsInteger();
+    std::erase(lost.aBefore, sentCode);
+  }
   const Value typed = lost.xName;
   lostSave_ = std::move(lost);
   // The dataset dropped the edit; the editor goes on showing what was typed, not the

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Cp1252.h"
@@ -53,6 +54,30 @@ void Type(QWidget* w, const QString& text) {
     }
   }
 }
+
+// The program's data source, whose next COMMIT can be made to lose its answer: the server
+// commits it (or not), and the connection goes before the answer arrives.
+class AnswerLosingSource : public TMariaDBDataSource {
+ public:
+  enum class Commit { kSent, kKeptAnswerLost, kUndoneAnswerLost };
+  Commit eNextCommit{Commit::kSent};
+  TMariaDBDataSource* oKiller{nullptr};
+
+  bool Execute(std::string_view cSql, std::string_view cErrorText = {}, Value* aRows = nullptr,
+               Value* aNames = nullptr) override {
+    if (cSql != "COMMIT" || eNextCommit == Commit::kSent || oKiller == nullptr)
+      return TMariaDBDataSource::Execute(cSql, cErrorText, aRows, aNames);
+    const Commit how = std::exchange(eNextCommit, Commit::kSent);
+    const Value id = QueryValue("SELECT CONNECTION_ID()");
+    static_cast<void>(
+        TMariaDBDataSource::Execute(how == Commit::kKeptAnswerLost ? "COMMIT" : "ROLLBACK"));
+    static_cast<void>(oKiller->Execute("KILL CONNECTION " + id.Text()));
+    // The statement on the connection the server closed fails as the COMMIT's answer would.
+    static_cast<void>(TMariaDBDataSource::Execute("DO 0"));
+    SetOutcome({Outcome::kAnswerLost, "Lost connection to server during query", 2013});
+    return false;
+  }
+};
 
 // A database with the first run's contact table, and the main window over it with the
 // settings start-up leaves: error display off, dates dd/mm/yyyy.
@@ -119,7 +144,7 @@ class WindowTest : public ServerTest {
     return out;
   }
 
-  TMariaDBDataSource source;
+  AnswerLosingSource source;
   std::unique_ptr<frmVelmor> window;
   ScriptedMessageBoxes boxes;
   int quits{0};
@@ -1087,6 +1112,68 @@ TEST_F(WindowTest, WithoutDetailsTheWindowAndTheEditorAreAsBefore) {
   w.oBtNovoClick(nullptr);
   EXPECT_EQ(seen, (std::vector<std::string>{"330x90", "0"}));
   EXPECT_EQ(OnServer(), (std::vector<std::string>{"ANA", "UKASZ"}));
+}
+
+// A save of a contact with its details whose COMMIT went unanswered is judged by what the
+// list and the details read again hold: stored, it counts as saved; not stored, the editor
+// says so and "Gravar" sends it once more. Never twice, never lost.
+TEST_F(WindowTest, ASaveWithDetailsWhoseCommitWentUnansweredIsJudgedByTheServer) {
+  using D = std::vector<contact::Detail>;
+  using Commit = AnswerLosingSource::Commit;
+  struct Case {
+    bool lEdita;
+    Commit how;
+    std::vector<std::string> boxes;  // the messages' beginnings, in order
+  };
+  const std::string lost = MsgText(33207);
+  const std::vector<Case> cases = {
+      {false, Commit::kKeptAnswerLost, {lost, "Registro Cadastrado com Sucesso!"}},
+      {false,
+       Commit::kUndoneAnswerLost,
+       {lost, MsgText(33204), "Registro Cadastrado com Sucesso!"}},
+      {true, Commit::kKeptAnswerLost, {lost, "Registro Alterado com Sucesso!"}},
+      {true, Commit::kUndoneAnswerLost, {lost, MsgText(33204), "Registro Alterado com Sucesso!"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.lEdita ? "Editar" : "Novo") +
+                 (c.how == Commit::kKeptAnswerLost ? ", committed" : ", not committed"));
+    Admin({"DELETE FROM contatos", "ALTER TABLE contatos AUTO_INCREMENT = 1"});
+    Fill({"ANA"});
+    frmVelmor& w = Build();
+    source.oKiller = &admin;
+    boxes.Clear();
+    WhenModalShows<TNovoContato>([&](TNovoContato& d) {
+      if (!c.lEdita) Type(d.oGetNome, QStringLiteral("bia"));
+      d.oAddLine->click();
+      d.aLines.back().oValue->setText(QStringLiteral("(11) 3333-4444"));
+      source.eNextCommit = c.how;
+      QTest::mouseClick(d.oButton1, Qt::LeftButton);
+      // Not stored: the editor is still open with what was typed, and sends it again.
+      if (d.isVisible()) QTest::mouseClick(d.oButton1, Qt::LeftButton);
+    });
+    if (c.lEdita) {
+      w.oBtEditarClick(nullptr);
+    } else {
+      w.oBtNovoClick(nullptr);
+    }
+    std::vector<std::string> shown;
+    for (const ShownMessageBox& b : boxes.Shown())
+      shown.push_back(b.cText);
+    ASSERT_EQ(shown.size(), c.boxes.size()) << ::testing::PrintToString(shown);
+    for (std::size_t i = 0; i < shown.size(); ++i)
+      EXPECT_EQ(shown[i].rfind(c.boxes[i], 0), 0u) << shown[i];
+    // A new contact's code is the server's: one the undone transaction took is not used again.
+    const long long code =
+        admin
+            .QueryValue(std::string("SELECT CODIGO FROM contatos WHERE NOME = '") +
+                        (c.lEdita ? "ANA" : "BIA") + "'")
+            .AsInteger();
+    const std::vector<std::string> names =
+        c.lEdita ? std::vector<std::string>{"ANA"} : std::vector<std::string>{"ANA", "BIA"};
+    EXPECT_EQ(OnServer(), names);
+    EXPECT_EQ(DetailsOnServer(admin, code), (D{{"TEL", "", "(11) 3333-4444"}}));
+    window.reset();
+  }
 }
 
 }  // namespace
