@@ -82,13 +82,14 @@ class EditRules final : public QValidator {
       // NOTE: control characters (a NUL, a tab, a line feed pasted with the text) are
       // refused like the characters Windows-1252 lacks: a name is one line of text, and
       // the server would cut it at a NUL or store what prints as boxes.
-      if (ch < 0x20 || ch == 0x7F || ToCp1252(ch) < 0 || !box_->AcceptsChar(ch)) return Invalid;
+      if (ch < 0x20 || ch == 0x7F || !box_->AcceptsChar(ch)) return Invalid;
+      if (box_->lAnyText ? !QChar::isPrint(ch) : ToCp1252(ch) < 0) return Invalid;
       char32_t out = ch;
       if (box_->nCharCase == 1) out = QChar::toUpper(ch);
       if (box_->nCharCase == 2) out = QChar::toLower(ch);
       // A letter whose other case Windows-1252 lacks (the micro sign) stays as typed.
-      if (ToCp1252(out) < 0) out = ch;
-      changed += QChar(static_cast<char16_t>(out));
+      if (!box_->lAnyText && ToCp1252(out) < 0) out = ch;
+      changed += QString::fromUcs4(&out, 1);
     }
     const int limit = box_->nMaxLength();
     // NOTE: only growth is refused: a text the program showed beyond the limit can still
@@ -140,7 +141,7 @@ bool TEditBox::AcceptsChar(char32_t /*ch*/) const {
 void TEditBox::keyPressEvent(QKeyEvent* event) {
   // A typed character without a Windows-1252 byte is refused here already: the widget
   // would drop some of them (an emoji) silently, and the user is to hear the refusal.
-  if (!isReadOnly() && !event->text().isEmpty() && !IsCp1252(event->text())) {
+  if (!isReadOnly() && !lAnyText && !event->text().isEmpty() && !IsCp1252(event->text())) {
     if (EditBoxBeep()) EditBoxBeep()();
     event->accept();
     return;
@@ -267,7 +268,13 @@ void TDBEdit::UserEdited() {
   const TDataField* field = oDataField();
   const bool numeric = field != nullptr ? field->BasicType() == "N" : value_.IsNumber();
   const QString typed = lTrimmed ? TrimRight(TrimLeft(text())) : text();
-  value_ = numeric ? ParseNumber(typed) : Value(FromUnicode(typed));
+  if (numeric) {
+    value_ = ParseNumber(typed);
+  } else if (lAnyText && bStoredText && !IsCp1252(typed)) {
+    value_ = Value(bStoredText(typed));
+  } else {
+    value_ = Value(FromUnicode(typed));
+  }
   ValueChanged();
 }
 

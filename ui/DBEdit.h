@@ -9,6 +9,7 @@
 // that Windows-1252 has no byte for, or a control character (below 0x20, and 0x7F), is
 // refused with a beep and the text stays as it was, so such a character never reaches a
 // field (and is never stored as "?"). The same goes for input beyond the maximum length.
+// A box told to (lAnyText) takes any printable character, and says what its field gets.
 
 #include <QLineEdit>
 #include <functional>
@@ -45,6 +46,9 @@ class TEditBox : public QLineEdit {
   // The whole text is selected when the box takes the focus by keyboard or by the program
   // (a mouse click places the cursor as usual).
   bool lAutoSelect{false};
+  // The box also takes printable characters that Windows-1252 has no byte for (control
+  // characters are still refused); what a field then gets is TDBEdit::bStoredText's.
+  bool lAnyText{false};
 
   // The most characters the user may enter; 0 for no limit of its own.
   virtual int nMaxLength() const { return maxLength_; }
@@ -54,6 +58,9 @@ class TEditBox : public QLineEdit {
   std::string cText() const;
   // Shows cText as it comes, also beyond the maximum length, without treating it as input.
   virtual void SetText(std::string_view cText);
+  // The same for a text of any characters (a box with lAnyText shows what Windows-1252
+  // cannot hold).
+  void ShowText(const QString& text);
 
   CharEvent OnChar;
   ExitEvent OnExit;
@@ -67,8 +74,6 @@ class TEditBox : public QLineEdit {
   virtual bool AcceptsChar(char32_t ch) const;
   // The box's text changed by a user edit (typing, paste, cut, undo, drop).
   virtual void UserEdited() {}
-  // Shows text without it counting as input.
-  void ShowText(const QString& text);
 
  private:
   friend class EditRules;
@@ -125,6 +130,9 @@ class TDBEdit : public TEditBox, public TDataControl {
   // The dataset sees the typed text without blanks at either end (the box still shows what
   // was typed), so a name is stored as a search for it finds it.
   bool lTrimmed{false};
+  // With lAnyText: the Windows-1252 text the field gets for a typed text that Windows-1252
+  // cannot hold (without one, such a text reaches the field with "?" for what it lacks).
+  std::function<std::string(const QString& cTyped)> bStoredText;
 
  protected:
   bool eventFilter(QObject* oWatched, QEvent* oEvent) override;

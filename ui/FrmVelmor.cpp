@@ -277,6 +277,7 @@ void frmVelmor::FormInitialize(QObject*) {
   oDBVelmor->SetDataSet(oDT);
   // A list that stopped halfway is read again before End goes to its last contact.
   oDBVelmor->OnGoBottom = [this](TDBBrowse*) { return ReadAgainIfOwed() ? Value() : Value(true); };
+  AddDetailColumns();
 
   oStatusBarMain->AddItem(DatePanelText(), 120, 1);
   oStatusBarMain->AddItem("Hora: ", 100, 4, /*lClock=*/true);

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "core/Value.h"
+#include "data/dataset/ContactTable.h"
 #include "data/dataset/DataSource.h"
 #include "data/dataset/Outcome.h"
 #include "ui/ImageList.h"
@@ -115,6 +117,10 @@ class frmVelmor : public QWidget {
   // without details, and the status bar says so.
   void DetailsUnavailable(const std::string& cReason);
   bool lDetails() const { return details_; }
+  // The contacts grid's columns of the first phone and the first e-mail ("Telefone",
+  // "E-mail"): hidden until the header's menu shows them. Their values are read for the
+  // rows painted only, once per contact, and read again after the contacts are.
+  static constexpr const char* kDetailColumns[] = {contact::kPhone, contact::kEmail};
 
   // --- Remembered between runs (ui/WindowState.h) -------------------------------------------
   // The user's state file; "" remembers nothing, and the window opens as laid out here.
@@ -175,7 +181,22 @@ class frmVelmor : public QWidget {
     Value xName;                     // the name that was sent
     long long nCode{0};              // Editar: the contact's code
     std::vector<long long> aBefore;  // Novo: the codes that held that name before
+    // The details that were sent with it; none when they were not written.
+    std::optional<std::vector<contact::Detail>> aDetails;
   };
+
+  // The grid's detail columns: made at start, gone when details cannot be kept.
+  void AddDetailColumns();
+  void DropDetailColumns();
+  // What a detail column shows on the row painted now; a contact not read yet is asked for
+  // once the window is idle, and shows blank meanwhile.
+  Value DetailCell(const char* cKind);
+  void ReadDetailCells();
+  // The details of the contact being edited, as read when the editor opened; false (after
+  // a box saying why) when they could not be read.
+  bool ReadEditedDetails(std::vector<contact::Detail>* aDetails);
+  // The box for details another desktop changed: what the server holds now.
+  static void ReportDetailsChanged(const std::vector<contact::Detail>& aNow);
 
   void CreateGrids();
   void PlaceAtEdges();
@@ -194,7 +215,9 @@ class frmVelmor : public QWidget {
   // A save whose answer was lost: tells the user at once, reads the rows again and, when
   // that tells, says whether the server stored it (*lSaved). True when the editor may close.
   bool SettleLostSave(TNovoContato& oDlg, bool lEdita, const Value& oTyped,
-                      const CommandOutcome& oOutcome, bool* lSaved);
+                      const CommandOutcome& oOutcome,
+                      const std::optional<std::vector<contact::Detail>>& aDetails,
+                      bool* lSaved);
   // What the rows read again tell of the save lostSave_ describes: stored (then current),
   // not stored, or (an edit) the contact is gone.
   enum class LostSaveState { kStored, kNotStored, kGone };
@@ -259,6 +282,13 @@ class frmVelmor : public QWidget {
   bool details_{true};
   // The offer to read a list again that stopped halfway is on its way.
   bool offerOwed_{false};
+  // The details of the contact in the editor as last read from the server.
+  std::vector<contact::Detail> detailsRead_;
+  // The detail columns' values by code (first phone, first e-mail), and the codes painted
+  // that are still to be read.
+  std::map<long long, std::vector<std::string>> detailCells_;
+  std::vector<long long> detailCellsWanted_;
+  bool detailCellsOwed_{false};
   // A change check that found the window busy is owed; it runs once the window is idle.
   bool checkOwed_{false};
   std::optional<LostSave> lostSave_;

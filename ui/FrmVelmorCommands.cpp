@@ -10,6 +10,7 @@
 #include "core/Shell.h"
 #include "core/TextHelpers.h"
 #include "core/ToString.h"
+#include "data/dataset/ContactSearch.h"
 #include "data/dataset/ContactTable.h"
 #include "data/dataset/DataField.h"
 #include "data/dataset/DataSet.h"
@@ -102,7 +103,11 @@ void frmVelmor::oBtPesquisarClick(QObject*) {
   oDlg.oDataSet = oDT;
   oDlg.New();
   if (oDlg.ShowModal() != 1) return;
-  if (!oDT->Locate(SearchCondition(oDlg.cSeek))) {
+  // A phone number or an e-mail address that no name begins with is looked for among the
+  // contacts' details.
+  const std::string inDetails = details_ ? DetailSearchCondition(*oDB, oDlg.cSeek) : std::string();
+  if (!oDT->Locate(SearchCondition(oDlg.cSeek)) &&
+      !(oDT->LastOutcome().lDone() && !inDetails.empty() && oDT->Locate(inDetails))) {
     // Only a search the server answered can have found nothing.
     if (oDT->LastOutcome().lDone()) {
       MSGALERT(Utf8ToCp1252("Não localizado!"));

@@ -14,6 +14,8 @@
 #include "core/Messages.h"
 #include "core/Platform.h"
 #include "core/TextHelpers.h"
+#include "data/dataset/ContactDetails.h"
+#include "data/dataset/ContactSave.h"
 #include "data/dataset/ContactTable.h"
 #include "data/dataset/DataField.h"
 #include "data/dataset/DataSet.h"
@@ -47,6 +49,7 @@ std::string Message(int nNumber, std::initializer_list<std::string_view> aArgs =
 
 void frmVelmor::DetailsUnavailable(const std::string& cReason) {
   details_ = false;
+  DropDetailColumns();
   LOGDEBUG("Contact details cannot be kept: " + cReason);
   if (oStatusBarMain != nullptr) oStatusBarMain->SetItem(1, Message(kDetailsUnavailable), 1);
 }
@@ -108,6 +111,10 @@ void frmVelmor::EditContact(bool lEdita) {
   TNovoContato oDlg;
   oDlg.oDataSet = oDT;
   oDlg.lEdita = lEdita;
+  oDlg.lDetails = details_;
+  detailsRead_.clear();
+  if (details_ && lEdita && !ReadEditedDetails(&detailsRead_)) return;
+  oDlg.aDetails = detailsRead_;
   oDlg.New(Application());
   if (!lEdita) oDlg.oGetCodigo->SetText(PEGACODIGO(oDB));
   bool saved = false;
@@ -144,17 +151,40 @@ bool frmVelmor::SaveContact(TNovoContato& oDlg, bool lEdita, bool* lSaved) {
     lostSave_.reset();
   }
   const std::size_t before = oDB->GetErrors().Len();
-  const bool updated = oDT->Update();
-  const CommandOutcome outcome = oDT->LastOutcome();
-  if (updated) {
+  CommandOutcome outcome;
+  bool readAgain = false;
+  std::optional<std::vector<contact::Detail>> sent;
+  if (details_) {
+    const std::vector<contact::Detail> details = oDlg.Details();
+    if (details != detailsRead_) sent = details;
+    ContactSaveResult result = SaveContactWithDetails(*oDT, *oDB, detailsRead_, details);
+    outcome = result.oOutcome;
+    readAgain = result.lReadAgain;
+    if (result.aDetailsNow) {
+      // Told as a name changed elsewhere is; "Gravar" again compares with these.
+      detailsRead_ = std::move(*result.aDetailsNow);
+      // The kinds the editor does not show are kept as the server holds them now.
+      oDlg.aDetails = detailsRead_;
+      ReportDetailsChanged(detailsRead_);
+      EditAgain(oDlg, lEdita, typed);
+      ShowConnection();
+      return !oDT->lOnEdit();
+    }
+  } else {
+    static_cast<void>(oDT->Update());
+    outcome = oDT->LastOutcome();
+  }
+  if (outcome.lDone()) {
     WroteOwn(before);
+    detailCells_.clear();
     *lSaved = true;
     return true;
   }
-  // The dataset cancelled the edit; the row held is as the server last gave it.
+  // The edit was cancelled; unless it must be read again, the row held is as the server
+  // last gave it.
   switch (outcome.eKind) {
     case Outcome::kAnswerLost:
-      return SettleLostSave(oDlg, lEdita, typed, outcome, lSaved);
+      return SettleLostSave(oDlg, lEdita, typed, outcome, sent, lSaved);
     case Outcome::kGone:
       MSGSTOP(Message(33201));
       static_cast<void>(ReadAgain());
@@ -166,6 +196,8 @@ bool frmVelmor::SaveContact(TNovoContato& oDlg, bool lEdita, bool* lSaved) {
       ReportFailure(33204, outcome);
       break;
   }
+  // The server undid a write the rows held already show.
+  if (readAgain) readOwed_ = !ReadAgain();
   // Editing again, with what was typed: "Gravar" may be pressed again (a changed row is
   // then compared with what the server holds now), or "Cancelar".
   EditAgain(oDlg, lEdita, typed);
@@ -181,21 +213,33 @@ void frmVelmor::EditAgain(TNovoContato& oDlg, bool lEdita, const Value& oTyped) 
     if (TDataField* name = oDT->oFieldByName(contact::kName.cField))
       static_cast<void>(name->SetValue(oTyped));
   }
+  oDlg.ShowTypedName();
 }
 
 bool frmVelmor::SettleLostSave(TNovoContato& oDlg, bool lEdita, const Value& oTyped,
-                               const CommandOutcome& oOutcome, bool* lSaved) {
+                               const CommandOutcome& oOutcome,
+                               const std::optional<std::vector<contact::Detail>>& aDetails,
+                               bool* lSaved) {
   LostSave lost;
   lost.lEdita = lEdita;
   lost.xName = oTyped;
+  lost.aDetails = aDetails;
   TDataField* code = oDT->oFieldByName(contact::kCode.cField);
   if (lEdita && code != nullptr) lost.nCode = code->GetValue().AsInteger();
   if (!lEdita) lost.aBefore = CodesNamed(lost.xName);
+  // NOTE: a new contact sent with its details is among the rows held already, under the
+  // code the server gave it in the transaction whose COMMIT went unanswered: that code is
+  // not one of those from before.
+  if (!lEdita && aDetails && code != nullptr) {
+    const long long sentCode = code->GetValue().AsInteger();
+    std::erase(lost.aBefore, sentCode);
+  }
   const Value typed = lost.xName;
   lostSave_ = std::move(lost);
   // The dataset dropped the edit; the editor goes on showing what was typed, not the
   // grid's contact.
   static_cast<void>(oDlg.oGetNome->ShowValue(typed));
+  oDlg.ShowTypedName();
   // NOTE: the box comes first, as soon as the statement's time limit has passed: reading
   // the rows again may take as long once more while the server is away.
   MSGSTOP(Message(33207) + kCrLf + oOutcome.Text());
@@ -221,12 +265,21 @@ frmVelmor::LostSaveState frmVelmor::LostSaveFound() {
   TDataField* code = oDT->oFieldByName(contact::kCode.cField);
   TDataField* name = oDT->oFieldByName(contact::kName.cField);
   if (code == nullptr || name == nullptr) return LostSaveState::kNotStored;
+  // The name and its details were committed together or not at all; where details went
+  // with it, the server's tell as well (a name left as it was tells nothing).
+  const auto detailsStored = [this](long long nCode) {
+    if (!lostSave_->aDetails) return true;
+    DetailsByCode now;
+    const long long codes[] = {nCode};
+    return ReadDetails(*oDB, codes, &now) && now[nCode] == *lostSave_->aDetails;
+  };
   if (lostSave_->lEdita) {
     // NOTE: an edit must never go on with another contact standing in for the one edited.
     const auto row = oDT->RowWith(code->nIndex, Value(lostSave_->nCode));
     if (!row) return LostSaveState::kGone;
     oDT->GoTo(*row);
-    return TrimRight(name->GetValue().AsText()) == TrimRight(lostSave_->xName.AsText())
+    return TrimRight(name->GetValue().AsText()) == TrimRight(lostSave_->xName.AsText()) &&
+                   detailsStored(lostSave_->nCode)
                ? LostSaveState::kStored
                : LostSaveState::kNotStored;
   }
@@ -234,6 +287,7 @@ frmVelmor::LostSaveState frmVelmor::LostSaveFound() {
     if (std::find(lostSave_->aBefore.begin(), lostSave_->aBefore.end(), c) !=
         lostSave_->aBefore.end())
       continue;
+    if (!detailsStored(c)) continue;
     if (const auto row = oDT->RowWith(code->nIndex, Value(c))) oDT->GoTo(*row);
     return LostSaveState::kStored;
   }
@@ -326,6 +380,7 @@ bool frmVelmor::ReadAgain() {
   // The dataset keeps the current contact by its code across the read.
   oDT->Refresh(false);
   const bool read = oDT->LastOutcome().lDone();
+  detailCells_.clear();
   if (read) mark_ = mark;
   ShowConnection();
   FollowRows();
@@ -415,6 +470,12 @@ void frmVelmor::CheckForChanges() {
   if (readOwed_) {
     static_cast<void>(ReadAgainIfOwed(/*lQuiet=*/true));
     return;
+  }
+  // Another desktop's change of a detail leaves the contact table's mark as it was: the
+  // detail columns read the rows on screen again.
+  if (!detailCells_.empty()) {
+    detailCells_.clear();
+    if (oDBVelmor != nullptr) oDBVelmor->viewport()->update();
   }
   const TableMark now = Mark();
   ShowConnection();

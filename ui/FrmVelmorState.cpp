@@ -3,6 +3,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 
 #include "core/Log.h"
 #include "data/dataset/DataSet.h"
@@ -52,6 +53,13 @@ void frmVelmor::RestoreState() {
       if (col == nullptr) continue;
       grid.aCols.Move(grid.aCols.IndexOf(col), at++);
       col->nWidth = remembered.nWidth;
+      col->lVisible = remembered.lVisible;
+    }
+    // The grid always shows a column; a file that hides them all hides none.
+    if (std::none_of(grid.aCols.begin(), grid.aCols.end(),
+                     [](const auto& col) { return col->lVisible; })) {
+      for (const auto& col : grid.aCols)
+        col->lVisible = !col->cDataField().empty() && col->oDataField() != nullptr;
     }
     grid.nColSel = 1;
     grid.UpdateColumns();
@@ -93,7 +101,7 @@ bool frmVelmor::SaveState() const {
   state.oPlace = TitleBarOnScreen(*state.oPlace, ScreenAreas());
   for (const auto& col : oDBVelmor->aCols) {
     if (col->cDataField().empty()) continue;
-    state.aColumns.push_back({col->cDataField(), col->nWidth});
+    state.aColumns.push_back({col->cDataField(), col->nWidth, col->lVisible});
     if (col->nSort != 0 && state.nSort == 0) {
       state.cSortField = col->cDataField();
       state.nSort = col->nSort;

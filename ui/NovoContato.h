@@ -10,15 +10,24 @@
 //   if (oDlg.ShowModal() == 1) oDT->Update(); else oDT->Cancel();
 //   (or OnGravar saves, and the dialog stays open while that fails)
 
+#include <QString>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "data/dataset/ContactTable.h"
 #include "ui/ProgramDialog.h"
 
 class QCloseEvent;
 class QKeyEvent;
+class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
 
 namespace velmor {
 
@@ -40,6 +49,13 @@ class TNovoContato : public TProgramDialog {
   TDataSet* oDataSet{nullptr};
   // false: add a new row; true: edit the current one.
   bool lEdita{false};
+  // The contact's details are kept: the dialog grows a list of them below the name, and
+  // the name box takes names Windows-1252 cannot hold (the contact table then gets their
+  // Latin transliteration, and the name as written is kept as a detail).
+  bool lDetails{false};
+  // The contact's details as read (Editar); the list shows those of the kinds it edits,
+  // the name box the name as written, and the others are kept as they came.
+  std::vector<contact::Detail> aDetails;
 
   // Builds the dialog (CreateForm) and runs FormInitialize, before anything is shown. The
   // dialog registers with oParent's list of windows while it exists.
@@ -54,6 +70,16 @@ class TNovoContato : public TProgramDialog {
   // True when the name box holds more than blanks; otherwise shows why not (a box) and puts
   // the focus in the name box.
   bool NameGiven();
+  // True when every line's value suits its kind (blank values are left out); otherwise each
+  // wrong value shows its reason beside it, the focus goes to the first, and false.
+  bool DetailsValid();
+  // The details to store: aDetails with the lines as they stand now in the place of those
+  // shown (lines added come last), the other kinds where they were, and the name as
+  // written when the name box holds one Windows-1252 cannot (none when it can).
+  std::vector<contact::Detail> Details() const;
+  // After the program showed the field's value in the name box again: the name as the
+  // user typed it is shown once more, when it differs from what the field holds.
+  void ShowTypedName();
   int nModalResult{0};
   // While set, "Gravar" runs it and the dialog closes (with 1) only when it answers true:
   // a save that failed keeps the dialog open with what was typed.
@@ -71,12 +97,50 @@ class TNovoContato : public TProgramDialog {
   QPushButton* oButton1{nullptr};
   QPushButton* oButton2{nullptr};
 
+  // One line of the details list.
+  struct DetailLine {
+    QWidget* oRow{nullptr};
+    QComboBox* oKind{nullptr};  // the titles of contact::kShownKinds, in that order
+    QLineEdit* oLabel{nullptr};
+    QLineEdit* oValue{nullptr};
+    QLabel* oReason{nullptr};  // why the value was refused; hidden while it is not
+    QPushButton* oRemove{nullptr};
+    std::string cKind;  // the kind as read, kept while its title stays chosen
+  };
+  std::vector<DetailLine> aLines;
+  QScrollArea* oDetailsArea{nullptr};
+  QPushButton* oAddLine{nullptr};
+  // Adds a line at the end (the focus goes to its value); answers its place.
+  std::size_t AddLine(const contact::Detail& oDetail);
+  // Drops line n (from 0); the others keep what they hold.
+  void RemoveLine(std::size_t n);
+
  protected:
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  void CreateDetails();
+  void ShowWrittenName();
+  // The name as the box holds it now, when the user typed one Windows-1252 cannot hold.
+  std::optional<std::string> TypedWrittenName() const;
+
   TApplication* application_{nullptr};
+  QVBoxLayout* lines_{nullptr};
+  // The user changed the name: the detail that keeps a name as written follows the box.
+  bool nameTyped_{false};
+  QString typedName_;
 };
+
+// Why cValue cannot be the value of a detail of kind cKind (a property name; the kinds
+// checked are phones, e-mails and birthdays), in the user's language; "" when it can.
+QString DetailValueProblem(std::string_view cKind, const QString& cValue);
+// The value as stored: a birthday written day/month/year becomes year-month-day; any other
+// value stays as it is (blanks at the ends dropped).
+QString StoredDetailValue(std::string_view cKind, const QString& cValue);
+// What the contact table keeps of a name Windows-1252 cannot hold: its Latin
+// transliteration in capitals, in Windows-1252, cut to the column's length; "" when
+// nothing of it can be written in Latin letters.
+std::string StoredContactName(const QString& cName);
 
 // The code the server will give the next contact of the table `contatos` in oDS's current
 // database, formatted with the picture "@E 9,999,999" (7 gives eight blanks and "7").

@@ -76,9 +76,11 @@ std::string Parse(const QByteArray& bytes, WindowState* out) {
       bool lOk = false;
       const std::string field = FromUnicode(c.value("field").toString(), &lOk);
       const auto width = Whole(c.value("width"), kMinColumnWidth, kMaxPixels);
-      if (!lOk || field.empty() || !width || !seen.insert(field).second)
+      const QJsonValue hidden = c.value("hidden");
+      if (!lOk || field.empty() || !width || !seen.insert(field).second ||
+          !(hidden.isUndefined() || hidden.isBool()))
         return "damaged (columns), ignored";
-      state.aColumns.push_back({field, *width});
+      state.aColumns.push_back({field, *width, !hidden.toBool(false)});
     }
   }
   if (top.contains("sort")) {
@@ -175,8 +177,12 @@ bool WriteWindowState(const std::string& cPath, const WindowState& oState) {
     top.insert("window", window);
   }
   QJsonArray columns;
-  for (const RememberedColumn& c : oState.aColumns)
-    columns.append(QJsonObject{{"field", ToUnicode(c.cField)}, {"width", c.nWidth}});
+  for (const RememberedColumn& c : oState.aColumns) {
+    QJsonObject column{{"field", ToUnicode(c.cField)}, {"width", c.nWidth}};
+    // Written only when hidden: a file from before still reads as all columns shown.
+    if (!c.lVisible) column.insert("hidden", true);
+    columns.append(column);
+  }
   top.insert("columns", columns);
   if (!oState.cSortField.empty() && oState.nSort != 0) {
     top.insert("sort", QJsonObject{{"field", ToUnicode(oState.cSortField)},

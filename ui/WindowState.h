@@ -1,8 +1,8 @@
 #pragma once
 // What the main window remembers between runs, per user: where it stood and how large it
-// was, the contacts grid's columns (order and widths) and the sort a header click chose.
-// It lives in a small file of its own in the user's state folder, apart from the
-// configuration file, whose format is fixed. A file that is missing, damaged or written by
+// was, the contacts grid's columns (order, widths, which are hidden) and the sort a header
+// click chose. It lives in a small file of its own in the user's state folder, apart from
+// the configuration file, whose format is fixed. A file that is missing, damaged or written by
 // something else only means that nothing is remembered: the window opens as it always
 // did, and a line in the debug log says why.
 
@@ -16,8 +16,9 @@ namespace velmor {
 
 // One data column of the grid, in display order.
 struct RememberedColumn {
-  std::string cField;  // the field's name, as the dataset spells it
-  int nWidth{0};       // pixels, 10 or more
+  std::string cField;   // the field's name, as the dataset spells it
+  int nWidth{0};        // pixels, 10 or more
+  bool lVisible{true};  // false: hidden through the header's menu
 };
 
 struct WindowState {

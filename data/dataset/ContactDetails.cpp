@@ -32,7 +32,8 @@ bool EnsureDetailsTable(TDataSource& oDS, std::string* cReason) {
   return false;
 }
 
-bool ReadDetails(TDataSource& oDS, std::span<const long long> aCodes, DetailsByCode* aDetails) {
+bool ReadDetails(TDataSource& oDS, std::span<const long long> aCodes, DetailsByCode* aDetails,
+                 bool lForUpdate) {
   aDetails->clear();
   if (aCodes.empty()) return true;
   const std::string code = contact::kDetailCode.cName;
@@ -41,7 +42,8 @@ bool ReadDetails(TDataSource& oDS, std::span<const long long> aCodes, DetailsByC
                           ", " + oDS.Utf8Column(contact::kDetailLabel.cName) + ", " +
                           oDS.Utf8Column(contact::kDetailValue.cName) + " FROM " +
                           contact::kDetailsTable + " WHERE " + code + " IN (" + CodeList(aCodes) +
-                          ") ORDER BY " + code + ", " + position;
+                          ") ORDER BY " + code + ", " + position +
+                          (lForUpdate ? " FOR UPDATE" : "");
   Value rows;
   if (!oDS.Execute(sql, {}, &rows)) return false;
   for (const Value& row : rows.Items()) {

@@ -22,9 +22,10 @@ using DetailsByCode = std::map<long long, std::vector<contact::Detail>>;
 [[nodiscard]] bool EnsureDetailsTable(TDataSource& oDS, std::string* cReason);
 
 // The details of the contacts aCodes (none read for an empty list). False when the server
-// refused or could not be asked: LastOutcome says why, and *aDetails is left empty.
+// refused or could not be asked: LastOutcome says why, and *aDetails is left empty. With
+// lForUpdate, inside a transaction, the rows read are locked until it ends.
 [[nodiscard]] bool ReadDetails(TDataSource& oDS, std::span<const long long> aCodes,
-                               DetailsByCode* aDetails);
+                               DetailsByCode* aDetails, bool lForUpdate = false);
 
 // Replaces the details of contact nCode by aDetails (positions 1, 2, ...). Two statements:
 // the caller runs them inside its own transaction when they must go with another write.

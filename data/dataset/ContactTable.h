@@ -53,9 +53,13 @@ struct DetailKind {
   const char* cProperty;
   const char* cTitle;
 };
+// The kinds whose values the editor checks, and the grid's and the search's kinds.
+inline constexpr const char* kPhone = "TEL";
+inline constexpr const char* kEmail = "EMAIL";
+inline constexpr const char* kBirthday = "BDAY";
 inline constexpr DetailKind kShownKinds[] = {
-    {"TEL", "Telefone"}, {"EMAIL", "E-mail"},     {"ADR", "Endereço"}, {"ORG", "Empresa"},
-    {"TITLE", "Cargo"},  {"BDAY", "Aniversário"}, {"URL", "Site"},     {"NOTE", "Observação"}};
+    {kPhone, "Telefone"}, {kEmail, "E-mail"},         {"ADR", "Endereço"}, {"ORG", "Empresa"},
+    {"TITLE", "Cargo"},   {kBirthday, "Aniversário"}, {"URL", "Site"},     {"NOTE", "Observação"}};
 // The detail that keeps a name as it was written when Windows-1252 cannot hold it (NOME
 // then holds its Latin transliteration).
 inline constexpr const char* kWrittenName = "FN";

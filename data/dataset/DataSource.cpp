@@ -477,4 +477,8 @@ std::string TDataSource::Utf8Column(std::string_view) const {
   return {};
 }
 
+std::string TDataSource::DigitsOnly(std::string_view) const {
+  return {};
+}
+
 }  // namespace velmor

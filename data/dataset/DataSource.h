@@ -155,6 +155,9 @@ class TDataSource : public TComponent {
   // An expression that gives the UTF-8 bytes of the text column cColumn unconverted;
   // "" when the source cannot.
   virtual std::string Utf8Column(std::string_view cColumn) const;
+  // An expression that gives the text expression cExpr with every character but the digits
+  // 0-9 left out ("(11) 3333-4444" gives "1133334444"); "" when the source cannot.
+  virtual std::string DigitsOnly(std::string_view cExpr) const;
 
   // --- Datasets and processes ---------------------------------------------------------
   // A new dataset of this source (none for an empty name). A given cProcess becomes the

@@ -1007,6 +1007,10 @@ std::int64_t TMariaDBDataSource::InsertKeyStep() {
   return mode == 0 || mode == 1 ? std::max<std::int64_t>(step, 1) : 0;
 }
 
+std::string TMariaDBDataSource::DigitsOnly(std::string_view cExpr) const {
+  return "REGEXP_REPLACE(" + std::string(cExpr) + ", '[^0-9]', '')";
+}
+
 // --- Catalogue -----------------------------------------------------------------------------
 
 Value TMariaDBDataSource::GetCatalogs() {

@@ -158,6 +158,7 @@ class TMariaDBDataSource : public TDataSource {
   std::string Utf8Literal(std::string_view cText) const override;
   // CAST(column AS BINARY): a binary value is sent as it is stored.
   std::string Utf8Column(std::string_view cColumn) const override;
+  std::string DigitsOnly(std::string_view cExpr) const override;
 
   // The server's databases ("SHOW databases").
   Value GetCatalogs();

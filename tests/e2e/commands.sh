@@ -76,7 +76,9 @@ wait_gone || fail "still running"
 [ "$code" = 0 ] || fail "exit code $code"
 
 # --- A few contacts: the letters grid, search, change, cancel, close requests --------------
-sql -e "DELETE FROM $db.contatos; ALTER TABLE $db.contatos AUTO_INCREMENT = 1; INSERT INTO $db.contatos (NOME) VALUES ('ana'), ('BEATRIZ'),
+# (Not TRUNCATE: the contacts' details refer to the table.)
+sql -e "DELETE FROM $db.contatos; ALTER TABLE $db.contatos AUTO_INCREMENT = 1;
+  INSERT INTO $db.contatos (NOME) VALUES ('ana'), ('BEATRIZ'),
   ('JOAO SILVA'), ('MARIA DA SILVA'), ('SILVANA'), ('SILVIO'), ('ZULEICA')"
 seeded=("1 $(cp1252_hex ana)" "2 $(cp1252_hex BEATRIZ)" "3 $(cp1252_hex "JOAO SILVA")"
   "4 $(cp1252_hex "MARIA DA SILVA")" "5 $(cp1252_hex SILVANA)" "6 $(cp1252_hex SILVIO)"

@@ -115,6 +115,11 @@ class TBrwColumns {
   // Appends a column; answers it.
   TDBBrwColumn* Add(std::unique_ptr<TDBBrwColumn> oColumn);
   void Clear() { cols_.clear(); }
+  // Drops the column at n1 (from 1), the others closing up.
+  void Remove(std::size_t n1) {
+    if (n1 >= 1 && n1 <= cols_.size())
+      cols_.erase(cols_.begin() + static_cast<std::ptrdiff_t>(n1 - 1));
+  }
   // Moves the column at nFrom to nTo (both from 1), the others closing up.
   void Move(std::size_t nFrom, std::size_t nTo);
   // Position of the column (from 1), 0 when it is not one of these.

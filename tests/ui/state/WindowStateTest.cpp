@@ -33,7 +33,7 @@ std::string Describe(const WindowState& s) {
   }
   out += "; columns";
   for (const RememberedColumn& c : s.aColumns)
-    out += " " + c.cField + "=" + std::to_string(c.nWidth);
+    out += " " + c.cField + "=" + std::to_string(c.nWidth) + (c.lVisible ? "" : " hidden");
   out += "; sort " +
          (s.nSort == 0 ? std::string("none") : s.cSortField + " " + std::to_string(s.nSort));
   return out;
@@ -130,6 +130,11 @@ TEST_F(WindowStateTest, WhatIsReadAndWhatIsIgnored) {
        "damaged (columns)"},
       {"an unknown sort direction", Valid("descending", "sideways"), kOneScreen, kNothing,
        "damaged (sort)"},
+      {"a column hidden through the header's menu",
+       Valid("\"width\": 70}", "\"width\": 70, \"hidden\": true}"), kOneScreen,
+       "place 300,200 700x520; columns NOME=320 CODIGO=70 hidden; sort NOME -1", ""},
+      {"hidden as text", Valid("\"width\": 70}", "\"width\": 70, \"hidden\": \"yes\"}"), kOneScreen,
+       kNothing, "damaged (columns)"},
       {"far beyond any screen", Valid("\"left\": 300", "\"left\": 5000000"), kOneScreen, kNothing,
        "damaged (window)"},
       {"too large to be one", kValid + std::string(70 * 1024, ' '), kOneScreen, kNothing,
@@ -191,12 +196,12 @@ TEST_F(WindowStateTest, AFolderWhereTheFileShouldBeIsIgnored) {
 TEST_F(WindowStateTest, WrittenStateIsReadBackAndItsFoldersAreOwnerOnly) {
   WindowState state;
   state.oPlace = QRect(-8, 40, 812, 633);
-  state.aColumns = {{"NOME", 250}, {"CODIGO", 64}};
+  state.aColumns = {{"NOME", 250}, {"CODIGO", 64}, {"TEL", 120, false}};
   state.cSortField = "NOME";
   state.nSort = 1;
   ASSERT_TRUE(WriteWindowState(file, state));
   EXPECT_EQ(Describe(ReadWindowState(file, kOneScreen)),
-            "place -8,40 812x633; columns NOME=250 CODIGO=64; sort NOME 1");
+            "place -8,40 812x633; columns NOME=250 CODIGO=64 TEL=120 hidden; sort NOME 1");
   struct stat st {};
   ASSERT_EQ(::stat(folder.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777u, 0700u);
@@ -208,7 +213,7 @@ TEST_F(WindowStateTest, WrittenStateIsReadBackAndItsFoldersAreOwnerOnly) {
   state.oPlace.reset();
   ASSERT_TRUE(WriteWindowState(file, state));
   EXPECT_EQ(Describe(ReadWindowState(file, kOneScreen)),
-            "place none; columns NOME=250 CODIGO=64; sort none");
+            "place none; columns NOME=250 CODIGO=64 TEL=120 hidden; sort none");
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder))
     names.push_back(entry.path().filename().string());

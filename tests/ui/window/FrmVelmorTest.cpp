@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Cp1252.h"
@@ -24,6 +25,7 @@
 #include "core/Platform.h"
 #include "core/Quit.h"
 #include "core/Settings.h"
+#include "data/dataset/ContactDetails.h"
 #include "data/dataset/ContactTable.h"
 #include "data/dataset/DataSet.h"
 #include "data/dataset/SqlText.h"
@@ -62,6 +64,30 @@ void Type(QWidget* w, const QString& text) {
   }
 }
 
+// The program's data source, whose next COMMIT can be made to lose its answer: the server
+// commits it (or not), and the connection goes before the answer arrives.
+class AnswerLosingSource : public TMariaDBDataSource {
+ public:
+  enum class Commit { kSent, kKeptAnswerLost, kUndoneAnswerLost };
+  Commit eNextCommit{Commit::kSent};
+  TMariaDBDataSource* oKiller{nullptr};
+
+  bool Execute(std::string_view cSql, std::string_view cErrorText = {}, Value* aRows = nullptr,
+               Value* aNames = nullptr) override {
+    if (cSql != "COMMIT" || eNextCommit == Commit::kSent || oKiller == nullptr)
+      return TMariaDBDataSource::Execute(cSql, cErrorText, aRows, aNames);
+    const Commit how = std::exchange(eNextCommit, Commit::kSent);
+    const Value id = QueryValue("SELECT CONNECTION_ID()");
+    static_cast<void>(
+        TMariaDBDataSource::Execute(how == Commit::kKeptAnswerLost ? "COMMIT" : "ROLLBACK"));
+    static_cast<void>(oKiller->Execute("KILL CONNECTION " + id.Text()));
+    // The statement on the connection the server closed fails as the COMMIT's answer would.
+    static_cast<void>(TMariaDBDataSource::Execute("DO 0"));
+    SetOutcome({Outcome::kAnswerLost, "Lost connection to server during query", 2013});
+    return false;
+  }
+};
+
 // A database with the first run's contact table, and the main window over it with the
 // settings start-up leaves: error display off, dates dd/mm/yyyy.
 class WindowTest : public ServerTest {
@@ -69,7 +95,8 @@ class WindowTest : public ServerTest {
   void SetUp() override {
     ServerTest::SetUp();
     if (HasFatalFailure()) return;
-    Admin({contact::CreateTableStatement()});
+    // As the program's start leaves the database: the details' table beside the contacts.
+    Admin({contact::CreateTableStatement(), contact::CreateDetailsTableStatement()});
     saved_ = Settings();
     SetDateFormat("dd/mm/yy");
     SetCentury(true);
@@ -126,7 +153,7 @@ class WindowTest : public ServerTest {
     return out;
   }
 
-  TMariaDBDataSource source;
+  AnswerLosingSource source;
   std::unique_ptr<frmVelmor> window;
   ScriptedMessageBoxes boxes;
   int quits{0};
@@ -177,10 +204,13 @@ TEST_F(WindowTest, WindowSettingsAndComponentsInCreationOrder) {
   EXPECT_EQ(w.oSplitButton1->geometry(), QRect(11, 72, 95, 44));
   EXPECT_EQ(w.oHyperLink1, nullptr);
 
-  // The contacts, and the letters standing on "A" whatever the first contact is.
-  ASSERT_EQ(w.oDBVelmor->aCols.size(), 2u);
+  // The contacts, and the letters standing on "A" whatever the first contact is. The two
+  // columns shown; the phone's and the e-mail's wait, hidden, for the header's menu.
+  ASSERT_EQ(w.oDBVelmor->aCols.size(), 4u);
   EXPECT_EQ(w.oDBVelmor->aCols[1].cHeader, "CODIGO");
   EXPECT_EQ(w.oDBVelmor->aCols[2].cHeader, "NOME");
+  EXPECT_FALSE(w.oDBVelmor->aCols[3].lVisible);
+  EXPECT_FALSE(w.oDBVelmor->aCols[4].lVisible);
   EXPECT_EQ(w.oDBVelmor->nLen, 2);
   EXPECT_TRUE(w.oDBVelmor->lAutoOrder());
   EXPECT_EQ(w.oMemLetras->RecCount(), 26);
@@ -444,7 +474,7 @@ TEST_F(WindowTest, RefusedLoginReportsAndQuits) {
 }
 
 TEST_F(WindowTest, MissingTableStillGivesTheWindow) {
-  Admin({"DROP TABLE contatos"});
+  Admin({"DROP TABLE contatos_detalhes, contatos"});
   frmVelmor& w = Build();
   EXPECT_EQ(quits, 0);
   EXPECT_FALSE(w.oDT->lOpen());
@@ -1106,7 +1136,10 @@ TEST_F(WindowTest, RememberedColumnsAndSortComeBackAndTheRowsAreInThatOrder) {
 
   frmVelmor& w = Build(firstrun::kPassword, file);
   TDBBrowse& grid = *w.oDBVelmor;
-  ASSERT_EQ(grid.aCols.size(), 2u);
+  // The columns of the first phone and e-mail follow, hidden.
+  ASSERT_EQ(grid.aCols.size(), 4u);
+  EXPECT_FALSE(grid.aCols[3].lVisible);
+  EXPECT_FALSE(grid.aCols[4].lVisible);
   EXPECT_EQ(grid.aCols[1].cDataField(), "NOME");
   EXPECT_EQ(grid.aCols[1].nWidth, 200);
   EXPECT_EQ(grid.aCols[1].nSort, -1);
@@ -1123,8 +1156,10 @@ TEST_F(WindowTest, RememberedColumnsAndSortComeBackAndTheRowsAreInThatOrder) {
   EXPECT_EQ(Letter(), "A");
   w.oDT->GoTop(false);
 
-  // A click on the code's title sorts it ascending; the end the user confirms keeps that.
+  // A click on the code's title sorts it ascending; the end the user confirms keeps that,
+  // and the phone column the header's menu showed.
   grid.Sort(&grid.aCols[2]);
+  grid.aCols[3].lVisible = true;
   w.resize(640, 500);
   QApplication::processEvents();
   boxes.Answer(idbutton::kYes);
@@ -1133,9 +1168,13 @@ TEST_F(WindowTest, RememberedColumnsAndSortComeBackAndTheRowsAreInThatOrder) {
   const WindowState kept = ReadWindowState(file, {QRect(-10000, -10000, 20000, 20000)});
   ASSERT_TRUE(kept.oPlace.has_value());
   EXPECT_EQ(kept.oPlace->size(), QSize(640, 500));
-  ASSERT_EQ(kept.aColumns.size(), 2u);
+  ASSERT_EQ(kept.aColumns.size(), 4u);
   EXPECT_EQ(kept.aColumns[0].cField, "NOME");
   EXPECT_EQ(kept.aColumns[0].nWidth, 200);
+  EXPECT_EQ(kept.aColumns[2].cField, contact::kPhone);
+  EXPECT_TRUE(kept.aColumns[2].lVisible);
+  EXPECT_EQ(kept.aColumns[3].cField, contact::kEmail);
+  EXPECT_FALSE(kept.aColumns[3].lVisible);
   EXPECT_EQ(kept.cSortField, "CODIGO");
   EXPECT_EQ(kept.nSort, 1);
 }
@@ -1543,6 +1582,208 @@ TEST_F(ArrivingRowsWindowTest, AReadThatStopsHalfwaySaysSoAndReadsAgain) {
   QTRY_VERIFY_WITH_TIMEOUT(w.oDT->lWhole(), 60000);
   EXPECT_EQ(w.oDT->RecCount(), 300000);
   EXPECT_EQ(StatusText(), frmVelmor::DatePanelText());
+}
+
+// --- The contacts' details -----------------------------------------------------------------
+
+std::vector<contact::Detail> DetailsOnServer(TDataSource& oDS, long long nCode) {
+  DetailsByCode all;
+  const long long codes[] = {nCode};
+  EXPECT_TRUE(ReadDetails(oDS, codes, &all)) << oDS.LastOutcome().Text();
+  return all[nCode];
+}
+
+// The editor saves the name and the lines together; when another desktop changed the
+// details since the editor opened, the save is refused with what the server holds, and the
+// editor keeps what was typed.
+TEST_F(WindowTest, TheEditorSavesTheDetailsAndAnotherDesktopsChangeIsTold) {
+  using D = std::vector<contact::Detail>;
+  Fill({"ANA"});
+  ASSERT_TRUE(WriteDetails(admin, 1, {{"TEL", "", "(11) 3333-4444"}, {"EMAIL", "", "ana@x.com"}}));
+  frmVelmor& w = Build();
+  std::vector<QString> afterTold;
+  WhenModalShows<TNovoContato>([&](TNovoContato& d) {
+    ASSERT_EQ(d.aLines.size(), 2u);
+    d.aLines[1].oValue->setText(QStringLiteral("ana@velmor.example"));
+    // Meanwhile, on another desktop, the phone changes.
+    Admin(
+        {"UPDATE contatos_detalhes SET VALOR = '(11) 5555-6666' WHERE CODIGO = 1 AND POSICAO = 1"});
+    QTest::mouseClick(d.oButton1, Qt::LeftButton);
+    afterTold = {d.isVisible() ? QStringLiteral("open") : QStringLiteral("closed"),
+                 d.aLines[0].oValue->text(), d.aLines[1].oValue->text()};
+    QTest::mouseClick(d.oButton2, Qt::LeftButton);
+  });
+  w.oBtEditarClick(nullptr);
+  EXPECT_EQ(afterTold,
+            (std::vector<QString>{QStringLiteral("open"), QStringLiteral("(11) 3333-4444"),
+                                  QStringLiteral("ana@velmor.example")}));
+  ASSERT_EQ(boxes.Shown().size(), 1u) << ::testing::PrintToString(Captions());
+  EXPECT_EQ(boxes.Shown()[0].cText,
+            MsgText(33614) + "\r\n" +
+                MsgText(33615, {"\r\nTelefone: (11) 5555-6666\r\nE-mail: ana@x.com"}));
+  // The other desktop's phone stands; the e-mail was not written over it.
+  EXPECT_EQ(DetailsOnServer(admin, 1),
+            (D{{"TEL", "", "(11) 5555-6666"}, {"EMAIL", "", "ana@x.com"}}));
+
+  // A new contact with a name Windows-1252 cannot hold and a phone: all in one save.
+  boxes.Clear();
+  WhenModalShows<TNovoContato>([&](TNovoContato& d) {
+    Type(d.oGetNome, QString::fromUtf8("Łukasz Żółć"));
+    d.oAddLine->click();
+    d.aLines[0].oValue->setText(QStringLiteral("+48 22 123 45 67"));
+    QTest::mouseClick(d.oButton1, Qt::LeftButton);
+  });
+  w.oBtNovoClick(nullptr);
+  EXPECT_EQ(OnServer(), (std::vector<std::string>{"ANA", "LUKASZ ZOLC"}));
+  EXPECT_EQ(DetailsOnServer(admin, 2),
+            (D{{"FN", "", "ŁUKASZ ŻÓŁĆ"}, {"TEL", "", "+48 22 123 45 67"}}));
+  ASSERT_EQ(boxes.Shown().size(), 1u) << ::testing::PrintToString(Captions());
+  EXPECT_EQ(boxes.Shown()[0].cText, "Registro Cadastrado com Sucesso!");
+
+  // Editar shows the name as written, and the line read.
+  std::vector<QString> shown;
+  WhenModalShows<TNovoContato>([&](TNovoContato& d) {
+    shown = {d.oGetNome->text(), d.aLines.empty() ? QString() : d.aLines[0].oValue->text()};
+    QTest::mouseClick(d.oButton2, Qt::LeftButton);
+  });
+  w.oBtEditarClick(nullptr);
+  EXPECT_EQ(shown, (std::vector<QString>{QString::fromUtf8("ŁUKASZ ŻÓŁĆ"),
+                                         QStringLiteral("+48 22 123 45 67")}));
+}
+
+TEST_F(WindowTest, PhoneAndEmailColumnsAndTheSearchByThem) {
+  Fill({"ANA", "BIA"});
+  ASSERT_TRUE(WriteDetails(admin, 2,
+                           {{"NOTE", "", "x"},
+                            {"TEL", "cell", "(11) 3333-4444"},
+                            {"TEL", "home", "(11) 2222-0000"},
+                            {"EMAIL", "", "bia@example.com"}}));
+  frmVelmor& w = Build();
+  SortByCode();
+  TDBBrowse& grid = *w.oDBVelmor;
+  ASSERT_EQ(grid.aCols.size(), 4u);
+  EXPECT_EQ(grid.aCols[3].cHeader, "Telefone");
+  EXPECT_EQ(grid.aCols[4].cHeader, "E-mail");
+  grid.aCols[3].lVisible = true;
+  grid.aCols[4].lVisible = true;
+  grid.UpdateColumns();
+  // Each row shows the first of its kind, once read (a row without shows nothing).
+  w.oDT->GoTo(2);
+  QTRY_COMPARE(grid.aCols[3].DisplayText(), std::string("(11) 3333-4444"));
+  EXPECT_EQ(grid.aCols[4].DisplayText(), "bia@example.com");
+  w.oDT->GoTo(1);
+  QTRY_VERIFY(w.lIdle());
+  QApplication::processEvents();
+  EXPECT_EQ(grid.aCols[3].DisplayText(), "");
+
+  struct Case {
+    const char* typed;
+    const char* found;  // nullptr: "Não localizado!"
+  };
+  const std::vector<Case> cases = {
+      {"11 3333-4444", "BIA"}, {"2222-0000", "BIA"},      {"BIA@EXAMPLE", "BIA"},
+      {"an", "ANA"},           {"11 9999-0000", nullptr}, {"nobody@x", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    boxes.Clear();
+    w.oDT->GoTop();
+    WhenModalShows<frmPesquisa>([&](frmPesquisa& d) {
+      QTest::keyClicks(d.oEditBanner1, QString::fromUtf8(c.typed));
+      QTest::keyClick(d.oEditBanner1, Qt::Key_Return);
+    });
+    w.oBtPesquisarClick(nullptr);
+    if (c.found != nullptr) {
+      EXPECT_EQ(CurrentName(), c.found);
+      EXPECT_TRUE(boxes.Shown().empty()) << ::testing::PrintToString(Captions());
+    } else {
+      ASSERT_EQ(boxes.Shown().size(), 1u);
+      EXPECT_EQ(boxes.Shown()[0].cText, W("Não localizado!"));
+    }
+  }
+}
+
+// Without the details' table the window works as it always did: two columns, the editor
+// of the name alone, which keeps refusing what Latin-1 cannot hold.
+TEST_F(WindowTest, WithoutDetailsTheWindowAndTheEditorAreAsBefore) {
+  Admin({"DROP TABLE contatos_detalhes"});
+  Fill({"ANA"});
+  frmVelmor& w = Build();
+  w.DetailsUnavailable("CREATE command denied");
+  EXPECT_FALSE(w.lDetails());
+  EXPECT_EQ(w.oDBVelmor->aCols.size(), 2u);
+  std::vector<std::string> seen;
+  WhenModalShows<TNovoContato>([&](TNovoContato& d) {
+    seen = {std::to_string(d.width()) + "x" + std::to_string(d.height()),
+            std::to_string(d.aLines.size())};
+    Type(d.oGetNome, QString::fromUtf8("Łukasz"));
+    QTest::mouseClick(d.oButton1, Qt::LeftButton);
+  });
+  w.oBtNovoClick(nullptr);
+  EXPECT_EQ(seen, (std::vector<std::string>{"330x90", "0"}));
+  EXPECT_EQ(OnServer(), (std::vector<std::string>{"ANA", "UKASZ"}));
+}
+
+// A save of a contact with its details whose COMMIT went unanswered is judged by what the
+// list and the details read again hold: stored, it counts as saved; not stored, the editor
+// says so and "Gravar" sends it once more. Never twice, never lost.
+TEST_F(WindowTest, ASaveWithDetailsWhoseCommitWentUnansweredIsJudgedByTheServer) {
+  using D = std::vector<contact::Detail>;
+  using Commit = AnswerLosingSource::Commit;
+  struct Case {
+    bool lEdita;
+    Commit how;
+    std::vector<std::string> boxes;  // the messages' beginnings, in order
+  };
+  const std::string lost = MsgText(33207);
+  const std::vector<Case> cases = {
+      {false, Commit::kKeptAnswerLost, {lost, "Registro Cadastrado com Sucesso!"}},
+      {false,
+       Commit::kUndoneAnswerLost,
+       {lost, MsgText(33204), "Registro Cadastrado com Sucesso!"}},
+      {true, Commit::kKeptAnswerLost, {lost, "Registro Alterado com Sucesso!"}},
+      {true, Commit::kUndoneAnswerLost, {lost, MsgText(33204), "Registro Alterado com Sucesso!"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.lEdita ? "Editar" : "Novo") +
+                 (c.how == Commit::kKeptAnswerLost ? ", committed" : ", not committed"));
+    Admin({"DELETE FROM contatos", "ALTER TABLE contatos AUTO_INCREMENT = 1"});
+    Fill({"ANA"});
+    frmVelmor& w = Build();
+    source.oKiller = &admin;
+    boxes.Clear();
+    WhenModalShows<TNovoContato>([&](TNovoContato& d) {
+      if (!c.lEdita) Type(d.oGetNome, QStringLiteral("bia"));
+      d.oAddLine->click();
+      d.aLines.back().oValue->setText(QStringLiteral("(11) 3333-4444"));
+      source.eNextCommit = c.how;
+      QTest::mouseClick(d.oButton1, Qt::LeftButton);
+      // Not stored: the editor is still open with what was typed, and sends it again.
+      if (d.isVisible()) QTest::mouseClick(d.oButton1, Qt::LeftButton);
+    });
+    if (c.lEdita) {
+      w.oBtEditarClick(nullptr);
+    } else {
+      w.oBtNovoClick(nullptr);
+    }
+    std::vector<std::string> shown;
+    for (const ShownMessageBox& b : boxes.Shown())
+      shown.push_back(b.cText);
+    ASSERT_EQ(shown.size(), c.boxes.size()) << ::testing::PrintToString(shown);
+    for (std::size_t i = 0; i < shown.size(); ++i)
+      EXPECT_EQ(shown[i].rfind(c.boxes[i], 0), 0u) << shown[i];
+    // A new contact's code is the server's: one the undone transaction took is not used again.
+    const long long code =
+        admin
+            .QueryValue(std::string("SELECT CODIGO FROM contatos WHERE NOME = '") +
+                        (c.lEdita ? "ANA" : "BIA") + "'")
+            .AsInteger();
+    const std::vector<std::string> names =
+        c.lEdita ? std::vector<std::string>{"ANA"} : std::vector<std::string>{"ANA", "BIA"};
+    EXPECT_EQ(OnServer(), names);
+    EXPECT_EQ(DetailsOnServer(admin, code), (D{{"TEL", "", "(11) 3333-4444"}}));
+    window.reset();
+  }
 }
 
 }  // namespace
