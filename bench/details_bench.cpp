@@ -1,10 +1,12 @@
-// What the details cost the user who never looks at them: the main window built and first
-// painted over 1,000,000 contacts that hold 2,000,000 details (a phone and an e-mail each),
-// against the same window over the same contacts without any details, in the same run. The
-// window reads details only for what it shows, so the two must cost the same. The rounds
-// alternate between the two databases, and the ratio is the median of the rounds' ratios.
+// What the details cost: the main window built and first painted over 1,000,000 contacts
+// that hold 2,000,000 details (a phone and an e-mail each), against the same window over the
+// same contacts without any details, in the same run (the window reads details only for
+// what it shows, so the two must cost the same); and, in that window, the editor opened on a
+// contact with five details against the editor opened on one without any. The rounds
+// alternate between the two sides, and each ratio is the median of the rounds' ratios.
 
 #include <QApplication>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -16,9 +18,11 @@
 #include "core/Platform.h"
 #include "core/Settings.h"
 #include "data/dataset/ContactDetails.h"
+#include "data/dataset/DataSet.h"
 #include "data/mariadb/MariaDBDataSource.h"
 #include "data/mariadb/SqlTable.h"
 #include "ui/FrmVelmor.h"
+#include "ui/NovoContato.h"
 #include "ui/grid/DBBrowse.h"
 
 namespace {
@@ -73,6 +77,50 @@ bool AddTwoDetailsEach(const std::string& cDatabase) {
   return filled;
 }
 
+// The contacts the editor is opened on: one with five details, one without any.
+constexpr long long kFiveDetails = 500000;
+constexpr long long kNoDetails = 500001;
+
+bool PrepareEditorContacts(const std::string& cDatabase) {
+  velmor::TMariaDBDataSource ds;
+  velmor::bench::UseBenchServer(ds);
+  static_cast<void>(ds.SetDatabase(cDatabase));
+  if (!ds.Connect()) return false;
+  const std::string details = velmor::contact::kDetailsTable;
+  const std::string five = std::to_string(kFiveDetails);
+  return ds.Execute("INSERT INTO " + details + " (CODIGO, POSICAO, TIPO, ROTULO, VALOR) VALUES (" +
+                    five +
+                    ", 3, 'ADR', 'home', ';;Rua das Flores, 10;São Paulo;SP;01000-000;Brasil'), (" +
+                    five + ", 4, 'URL', '', 'https://example.com/c'), (" + five +
+                    ", 5, 'NOTE', '', 'Cliente desde 2019')") &&
+         ds.Execute("DELETE FROM " + details + " WHERE CODIGO = " + std::to_string(kNoDetails));
+}
+
+// Seconds from "Editar" on the contact nCode until its editor is up, in the window given.
+velmor::bench::Side OpenEditor(velmor::frmVelmor& w, long long nCode) {
+  velmor::TDataSet* dt = w.oDT;
+  const auto row = dt->RowWith(dt->FieldPos(velmor::contact::kCode.cName), velmor::Value(nCode));
+  if (!row) return {0, "no contact " + std::to_string(nCode)};
+  dt->GoTo(*row);
+  double seconds = 0;
+  std::size_t lines = 0;
+  QTimer watch;
+  const auto t0 = std::chrono::steady_clock::now();
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* editor = qobject_cast<velmor::TNovoContato*>(QApplication::activeModalWidget());
+    if (editor == nullptr || !editor->isVisible()) return;
+    seconds = SecondsSince(t0);
+    lines = editor->aLines.size();
+    editor->reject();
+  });
+  watch.start(0);
+  w.oBtEditarClick(nullptr);
+  watch.stop();
+  if (seconds <= 0) return {0, "the editor did not open"};
+  std::printf("  editor on %lld: %.4f s, %zu detail lines\n", nCode, seconds, lines);
+  return {seconds, {}};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,7 +134,9 @@ int main(int argc, char** argv) {
   const std::vector<std::string> names = velmor::bench::ContactNames(static_cast<int>(kRows));
   const velmor::bench::ScratchContactTable plain("velmor_detailsbench_plain_", names);
   const velmor::bench::ScratchContactTable detailed("velmor_detailsbench_full_", names);
-  if (!plain.Ready() || !detailed.Ready() || !AddTwoDetailsEach(detailed.Database())) return 1;
+  if (!plain.Ready() || !detailed.Ready() || !AddTwoDetailsEach(detailed.Database()) ||
+      !PrepareEditorContacts(detailed.Database()))
+    return 1;
 
   velmor::bench::Side failedPlain, failedDetailed;
   std::vector<double> plains, detaileds, ratios;
@@ -119,6 +169,41 @@ int main(int argc, char** argv) {
   } else {
     velmor::bench::Ratio("start_1M_with_2M_details_vs_without", velmor::bench::Median(ratios),
                          1.05);
+  }
+
+  // The editor, in one window over the contacts with details.
+  auto source = std::make_unique<velmor::TMariaDBDataSource>();
+  velmor::bench::UseBenchServer(*source);
+  static_cast<void>(source->SetDatabase(detailed.Database()));
+  auto window = std::make_unique<velmor::frmVelmor>(*source);
+  bool quit = false;
+  window->bQuit = [&quit] { quit = true; };
+  window->New();
+  window->Show();
+  velmor::bench::Side failedFive, failedNone;
+  std::vector<double> editorRatios;
+  constexpr int kEditorRounds = 15;
+  for (int round = 0; round < kEditorRounds && !quit; ++round) {
+    velmor::bench::Side f, n;
+    if (round % 2 == 0) {
+      f = OpenEditor(*window, kFiveDetails);
+      n = OpenEditor(*window, kNoDetails);
+    } else {
+      n = OpenEditor(*window, kNoDetails);
+      f = OpenEditor(*window, kFiveDetails);
+    }
+    if (!f.failure.empty() && failedFive.failure.empty()) failedFive = f;
+    if (!n.failure.empty() && failedNone.failure.empty()) failedNone = n;
+    if (f.value > 0 && n.value > 0) editorRatios.push_back(f.value / n.value);
+  }
+  if (quit && failedNone.failure.empty()) failedNone.failure = "the window could not connect";
+  window.reset();
+  if (!failedFive.failure.empty() || !failedNone.failure.empty() || editorRatios.empty()) {
+    if (failedNone.failure.empty() && failedFive.failure.empty())
+      failedNone.failure = "measured nothing";
+    velmor::bench::RatioOf("editor_open_5_details_vs_none", failedFive, failedNone, 1.5);
+  } else {
+    velmor::bench::Ratio("editor_open_5_details_vs_none", velmor::bench::Median(editorRatios), 1.5);
   }
   return 0;
 }

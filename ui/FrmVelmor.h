@@ -216,8 +216,7 @@ class frmVelmor : public QWidget {
   // that tells, says whether the server stored it (*lSaved). True when the editor may close.
   bool SettleLostSave(TNovoContato& oDlg, bool lEdita, const Value& oTyped,
                       const CommandOutcome& oOutcome,
-                      const std::optional<std::vector<contact::Detail>>& aDetails,
-                      bool* lSaved);
+                      const std::optional<std::vector<contact::Detail>>& aDetails, bool* lSaved);
   // What the rows read again tell of the save lostSave_ describes: stored (then current),
   // not stored, or (an edit) the contact is gone.
   enum class LostSaveState { kStored, kNotStored, kGone };

@@ -225,7 +225,7 @@ TEST_F(WindowStateTest, WrittenStateIsReadBackAndItsFoldersAreOwnerOnly) {
   state.lMaximized = true;
   ASSERT_TRUE(WriteWindowState(file, state));
   EXPECT_EQ(Describe(ReadWindowState(file, kOneScreen)),
-            "place 100,80 600x450 maximized; columns NOME=250 CODIGO=64; sort none");
+            "place 100,80 600x450 maximized; columns NOME=250 CODIGO=64 TEL=120 hidden; sort none");
   state.lMaximized = false;
   ASSERT_TRUE(WriteWindowState(file, state));
   EXPECT_EQ(Slurp(file).value_or("maximized").find("maximized"), std::string::npos);
