@@ -12,6 +12,7 @@
 #include "exchange/ContactName.h"
 #include "exchange/CsvColumns.h"
 #include "exchange/ExchangeMessages.h"
+#include "exchange/VCardFormat.h"
 
 namespace velmor {
 
@@ -217,22 +218,6 @@ std::string LabelOf(std::string label) {
   return label;
 }
 
-// Escapes a text for one part of a vCard list value (ADR).
-std::string PartEscaped(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    if (c == '\n' || c == '\r') {
-      out += "\\n";
-      continue;
-    }
-    if (c == '\\' || c == ',' || c == ';') out += '\\';
-    out += c;
-  }
-  return out;
-}
-
 }  // namespace
 
 void ReadCsv(std::string_view text, bool lUtf8, ContactFileContents* contents,
@@ -385,12 +370,12 @@ void ReadCsv(std::string_view text, bool lUtf8, ContactFileContents* contents,
         std::string adr;
         for (int k = 0; k < 7; ++k) {
           if (k > 0) adr += ';';
-          adr += PartEscaped(g.aParts[k]);
+          adr += VCardEscaped(g.aParts[k]);
         }
         values.assign(1, adr);
       } else if (g.cKind == "ADR" && !g.lAsStored) {
         for (std::string& v : values)
-          v = ";;" + PartEscaped(v) + ";;;;";
+          v = ";;" + VCardEscaped(v) + ";;;;";
       }
       for (std::size_t k = 0; k < values.size(); ++k) {
         if (Trim(values[k], " \t").empty()) continue;

@@ -530,23 +530,6 @@ std::string Escaped(std::string_view cName) {
   return out;
 }
 
-// Escapes a UTF-8 text for a vCard value; a line break becomes "\n".
-std::string EscapedUtf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 4);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    if (c == '\n' || c == '\r') {
-      out += "\\n";
-      continue;
-    }
-    if (c == '\\' || c == ',' || c == ';') out += '\\';
-    out += c;
-  }
-  return out;
-}
-
 // Appends a UTF-8 line folded at 75 bytes, never inside a UTF-8 sequence.
 void AppendFoldedLine(std::string& out, const std::string& line) {
   std::size_t start = 0;
@@ -588,7 +571,7 @@ bool IsTypeLabel(std::string_view label) {
 // name, those between additional names.
 std::string NameToN(const QString& name) {
   const QStringList words = name.simplified().split(u' ', Qt::SkipEmptyParts);
-  auto escaped = [](const QString& w) { return EscapedUtf8(w.toStdString()); };
+  auto escaped = [](const QString& w) { return VCardEscaped(w.toStdString()); };
   if (words.isEmpty()) return ";;;;";
   if (words.size() == 1) return ";" + escaped(words[0]) + ";;;";
   std::string additional;
@@ -611,12 +594,28 @@ bool SameKind(std::string_view a, std::string_view b) {
 }
 }  // namespace
 
+std::string VCardEscaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 4);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    if (c == '\n' || c == '\r') {
+      out += "\\n";
+      continue;
+    }
+    if (c == '\\' || c == ',' || c == ';') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
 void AppendVCardContact(std::string& out, std::string_view cDatabase, std::int64_t nCode,
                         std::string_view cName, const std::vector<contact::Detail>& aDetails) {
   out += "BEGIN:VCARD\r\nVERSION:4.0\r\n";
   const contact::Detail* written = FindKind(aDetails, contact::kWrittenName);
   if (written != nullptr) {
-    AppendFoldedLine(out, "FN:" + EscapedUtf8(written->cValue));
+    AppendFoldedLine(out, "FN:" + VCardEscaped(written->cValue));
   } else {
     AppendFolded(out, "FN", Escaped(cName));
   }
@@ -644,7 +643,7 @@ void AppendVCardContact(std::string& out, std::string_view cDatabase, std::int64
       continue;
     }
     if (IsShownKind(d.cKind)) {
-      const std::string value = IsTextKind(d.cKind) ? EscapedUtf8(d.cValue) : d.cValue;
+      const std::string value = IsTextKind(d.cKind) ? VCardEscaped(d.cValue) : d.cValue;
       if (d.cLabel.empty() || IsTypeLabel(d.cLabel)) {
         AppendFoldedLine(out,
                          d.cKind + (d.cLabel.empty() ? "" : ";TYPE=" + d.cLabel) + ":" + value);
@@ -655,7 +654,7 @@ void AppendVCardContact(std::string& out, std::string_view cDatabase, std::int64
         group = "item" + std::to_string(nextGroup++);
       } while (std::find(used.begin(), used.end(), group) != used.end());
       AppendFoldedLine(out, group + "." + d.cKind + ":" + value);
-      AppendFoldedLine(out, group + ".X-ABLabel:" + EscapedUtf8(d.cLabel));
+      AppendFoldedLine(out, group + ".X-ABLabel:" + VCardEscaped(d.cLabel));
       continue;
     }
     if (d.cLabel == kParamsInValue) {

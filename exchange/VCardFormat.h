@@ -30,4 +30,8 @@ inline constexpr std::string_view kParamsInValue = ";";
 void AppendVCardContact(std::string& out, std::string_view cDatabase, std::int64_t nCode,
                         std::string_view cName, const std::vector<contact::Detail>& aDetails = {});
 
+// A UTF-8 text escaped for a vCard value or one part of a list value (ADR): a backslash,
+// comma or semicolon gets a backslash before it, a line break becomes "\n".
+std::string VCardEscaped(std::string_view text);
+
 }  // namespace velmor

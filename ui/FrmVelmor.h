@@ -221,6 +221,10 @@ class frmVelmor : public QWidget {
   // not stored, or (an edit) the contact is gone.
   enum class LostSaveState { kStored, kNotStored, kGone };
   LostSaveState LostSaveFound();
+  // Reads the rows again (*lRead: whether they were read) and answers what they tell of
+  // the lost save (kNotStored as well when they could not be read); the save is forgotten
+  // once they told.
+  LostSaveState ReadForLostSave(bool* lRead);
   // The editor closes: as saved when eState says so, else after saying the contact is gone.
   bool SettledLostSave(LostSaveState eState, bool* lSaved);
   // The codes of the rows held whose name is xName.

@@ -137,12 +137,9 @@ bool frmVelmor::SaveContact(TNovoContato& oDlg, bool lEdita, bool* lSaved) {
     // NOTE: the last "Gravar" may have been stored: it is sent again only once the rows
     // read again show that it was not.
     static_cast<void>(oDT->Cancel());
-    const bool read = ReadAgain();
-    const LostSaveState state = read ? LostSaveFound() : LostSaveState::kNotStored;
-    if (state != LostSaveState::kNotStored) {
-      lostSave_.reset();
-      return SettledLostSave(state, lSaved);
-    }
+    bool read = false;
+    const LostSaveState state = ReadForLostSave(&read);
+    if (state != LostSaveState::kNotStored) return SettledLostSave(state, lSaved);
     EditAgain(oDlg, lEdita, typed);
     if (!read) {
       ReportFailure(33210, oDB->LastOutcome());
@@ -243,13 +240,10 @@ bool frmVelmor::SettleLostSave(TNovoContato& oDlg, bool lEdita, const Value& oTy
   // NOTE: the box comes first, as soon as the statement's time limit has passed: reading
   // the rows again may take as long once more while the server is away.
   MSGSTOP(Message(33207) + kCrLf + oOutcome.Text());
-  const bool read = ReadAgain();
+  bool read = false;
+  const LostSaveState state = ReadForLostSave(&read);
   readOwed_ = !read;
-  const LostSaveState state = read ? LostSaveFound() : LostSaveState::kNotStored;
-  if (state != LostSaveState::kNotStored) {
-    lostSave_.reset();
-    return SettledLostSave(state, lSaved);
-  }
+  if (state != LostSaveState::kNotStored) return SettledLostSave(state, lSaved);
   EditAgain(oDlg, lEdita, typed);
   if (!read) {
     MSGSTOP(Message(33210));
@@ -292,6 +286,13 @@ frmVelmor::LostSaveState frmVelmor::LostSaveFound() {
     return LostSaveState::kStored;
   }
   return LostSaveState::kNotStored;
+}
+
+frmVelmor::LostSaveState frmVelmor::ReadForLostSave(bool* lRead) {
+  *lRead = ReadAgain();
+  const LostSaveState state = *lRead ? LostSaveFound() : LostSaveState::kNotStored;
+  if (state != LostSaveState::kNotStored) lostSave_.reset();
+  return state;
 }
 
 bool frmVelmor::SettledLostSave(LostSaveState eState, bool* lSaved) {

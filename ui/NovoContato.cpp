@@ -1,5 +1,6 @@
 #include "ui/NovoContato.h"
 
+#include <QColor>
 #include <QComboBox>
 #include <QDate>
 #include <QFont>
@@ -8,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -273,7 +275,11 @@ std::size_t TNovoContato::AddLine(const contact::Detail& oDetail) {
   line.oRemove = new QPushButton(QStringLiteral("Remover"), line.oRow);
   line.oRemove->setAutoDefault(false);
   line.oReason = new QLabel(line.oRow);
-  line.oReason->setStyleSheet(QStringLiteral("color: #b00000"));
+  // NOTE: a palette, not a style sheet: a style sheet per line costs as much as the rest of
+  // the line, and the editor opens with every line of the contact.
+  QPalette reasonColours = line.oReason->palette();
+  reasonColours.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x00));
+  line.oReason->setPalette(reasonColours);
   line.oReason->setWordWrap(true);
   line.oReason->hide();
   line.oLabel->setAccessibleName(QString::fromUtf8(contact::kDetailLabel.cTitle));
