@@ -28,7 +28,9 @@ trap '[ -n "$first_pid" ] && kill "$first_pid" 2>/dev/null; cleanup' EXIT
 
 # The details of contact $1 as "kind|label|value" lines, in their order.
 details_of() {
-  sql -e "SELECT CONCAT(TIPO, '|', ROTULO, '|', VALOR) FROM $db.contatos_detalhes
+  # NOTE: in UTF-8 whatever the locale: the client would else print "?" for the letters
+  # its own character set lacks.
+  sql --default-character-set=utf8mb4 -e "SELECT CONCAT(TIPO, '|', ROTULO, '|', VALOR) FROM $db.contatos_detalhes
            WHERE CODIGO = $1 ORDER BY POSICAO"
 }
 # The editor's "Adicionar": a new line, the focus in its value; $1 is how many steps down

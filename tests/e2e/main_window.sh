@@ -83,7 +83,8 @@ answer_box Alerta Return
 id=$(wait_window velmor) || fail "no box after the refused login"
 no_window "Sistema de Velmor de Contatos" || fail "the main window showed without a connection"
 answer_box velmor Return main-window-no-connection.png
-answer_box "Conexão com o banco de dados" Escape main-window-no-connection-dialog.png
+# (Its title matched without its accented letter: some locales give xdotool no UTF-8.)
+answer_box "Conex.*o com o banco de dados" Escape main-window-no-connection-dialog.png
 wait_gone || fail "velmor did not end after the refused login"
 [ "$code" = 1 ] || fail "exit code $code after the refused login, expected 1"
 echo "main window: contacts, letters, status panels, clock, resize, menu, palettes, refused login"
