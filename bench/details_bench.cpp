@@ -15,6 +15,7 @@
 
 #include "BenchSupport.h"
 #include "ContactTable.h"
+#include "WindowTiming.h"
 #include "core/Platform.h"
 #include "core/Settings.h"
 #include "data/dataset/ContactDetails.h"
@@ -27,30 +28,10 @@
 
 namespace {
 
-using velmor::bench::Measured;
 using velmor::bench::SecondsSince;
 
 constexpr long long kRows = 1000000;
 constexpr int kRounds = 7;
-
-// Seconds to build the main window over cDatabase's contacts and paint all of it once.
-velmor::bench::Side WindowFirstPaint(const std::string& cDatabase) {
-  auto source = std::make_unique<velmor::TMariaDBDataSource>();
-  velmor::bench::UseBenchServer(*source);
-  static_cast<void>(source->SetDatabase(cDatabase));
-  const auto t0 = std::chrono::steady_clock::now();
-  auto window = std::make_unique<velmor::frmVelmor>(*source);
-  bool quit = false;
-  window->bQuit = [&quit] { quit = true; };
-  window->New();
-  window->Show();
-  window->repaint();
-  const double seconds = SecondsSince(t0);
-  if (quit) return {0, "the window could not connect: " + source->cLastError};
-  const long long rows = window->oDBVelmor->nLen;
-  window.reset();
-  return Measured(seconds, rows, kRows);
-}
 
 // Gives every contact of cDatabase a phone and an e-mail; false (the reason on stderr) when
 // the server refused.
@@ -143,11 +124,11 @@ int main(int argc, char** argv) {
   for (int round = 0; round < kRounds; ++round) {
     velmor::bench::Side p, d;
     if (round % 2 == 0) {
-      p = WindowFirstPaint(plain.Database());
-      d = WindowFirstPaint(detailed.Database());
+      p = velmor::bench::WindowFirstPaint(plain.Database(), kRows);
+      d = velmor::bench::WindowFirstPaint(detailed.Database(), kRows);
     } else {
-      d = WindowFirstPaint(detailed.Database());
-      p = WindowFirstPaint(plain.Database());
+      d = velmor::bench::WindowFirstPaint(detailed.Database(), kRows);
+      p = velmor::bench::WindowFirstPaint(plain.Database(), kRows);
     }
     std::printf("round %d: without details %.3f s, with 2,000,000 details %.3f s\n", round + 1,
                 p.value, d.value);
@@ -172,9 +153,7 @@ int main(int argc, char** argv) {
   }
 
   // The editor, in one window over the contacts with details.
-  auto source = std::make_unique<velmor::TMariaDBDataSource>();
-  velmor::bench::UseBenchServer(*source);
-  static_cast<void>(source->SetDatabase(detailed.Database()));
+  auto source = velmor::bench::BenchSource(detailed.Database());
   auto window = std::make_unique<velmor::frmVelmor>(*source);
   bool quit = false;
   window->bQuit = [&quit] { quit = true; };

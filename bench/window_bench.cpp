@@ -15,6 +15,7 @@
 
 #include "BenchSupport.h"
 #include "ContactTable.h"
+#include "WindowTiming.h"
 #include "core/Platform.h"
 #include "core/Settings.h"
 #include "data/dataset/DataSet.h"
@@ -32,17 +33,9 @@ using velmor::bench::SecondsSince;
 constexpr long long kRows = 1000000;
 constexpr int kRounds = 7;
 
-// A source with the benchmark's connection settings and database, not yet connected.
-std::unique_ptr<velmor::TMariaDBDataSource> NewSource(const std::string& cDatabase) {
-  auto source = std::make_unique<velmor::TMariaDBDataSource>();
-  velmor::bench::UseBenchServer(*source);
-  static_cast<void>(source->SetDatabase(cDatabase));
-  return source;
-}
-
 // Seconds to connect and open the contact table, as the window's start does it.
 velmor::bench::Side OpenAlone(const std::string& cDatabase) {
-  auto source = NewSource(cDatabase);
+  auto source = velmor::bench::BenchSource(cDatabase);
   const auto t0 = std::chrono::steady_clock::now();
   if (!source->Connect()) return {0, "could not connect: " + source->cLastError};
   velmor::TDataSet* table = source->Table("contatos");
@@ -50,23 +43,6 @@ velmor::bench::Side OpenAlone(const std::string& cDatabase) {
   table->SetOpen(true);
   const double seconds = SecondsSince(t0);
   return Measured(seconds, table->lOpen() ? table->RecCount() : 0, kRows, source->cLastError);
-}
-
-// Seconds to build the main window over the table and paint all of it once.
-velmor::bench::Side WindowFirstPaint(const std::string& cDatabase) {
-  auto source = NewSource(cDatabase);
-  const auto t0 = std::chrono::steady_clock::now();
-  auto window = std::make_unique<velmor::frmVelmor>(*source);
-  bool quit = false;
-  window->bQuit = [&quit] { quit = true; };
-  window->New();
-  window->Show();
-  window->repaint();
-  const double seconds = SecondsSince(t0);
-  if (quit) return {0, "the window could not connect: " + source->cLastError};
-  const long long rows = window->oDBVelmor->nLen;
-  window.reset();
-  return Measured(seconds, rows, kRows);
 }
 
 }  // namespace
@@ -94,9 +70,9 @@ int main(int argc, char** argv) {
     velmor::bench::Side o, w;
     if (round % 2 == 0) {
       o = OpenAlone(database);
-      w = WindowFirstPaint(database);
+      w = velmor::bench::WindowFirstPaint(database, kRows);
     } else {
-      w = WindowFirstPaint(database);
+      w = velmor::bench::WindowFirstPaint(database, kRows);
       o = OpenAlone(database);
     }
     std::printf("round %d: open %.3f s, window %.3f s\n", round + 1, o.value, w.value);

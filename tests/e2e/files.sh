@@ -14,19 +14,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/main_window_support.sh"
 
 write_ini "$password"
-names() { sql -e "SELECT CODIGO, HEX(NOME) FROM $db.contatos ORDER BY CODIGO" | tr '\t' ' '; }
-count() { sql -e "SELECT COUNT(*) FROM $db.contatos"; }
-# Runs the command line in the program's folder; status in $code, output in out/err. The
-# timeout only keeps a hang from stalling the suite: a hang fails the step (status 124).
-cli() {
-  code=0
-  (cd "$work" && env LC_ALL=C.UTF-8 LANGUAGE= timeout 60 ./velmor "$@" >"$work/out" 2>"$work/err") ||
-    code=$?
-}
-expect() {  # expect <status> <file> <text>
-  [ "$code" = "$1" ] || fail "exit $code instead of $1; stderr: $(cat "$work/err")"
-  [ -z "${2:-}" ] || grep -qF -- "$3" "$work/$2" || fail "no '$3' in $2: $(cat "$work/$2")"
-}
+source "$here/command_line.sh"
 
 step="--import of a FIFO"
 mkfifo "$work/pipe.csv"
