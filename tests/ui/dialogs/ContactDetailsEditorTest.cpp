@@ -262,9 +262,16 @@ TEST_F(DetailsEditorTest, AWrongValueIsRefusedInPlaceAndTheRestIsKept) {
 TEST_F(DetailsEditorTest, TheListIsUsedFromTheKeyboard) {
   Admin({"INSERT INTO contatos (NOME) VALUES ('ANA')"});
   OpenTable();
-  auto dialog = Editor(true, {{"TEL", "cell", "(11) 3333-4444"},
-                              {"NOTE", "", "linha 1\nlinha 2"},
-                              {"tel", "", "2222-0000"}});
+  // More lines than the list shows at once, some longer than their cells.
+  auto dialog = Editor(
+      true, {{"TEL", "cell", "(11) 3333-4444"},
+             {"NOTE", "", "linha 1\nlinha 2"},
+             {"tel", "", "2222-0000"},
+             {"ADR", "trabalho, segundo andar",
+              ";;Avenida Brigadeiro Faria Lima, 1234, conjunto 56;São Paulo;SP;01452-000;Brasil"},
+             {"ORG", "", "Empresa de Nome Bem Comprido Comércio e Representações Ltda."},
+             {"TITLE", "", "Diretora"},
+             {"URL", "", "https://www.example.com/uma/pagina/com/um/endereco/muito/comprido"}});
   TNovoContato& d = *dialog;
   WhenModalShows<TNovoContato>([&](TNovoContato& shown) {
     // The columns are titled as the details table's.
@@ -277,6 +284,7 @@ TEST_F(DetailsEditorTest, TheListIsUsedFromTheKeyboard) {
     EXPECT_EQ(shown.oDetails->oEditors()->oOpen(), nullptr);
     EXPECT_TRUE(shown.oDetails->viewport()->findChildren<QLineEdit*>().isEmpty());
 
+    SaveShot(shown, "contact-editor-details-long.png");
     EXPECT_EQ(QApplication::focusWidget(), shown.oGetNome);
     for (int i = 0; i < 6 && QApplication::focusWidget() != shown.oDetails; ++i)
       Press(Qt::Key_Tab);
