@@ -177,6 +177,8 @@ TEST_F(DetailsEditorTest, AWrongValueIsRefusedInPlaceAndTheRestIsKept) {
     Press(Qt::Key_Right);
     TypeHere(U("bia.example.com"));
     Press(Qt::Key_Return);
+    // Judged as it is left: the reason shows at once.
+    EXPECT_EQ(shown.oReason->text(), badEmail);
     // A birthday that does not exist, its cell opened with Enter.
     shown.oAddLine->click();
     Commit(shown, 2, TDetailLines::kKindColumn, KindIndex("BDAY"));
@@ -296,6 +298,16 @@ TEST_F(DetailsEditorTest, TheListIsUsedFromTheKeyboard) {
     EXPECT_EQ(Value(shown, 0), U("(11) 5555-6666"));
     EXPECT_EQ(QApplication::focusWidget(), shown.oDetails);
     EXPECT_TRUE(shown.isVisible());
+    // In a box, Tab keeps what was typed and goes on to the next cell's box, as from the
+    // label to the value.
+    shown.oDetails->setCurrentIndex(Cell(shown, 0, TDetailLines::kLabelColumn));
+    TypeHere(U("casa"));
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(shown.oLines->Line(0).cLabel, U("casa"));
+    EXPECT_EQ(shown.oDetails->currentIndex(), Cell(shown, 0, TDetailLines::kValueColumn));
+    ASSERT_NE(OpenBox(shown), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), OpenBox(shown));
+    Press(Qt::Key_Escape);
 
     struct Case {
       const char* label;
