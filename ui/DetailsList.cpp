@@ -37,12 +37,6 @@ QString FromUtf8(const char* text) {
   return QString::fromUtf8(text);
 }
 
-bool SameKind(std::string_view a, std::string_view b) {
-  return QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size()))
-             .compare(QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())),
-                      Qt::CaseInsensitive) == 0;
-}
-
 // A birthday as day/month/year, year-month-day, the eight digits of the latter, or a
 // month and day without the year ("--MM-DD", "--MMDD"), as contact files write them.
 QDate BirthdayOf(const QString& cValue) {
@@ -90,16 +84,16 @@ QString OneLine(const QString& cValue) {
 QString DetailValueProblem(std::string_view cKind, const QString& cValue) {
   const QString value = cValue.trimmed();
   if (value.isEmpty()) return {};
-  if (SameKind(cKind, contact::kEmail)) {
+  if (SameDetailKind(cKind, contact::kEmail)) {
     // One "@" with something before it, and a domain of dotted names after it.
     static const QRegularExpression email(QStringLiteral("^[^@\\s]+@[^@\\s.]+(\\.[^@\\s.]+)+$"));
     return email.match(value).hasMatch() ? QString() : Reason(kBadEmail);
   }
-  if (SameKind(cKind, contact::kPhone)) {
+  if (SameDetailKind(cKind, contact::kPhone)) {
     static const QRegularExpression phone(QStringLiteral("^[0-9+().\\- ]*[0-9][0-9+().\\- ]*$"));
     return phone.match(value).hasMatch() ? QString() : Reason(kBadPhone);
   }
-  if (SameKind(cKind, contact::kBirthday)) {
+  if (SameDetailKind(cKind, contact::kBirthday)) {
     return BirthdayOf(value).isValid() || YearlessBirthday(value) ? QString() : Reason(kBadDate);
   }
   return {};
@@ -107,16 +101,22 @@ QString DetailValueProblem(std::string_view cKind, const QString& cValue) {
 
 QString StoredDetailValue(std::string_view cKind, const QString& cValue) {
   const QString value = cValue.trimmed();
-  if (SameKind(cKind, contact::kBirthday) && value.contains(QLatin1Char('/'))) {
+  if (SameDetailKind(cKind, contact::kBirthday) && value.contains(QLatin1Char('/'))) {
     const QDate date = BirthdayOf(value);
     if (date.isValid()) return date.toString(QStringLiteral("yyyy-MM-dd"));
   }
   return value;
 }
 
+bool SameDetailKind(std::string_view a, std::string_view b) {
+  return QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size()))
+             .compare(QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())),
+                      Qt::CaseInsensitive) == 0;
+}
+
 int ShownDetailKind(std::string_view cKind) {
   for (int i = 0; i < static_cast<int>(std::size(contact::kShownKinds)); ++i) {
-    if (SameKind(cKind, contact::kShownKinds[i].cProperty)) return i;
+    if (SameDetailKind(cKind, contact::kShownKinds[i].cProperty)) return i;
   }
   return -1;
 }

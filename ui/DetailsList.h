@@ -27,6 +27,8 @@ QString DetailValueProblem(std::string_view cKind, const QString& cValue);
 // The value as stored: a birthday written day/month/year becomes year-month-day; any other
 // value stays as it is (blanks at the ends dropped).
 QString StoredDetailValue(std::string_view cKind, const QString& cValue);
+// True when a and b name the same kind (property names ignore letter case).
+bool SameDetailKind(std::string_view a, std::string_view b);
 // The place of cKind (a property name, in any letter case) among contact::kShownKinds; -1
 // when the list does not show that kind.
 int ShownDetailKind(std::string_view cKind);

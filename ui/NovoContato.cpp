@@ -3,7 +3,6 @@
 #include <QColor>
 #include <QFont>
 #include <QFontDatabase>
-#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
@@ -50,12 +49,6 @@ TDetailLine LineOf(const contact::Detail& oDetail) {
   line.cValue = FromUtf8(oDetail.cValue);
   line.lWhole = oDetail.cValue.find('\n') != std::string::npos;
   return line;
-}
-
-bool SameKind(std::string_view a, std::string_view b) {
-  return QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size()))
-             .compare(QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())),
-                      Qt::CaseInsensitive) == 0;
 }
 
 QPushButton* MakeButton(QWidget* oParent, const QRect& bounds, const char* cCaption, int nResult,
@@ -318,7 +311,7 @@ std::vector<contact::Detail> TNovoContato::Details() const {
   std::size_t next = 0;
   bool nameKept = false;
   for (const contact::Detail& d : aDetails) {
-    if (SameKind(d.cKind, contact::kWrittenName)) {
+    if (SameDetailKind(d.cKind, contact::kWrittenName)) {
       if (!nameTyped_) {
         out.push_back(d);
       } else if (written && !nameKept) {
@@ -339,7 +332,7 @@ std::vector<contact::Detail> TNovoContato::Details() const {
 void TNovoContato::ShowWrittenName() {
   if (!lDetails || oGetNome == nullptr || !oDataSet || !oDataSet->lOnEdit()) return;
   for (const contact::Detail& d : aDetails) {
-    if (SameKind(d.cKind, contact::kWrittenName) && !d.cValue.empty()) {
+    if (SameDetailKind(d.cKind, contact::kWrittenName) && !d.cValue.empty()) {
       // Shown, not typed: the field keeps the name as the contact table holds it.
       oGetNome->ShowText(FromUtf8(d.cValue));
       return;
