@@ -357,6 +357,8 @@ TDetailsView::TDetailsView(QWidget* parent) : QTableView(parent) {
   setTextElideMode(Qt::ElideRight);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   verticalHeader()->hide();
+  // The titles only name the columns: a click on one neither sorts nor selects.
+  horizontalHeader()->setSectionsClickable(false);
   horizontalHeader()->setHighlightSections(false);
   horizontalHeader()->setStretchLastSection(true);
   // One line of text and the frame of a list of kinds: fixed, so that no line is measured.
