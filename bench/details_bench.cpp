@@ -91,7 +91,7 @@ velmor::bench::Side OpenEditor(velmor::frmVelmor& w, long long nCode) {
     auto* editor = qobject_cast<velmor::TNovoContato*>(QApplication::activeModalWidget());
     if (editor == nullptr || !editor->isVisible()) return;
     seconds = SecondsSince(t0);
-    lines = editor->aLines.size();
+    lines = editor->LineCount();
     editor->reject();
   });
   watch.start(0);

@@ -1,20 +1,13 @@
 #include "ui/NovoContato.h"
 
 #include <QColor>
-#include <QComboBox>
-#include <QDate>
 #include <QFont>
 #include <QFontDatabase>
-#include <QGridLayout>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QVBoxLayout>
 #include <algorithm>
 
 #include "core/Cp1252.h"
@@ -32,54 +25,30 @@ namespace velmor {
 
 namespace {
 
-// The reasons a detail's value is refused, and what the name box says of a name without
-// a letter the contact table can hold.
-constexpr int kBadEmail = 33610;
-constexpr int kBadPhone = 33611;
-constexpr int kBadDate = 33612;
+// What the name box says of a name without a letter the contact table can hold.
 constexpr int kNameWithoutLatin = 33613;
 
 // The size the dialog grows to when it lists the details; the name part keeps its place.
 constexpr int kDetailsWidth = 470;
 constexpr int kDetailsHeight = 300;
-
-QString Reason(int nNumber) {
-  return ToUnicode(MsgText(nNumber));
-}
-
-bool SameKind(std::string_view a, std::string_view b) {
-  return QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size()))
-             .compare(QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())),
-                      Qt::CaseInsensitive) == 0;
-}
-
-// The place of cKind among the kinds the list shows; -1 when it shows no such kind.
-int ShownKind(std::string_view cKind) {
-  for (int i = 0; i < static_cast<int>(std::size(contact::kShownKinds)); ++i) {
-    if (SameKind(cKind, contact::kShownKinds[i].cProperty)) return i;
-  }
-  return -1;
-}
+// The list, the reason of its current line below it, and the buttons below that.
+constexpr int kListLeft = 8;
+constexpr int kListTop = 92;
+constexpr int kReasonTop = 240;
+constexpr int kButtonsTop = kDetailsHeight - 32;
 
 QString FromUtf8(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// A birthday as day/month/year, year-month-day, the eight digits of the latter, or a
-// month and day without the year ("--MM-DD", "--MMDD"), as contact files write them.
-QDate BirthdayOf(const QString& cValue) {
-  for (const char* format : {"d/M/yyyy", "yyyy-MM-dd", "yyyyMMdd"}) {
-    const QDate date = QDate::fromString(cValue, QString::fromLatin1(format));
-    if (date.isValid()) return date;
-  }
-  return {};
-}
-
-bool YearlessBirthday(const QString& cValue) {
-  static const QRegularExpression yearless(QStringLiteral("^--(\\d\\d)-?(\\d\\d)$"));
-  const QRegularExpressionMatch m = yearless.match(cValue);
-  // 2000 is a leap year: the 29th of February is a birthday too.
-  return m.hasMatch() && QDate(2000, m.captured(1).toInt(), m.captured(2).toInt()).isValid();
+TDetailLine LineOf(const contact::Detail& oDetail) {
+  TDetailLine line;
+  line.cKind = oDetail.cKind;
+  line.nKind = std::max(0, ShownDetailKind(oDetail.cKind));
+  line.cLabel = FromUtf8(oDetail.cLabel);
+  line.cValue = FromUtf8(oDetail.cValue);
+  line.lWhole = oDetail.cValue.find('\n') != std::string::npos;
+  return line;
 }
 
 QPushButton* MakeButton(QWidget* oParent, const QRect& bounds, const char* cCaption, int nResult,
@@ -114,33 +83,6 @@ QLabel* MakeLabel(QWidget* oParent, const QRect& bounds, const QString& text, in
 }
 
 }  // namespace
-
-QString DetailValueProblem(std::string_view cKind, const QString& cValue) {
-  const QString value = cValue.trimmed();
-  if (value.isEmpty()) return {};
-  if (SameKind(cKind, contact::kEmail)) {
-    // One "@" with something before it, and a domain of dotted names after it.
-    static const QRegularExpression email(QStringLiteral("^[^@\\s]+@[^@\\s.]+(\\.[^@\\s.]+)+$"));
-    return email.match(value).hasMatch() ? QString() : Reason(kBadEmail);
-  }
-  if (SameKind(cKind, contact::kPhone)) {
-    static const QRegularExpression phone(QStringLiteral("^[0-9+().\\- ]*[0-9][0-9+().\\- ]*$"));
-    return phone.match(value).hasMatch() ? QString() : Reason(kBadPhone);
-  }
-  if (SameKind(cKind, contact::kBirthday)) {
-    return BirthdayOf(value).isValid() || YearlessBirthday(value) ? QString() : Reason(kBadDate);
-  }
-  return {};
-}
-
-QString StoredDetailValue(std::string_view cKind, const QString& cValue) {
-  const QString value = cValue.trimmed();
-  if (SameKind(cKind, contact::kBirthday) && value.contains(QLatin1Char('/'))) {
-    const QDate date = BirthdayOf(value);
-    if (date.isValid()) return date.toString(QStringLiteral("yyyy-MM-dd"));
-  }
-  return value;
-}
 
 std::string StoredContactName(const QString& cName) {
   QString kept;
@@ -216,155 +158,127 @@ void TNovoContato::CreateDetails() {
     typedName_ = text;
   });
 
-  const int left = 8;
-  const int width = kDetailsWidth - 2 * left;
-  const struct {
-    const contact::Column& column;
-    int x;
-  } heads[] = {
-      {contact::kDetailKind, 0}, {contact::kDetailLabel, 112}, {contact::kDetailValue, 212}};
-  for (const auto& head : heads) {
-    auto* title = new QLabel(QString::fromUtf8(head.column.cTitle), this);
-    title->setGeometry(left + 4 + head.x, 92, 96, 14);
+  const int width = kDetailsWidth - 2 * kListLeft;
+  // NOTE: the lines are in the model before the view sees it: the view then lays them out
+  // once, and no line gets a widget of its own until a cell of it is edited.
+  oLines = new TDetailLines(this);
+  std::vector<TDetailLine> lines;
+  for (const contact::Detail& d : aDetails) {
+    if (ShownDetailKind(d.cKind) >= 0) lines.push_back(LineOf(d));
   }
-  oDetailsArea = new QScrollArea(this);
-  oDetailsArea->setGeometry(left, 108, width, kDetailsHeight - 108 - 40);
-  oDetailsArea->setWidgetResizable(true);
-  oDetailsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* inner = new QWidget(oDetailsArea);
-  lines_ = new QVBoxLayout(inner);
-  lines_->setContentsMargins(2, 2, 2, 2);
-  lines_->setSpacing(2);
-  lines_->addStretch(1);
-  oDetailsArea->setWidget(inner);
+  oLines->SetLines(std::move(lines));
+  oDetails = new TDetailsView(this);
+  oDetails->setGeometry(kListLeft, kListTop, width, kReasonTop - 4 - kListTop);
+  oDetails->setModel(oLines);
+  oDetails->setAccessibleName(QStringLiteral("Detalhes"));
+  oDetails->setColumnWidth(TDetailLines::kKindColumn, 108);
+  oDetails->setColumnWidth(TDetailLines::kLabelColumn, 100);
+
+  oReason = new QLabel(this);
+  oReason->setGeometry(kListLeft, kReasonTop, width, kButtonsTop - 2 - kReasonTop);
+  oReason->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  oReason->setWordWrap(true);
+  // NOTE: a palette, not a style sheet: a style sheet costs more than the rest of the list.
+  QPalette reasonColours = oReason->palette();
+  reasonColours.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x00));
+  oReason->setPalette(reasonColours);
 
   oAddLine = new QPushButton(QStringLiteral("Adicionar"), this);
-  oAddLine->setGeometry(left, kDetailsHeight - 32, 100, 25);
+  oAddLine->setGeometry(kListLeft, kButtonsTop, 100, 25);
   oAddLine->setAutoDefault(false);
   QObject::connect(oAddLine, &QPushButton::clicked, this, [this] {
     static_cast<void>(AddLine({contact::kShownKinds[0].cProperty, {}, {}}));
   });
+  oRemoveLine = new QPushButton(QStringLiteral("Remover"), this);
+  oRemoveLine->setGeometry(kListLeft + 104, kButtonsTop, 100, 25);
+  oRemoveLine->setAutoDefault(false);
+  QObject::connect(oRemoveLine, &QPushButton::clicked, this, [this] {
+    const QModelIndex current = oDetails->currentIndex();
+    if (current.isValid()) RemoveLine(static_cast<std::size_t>(current.row()));
+  });
 
-  for (const contact::Detail& d : aDetails) {
-    if (ShownKind(d.cKind) >= 0) static_cast<void>(AddLine(d));
+  QObject::connect(oLines, &TDetailLines::ReasonsChanged, this, [this] { ShowReason(); });
+  QObject::connect(oDetails->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+    ShowReason();
+    UpdateLineButtons();
+  });
+  // The list opens at its top: Tab into it lands on the first line's value.
+  if (oLines->Count() > 0) {
+    oDetails->selectionModel()->setCurrentIndex(oLines->index(0, TDetailLines::kValueColumn),
+                                                QItemSelectionModel::NoUpdate);
   }
-  // The list opens at its top, whichever line was added last.
-  if (!aLines.empty()) aLines.front().oValue->setFocus(Qt::OtherFocusReason);
+  UpdateLineButtons();
+}
+
+std::size_t TNovoContato::LineCount() const {
+  return oLines != nullptr ? static_cast<std::size_t>(oLines->Count()) : 0;
 }
 
 std::size_t TNovoContato::AddLine(const contact::Detail& oDetail) {
-  DetailLine line;
-  line.cKind = oDetail.cKind;
-  line.oRow = new QWidget(oDetailsArea->widget());
-  auto* grid = new QGridLayout(line.oRow);
-  grid->setContentsMargins(0, 0, 0, 0);
-  grid->setHorizontalSpacing(4);
-  grid->setVerticalSpacing(0);
-  line.oKind = new QComboBox(line.oRow);
-  for (const contact::DetailKind& kind : contact::kShownKinds)
-    line.oKind->addItem(QString::fromUtf8(kind.cTitle));
-  line.oKind->setCurrentIndex(std::max(0, ShownKind(oDetail.cKind)));
-  line.oKind->setFixedWidth(108);
-  line.oLabel = new QLineEdit(FromUtf8(oDetail.cLabel), line.oRow);
-  line.oLabel->setFixedWidth(96);
-  line.oLabel->setMaxLength(contact::kDetailLabel.nLength);
-  line.oValue = new QLineEdit(FromUtf8(oDetail.cValue), line.oRow);
-  // NOTE: a one-line box would lose the line breaks of a value that has them (an address or
-  // a note from a contact file): such a value is shown and kept, not edited here.
-  if (oDetail.cValue.find('\n') != std::string::npos) line.oValue->setReadOnly(true);
-  line.oRemove = new QPushButton(QStringLiteral("Remover"), line.oRow);
-  line.oRemove->setAutoDefault(false);
-  line.oReason = new QLabel(line.oRow);
-  // NOTE: a palette, not a style sheet: a style sheet per line costs as much as the rest of
-  // the line, and the editor opens with every line of the contact.
-  QPalette reasonColours = line.oReason->palette();
-  reasonColours.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x00));
-  line.oReason->setPalette(reasonColours);
-  line.oReason->setWordWrap(true);
-  line.oReason->hide();
-  line.oLabel->setAccessibleName(QString::fromUtf8(contact::kDetailLabel.cTitle));
-  line.oValue->setAccessibleName(QString::fromUtf8(contact::kDetailValue.cTitle));
-  line.oKind->setAccessibleName(QString::fromUtf8(contact::kDetailKind.cTitle));
-  grid->addWidget(line.oKind, 0, 0);
-  grid->addWidget(line.oLabel, 0, 1);
-  grid->addWidget(line.oValue, 0, 2);
-  grid->addWidget(line.oRemove, 0, 3);
-  grid->addWidget(line.oReason, 1, 0, 1, 4);
-  grid->setColumnStretch(2, 1);
-
-  QWidget* row = line.oRow;
-  QObject::connect(line.oRemove, &QPushButton::clicked, this, [this, row] {
-    for (std::size_t i = 0; i < aLines.size(); ++i) {
-      if (aLines[i].oRow == row) {
-        RemoveLine(i);
-        return;
-      }
-    }
-  });
-  // A value is judged once the user leaves it; a reason shown goes as soon as it is right.
-  QLineEdit* value = line.oValue;
-  const auto judge = [this, row] {
-    for (DetailLine& l : aLines) {
-      if (l.oRow != row) continue;
-      const int kind = l.oKind->currentIndex();
-      const QString why = DetailValueProblem(kind >= 0 ? contact::kShownKinds[kind].cProperty : "",
-                                             l.oValue->text());
-      l.oReason->setText(why);
-      l.oReason->setVisible(!why.isEmpty());
-    }
-  };
-  QObject::connect(value, &QLineEdit::editingFinished, this, judge);
-  QObject::connect(line.oKind, &QComboBox::currentIndexChanged, this, judge);
-  QObject::connect(value, &QLineEdit::textEdited, this, [this, row, judge] {
-    for (const DetailLine& l : aLines) {
-      if (l.oRow == row && l.oReason->isVisible()) judge();
-    }
-  });
-
-  lines_->insertWidget(lines_->count() - 1, line.oRow);
-  // NOTE: a widget a layout takes into a shown window appears only once the event loop
-  // has run; the line is there at once, for the focus to go to it.
-  line.oRow->show();
-  aLines.push_back(line);
-  value->setFocus(Qt::OtherFocusReason);
-  oDetailsArea->ensureWidgetVisible(line.oRow);
-  return aLines.size() - 1;
+  if (oLines == nullptr) return 0;
+  const int n = oLines->Append(LineOf(oDetail));
+  const QModelIndex value = oLines->index(n, TDetailLines::kValueColumn);
+  oDetails->setCurrentIndex(value);
+  oDetails->scrollTo(value);
+  // Typing goes into the new line's value at once.
+  oDetails->setFocus(Qt::OtherFocusReason);
+  UpdateLineButtons();
+  return static_cast<std::size_t>(n);
 }
 
 void TNovoContato::RemoveLine(std::size_t n) {
-  if (n >= aLines.size()) return;
-  QWidget* row = aLines[n].oRow;
-  aLines.erase(aLines.begin() + static_cast<std::ptrdiff_t>(n));
-  lines_->removeWidget(row);
-  row->hide();
-  row->deleteLater();
-  if (n < aLines.size()) {
-    aLines[n].oValue->setFocus(Qt::OtherFocusReason);
-  } else if (!aLines.empty()) {
-    aLines.back().oValue->setFocus(Qt::OtherFocusReason);
-  } else if (oAddLine != nullptr) {
+  if (oLines == nullptr || n >= LineCount()) return;
+  oLines->Remove(static_cast<int>(n));
+  const int left = oLines->Count();
+  if (left > 0) {
+    // The line that took its place, or the last one.
+    const QModelIndex value =
+        oLines->index(std::min(static_cast<int>(n), left - 1), TDetailLines::kValueColumn);
+    oDetails->setCurrentIndex(value);
+    oDetails->scrollTo(value);
+    oDetails->setFocus(Qt::OtherFocusReason);
+  } else if (oAddLine->isEnabled()) {
     oAddLine->setFocus(Qt::OtherFocusReason);
   }
+  UpdateLineButtons();
+  ShowReason();
+}
+
+void TNovoContato::ShowReason() {
+  if (oDetails == nullptr) return;
+  const QModelIndex current = oDetails->currentIndex();
+  const QString why = current.isValid() && current.row() < oLines->Count()
+                          ? oLines->Line(current.row()).cReason
+                          : QString();
+  if (oReason->text() == why) return;
+  oReason->setText(why);
+  // A screen reader hears it with the list, as a sighted user sees it below it.
+  oDetails->setAccessibleDescription(why);
+}
+
+void TNovoContato::UpdateLineButtons() {
+  if (oLines == nullptr) return;
+  const bool editable = !oLines->lReadOnly();
+  oAddLine->setEnabled(editable);
+  oRemoveLine->setEnabled(editable && oDetails->currentIndex().isValid());
 }
 
 bool TNovoContato::DetailsValid() {
+  if (oDetails != nullptr) oDetails->oEditors()->CommitOpen();
   // Read-only boxes: nothing will be saved.
   if (oDataSet != nullptr && !oDataSet->lOnEdit()) return true;
-  QLineEdit* first = nullptr;
-  for (DetailLine& l : aLines) {
-    const int kind = l.oKind->currentIndex();
-    const QString why =
-        l.oValue->isReadOnly()
-            ? QString()
-            : DetailValueProblem(contact::kShownKinds[kind].cProperty, l.oValue->text());
-    l.oReason->setText(why);
-    l.oReason->setVisible(!why.isEmpty());
-    if (!why.isEmpty() && first == nullptr) first = l.oValue;
+  if (oLines == nullptr) return true;
+  int first = -1;
+  for (int n = 0; n < oLines->Count(); ++n) {
+    if (!oLines->Judge(n).isEmpty() && first < 0) first = n;
   }
-  if (first == nullptr) return true;
-  oDetailsArea->ensureWidgetVisible(first);
-  first->setFocus(Qt::OtherFocusReason);
-  first->selectAll();
+  if (first < 0) return true;
+  const QModelIndex value = oLines->index(first, TDetailLines::kValueColumn);
+  oDetails->setCurrentIndex(value);
+  oDetails->scrollTo(value);
+  oDetails->setFocus(Qt::OtherFocusReason);
+  // Open with the value selected: what is typed replaces it.
+  oDetails->edit(value);
   return false;
 }
 
@@ -377,16 +291,15 @@ std::optional<std::string> TNovoContato::TypedWrittenName() const {
 
 std::vector<contact::Detail> TNovoContato::Details() const {
   std::vector<contact::Detail> lines;
-  for (const DetailLine& l : aLines) {
-    const int kind = std::max(0, l.oKind->currentIndex());
-    const char* property = contact::kShownKinds[kind].cProperty;
-    const QString value =
-        l.oValue->isReadOnly() ? l.oValue->text() : StoredDetailValue(property, l.oValue->text());
+  for (int n = 0; n < (oLines != nullptr ? oLines->Count() : 0); ++n) {
+    const TDetailLine& l = oLines->Line(n);
+    const char* property = contact::kShownKinds[l.nKind].cProperty;
+    const QString value = l.lWhole ? l.cValue : StoredDetailValue(property, l.cValue);
     if (value.trimmed().isEmpty()) continue;
     contact::Detail d;
     // A kind read in other letters ("tel") keeps its spelling while its title stays chosen.
-    d.cKind = ShownKind(l.cKind) == kind ? l.cKind : std::string(property);
-    const QByteArray label = l.oLabel->text().trimmed().toUtf8();
+    d.cKind = ShownDetailKind(l.cKind) == l.nKind ? l.cKind : std::string(property);
+    const QByteArray label = l.cLabel.trimmed().toUtf8();
     const QByteArray text = value.toUtf8();
     d.cLabel.assign(label.constData(), static_cast<std::size_t>(label.size()));
     d.cValue.assign(text.constData(), static_cast<std::size_t>(text.size()));
@@ -398,14 +311,14 @@ std::vector<contact::Detail> TNovoContato::Details() const {
   std::size_t next = 0;
   bool nameKept = false;
   for (const contact::Detail& d : aDetails) {
-    if (SameKind(d.cKind, contact::kWrittenName)) {
+    if (SameDetailKind(d.cKind, contact::kWrittenName)) {
       if (!nameTyped_) {
         out.push_back(d);
       } else if (written && !nameKept) {
         out.push_back({d.cKind, d.cLabel, *written});
       }
       nameKept = true;
-    } else if (ShownKind(d.cKind) >= 0) {
+    } else if (ShownDetailKind(d.cKind) >= 0) {
       if (next < lines.size()) out.push_back(lines[next++]);
     } else {
       out.push_back(d);
@@ -419,7 +332,7 @@ std::vector<contact::Detail> TNovoContato::Details() const {
 void TNovoContato::ShowWrittenName() {
   if (!lDetails || oGetNome == nullptr || !oDataSet || !oDataSet->lOnEdit()) return;
   for (const contact::Detail& d : aDetails) {
-    if (SameKind(d.cKind, contact::kWrittenName) && !d.cValue.empty()) {
+    if (SameDetailKind(d.cKind, contact::kWrittenName) && !d.cValue.empty()) {
       // Shown, not typed: the field keeps the name as the contact table holds it.
       oGetNome->ShowText(FromUtf8(d.cValue));
       return;
@@ -445,6 +358,11 @@ void TNovoContato::FormInitialize(QWidget* /*oSender*/) {
     static_cast<void>(oDataSet->AddNew());
   }
   ShowWrittenName();
+  // A refused add or edit leaves the boxes read-only: the list is too, as nothing is saved.
+  if (oLines != nullptr) {
+    oLines->SetReadOnly(!oDataSet->lOnEdit());
+    UpdateLineButtons();
+  }
 }
 
 bool TNovoContato::NameGiven() {
@@ -479,7 +397,7 @@ void TNovoContato::keyPressEvent(QKeyEvent* event) {
 int TNovoContato::ShowModal() {
   nModalResult = 0;
   if (oGetNome != nullptr) oGetNome->setFocus(Qt::OtherFocusReason);
-  if (oDetailsArea != nullptr) oDetailsArea->verticalScrollBar()->setValue(0);
+  if (oDetails != nullptr) oDetails->scrollToTop();
   exec();
   return nModalResult;
 }

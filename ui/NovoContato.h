@@ -18,16 +18,13 @@
 #include <vector>
 
 #include "data/dataset/ContactTable.h"
+#include "ui/DetailsList.h"
 #include "ui/ProgramDialog.h"
 
 class QCloseEvent;
 class QKeyEvent;
-class QComboBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
-class QScrollArea;
-class QVBoxLayout;
 
 namespace velmor {
 
@@ -71,7 +68,9 @@ class TNovoContato : public TProgramDialog {
   // the focus in the name box.
   bool NameGiven();
   // True when every line's value suits its kind (blank values are left out); otherwise each
-  // wrong value shows its reason beside it, the focus goes to the first, and false.
+  // wrong line is marked with its reason, the first becomes the current line with its value
+  // open for typing (its reason shown below the list), and false. A cell being edited is
+  // taken first.
   bool DetailsValid();
   // The details to store: aDetails with the lines as they stand now in the place of those
   // shown (lines added come last), the other kinds where they were, and the name as
@@ -97,46 +96,40 @@ class TNovoContato : public TProgramDialog {
   QPushButton* oButton1{nullptr};
   QPushButton* oButton2{nullptr};
 
-  // One line of the details list.
-  struct DetailLine {
-    QWidget* oRow{nullptr};
-    QComboBox* oKind{nullptr};  // the titles of contact::kShownKinds, in that order
-    QLineEdit* oLabel{nullptr};
-    QLineEdit* oValue{nullptr};
-    QLabel* oReason{nullptr};  // why the value was refused; hidden while it is not
-    QPushButton* oRemove{nullptr};
-    std::string cKind;  // the kind as read, kept while its title stays chosen
-  };
-  std::vector<DetailLine> aLines;
-  QScrollArea* oDetailsArea{nullptr};
+  // The details list: one line per detail of the kinds it shows, each cell edited in place.
+  TDetailsView* oDetails{nullptr};
+  TDetailLines* oLines{nullptr};
+  // Why the current line's value was refused, below the list; empty while it was not.
+  QLabel* oReason{nullptr};
+  // Add a line, and remove the current one; both disabled while the boxes are read-only.
   QPushButton* oAddLine{nullptr};
-  // Adds a line at the end (the focus goes to its value); answers its place.
+  QPushButton* oRemoveLine{nullptr};
+  // Adds a line at the end (it becomes the current line, at its value, and the list takes
+  // the focus); answers its place.
   std::size_t AddLine(const contact::Detail& oDetail);
   // Drops line n (from 0); the others keep what they hold.
   void RemoveLine(std::size_t n);
+  // The lines the list holds (0 without the list).
+  std::size_t LineCount() const;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void CreateDetails();
+  // The reason of the current line below the list, and what the buttons may do now.
+  void ShowReason();
+  void UpdateLineButtons();
   void ShowWrittenName();
   // The name as the box holds it now, when the user typed one Windows-1252 cannot hold.
   std::optional<std::string> TypedWrittenName() const;
 
   TApplication* application_{nullptr};
-  QVBoxLayout* lines_{nullptr};
   // The user changed the name: the detail that keeps a name as written follows the box.
   bool nameTyped_{false};
   QString typedName_;
 };
 
-// Why cValue cannot be the value of a detail of kind cKind (a property name; the kinds
-// checked are phones, e-mails and birthdays), in the user's language; "" when it can.
-QString DetailValueProblem(std::string_view cKind, const QString& cValue);
-// The value as stored: a birthday written day/month/year becomes year-month-day; any other
-// value stays as it is (blanks at the ends dropped).
-QString StoredDetailValue(std::string_view cKind, const QString& cValue);
 // What the contact table keeps of a name Windows-1252 cannot hold: its Latin
 // transliteration in capitals, in Windows-1252, cut to the column's length; "" when
 // nothing of it can be written in Latin letters.

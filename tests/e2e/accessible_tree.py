@@ -4,7 +4,9 @@ Usage: accessible_tree.py <check> <dump file> <the check's own arguments>
   main     the main window: both grids as tables (counts, headers, the first row's cells),
            the toolbar's buttons and the chevron named, Tab reaching them, Down in the
            contacts grid heard as the next row's cell, the chevron's menu opened by keys
-  editor   the contact editor: its two text boxes named after their labels
+  editor   the contact editor: its text boxes named after their labels, the details list
+           named with its columns' headers, and the reason of a value refused read with
+           the list, with the value's cell and below the list
   preview  the print preview: its tool buttons named, Tab reaching those that can be used,
            the zoom list (labelled "Zoom:") and the page view (named after its page)
 
@@ -224,12 +226,40 @@ def check_chevron_menu(faults, frame):
     press("Escape")
 
 
-def check_editor(dump_path):
+def check_editor(dump_path, reason):
+    """The editor after "Gravar" refused its one detail line: the reason below the list
+    starts with `reason`, and the list and the line's value cell say it too."""
     frame = window("Contatos")
+
+    def shown():
+        return next((acc for acc in find_all(frame, pyatspi.ROLE_LABEL)
+                     if acc.name.startswith(reason)), None)
+    label = wait_for(f"the reason '{reason}'", shown)
     dump(frame, dump_path)
+    faults = []
+    # (The box open in the list's cell is the list's own, not a child read in the tree.)
     boxes = sorted(acc.name for acc in find_all(frame, pyatspi.ROLE_TEXT))
-    faults_exit([] if boxes == ["Código", "Nome"] else
-                [f"the editor's text boxes are named {boxes}, expected Código and Nome"])
+    if boxes != ["Código", "Nome"]:
+        faults.append(f"the editor's text boxes are named {boxes}, expected Código and Nome")
+    found = find_all(frame, pyatspi.ROLE_TABLE, "Detalhes")
+    table = table_of(found[0]) if len(found) == 1 else None
+    if table is None:
+        faults.append(f"expected one table named 'Detalhes', found {len(found)}")
+    else:
+        headers = [header.name if header is not None else None
+                   for header in (table.getColumnHeader(c) for c in range(table.nColumns))]
+        if headers != ["Tipo", "Rótulo", "Valor"]:
+            faults.append(f"the details list has the headers {headers}")
+        if table.nRows != 1:
+            faults.append(f"the details list has {table.nRows} lines, expected 1")
+        else:
+            value = table.getAccessibleAt(0, 2)
+            if value is None or value.description != label.name:
+                faults.append("the refused value's cell says "
+                              f"'{value.description if value else None}', not why")
+        if found[0].description != label.name:
+            faults.append(f"the details list says '{found[0].description}', not why")
+    faults_exit(faults)
 
 
 def focused(frame):
@@ -329,7 +359,7 @@ def main():
         # The first two rows, each as its cells: "4.00000,ANTONIO".
         check_main(dump_path, int(sys.argv[3]), sys.argv[4].split(","), sys.argv[5].split(","))
     elif check == "editor":
-        check_editor(dump_path)
+        check_editor(dump_path, sys.argv[3])
     elif check == "preview":
         check_preview(dump_path, sys.argv[3], sys.argv[4])
     else:

@@ -3,10 +3,11 @@
 # own: the main window's two grids are tables with their row and column counts, headers and
 # the first row's cells, and a move in the contacts grid is heard as its new current cell;
 # Tab reaches the named toolbar buttons, the chevron and the grids, and the chevron's menu
-# opens from the keyboard; the contact editor's boxes bear their labels' names; in the
-# print preview the tool buttons are named and Tab reaches those that can be used, the
-# labelled zoom list and the page. The trees read and the Tab stops are written to
-# accessible-tree.txt among the artifacts.
+# opens from the keyboard; the contact editor's boxes bear their labels' names, and the
+# reason a detail's value is refused is read with the details list; in the print preview
+# the tool buttons are named and Tab reaches those that can be used, the labelled zoom list
+# and the page. The trees read and the Tab stops are written to accessible-tree.txt among
+# the artifacts.
 # Usage: accessible_tree.sh <velmor executable> <artifact directory> <first-run password>
 set -euo pipefail
 
@@ -54,7 +55,13 @@ check main "$tree" 60 "4.00000,ANTONIO" "5.00000,BEATRIZ"
 step="editor"
 toolbar Novo
 editor=$(wait_active Contatos) || fail "no editor"
-check editor "$tree"
+# A line of the details list whose phone is refused by "Gravar".
+xdotool type --delay 40 "ana"
+xdotool mousemove --window "$editor" 58 280 click 1
+xdotool type --delay 40 "ramal"
+xdotool key --clearmodifiers Return
+xdotool mousemove --window "$editor" 247 32 click 1
+check editor "$tree" "Telefone inválido"
 import -window root "$artifacts/accessible-editor.png"
 # Cancelar: Esc does nothing in the editor.
 xdotool mousemove --window "$editor" 247 64 click 1

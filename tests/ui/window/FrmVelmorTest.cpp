@@ -1603,14 +1603,16 @@ TEST_F(WindowTest, TheEditorSavesTheDetailsAndAnotherDesktopsChangeIsTold) {
   frmVelmor& w = Build();
   std::vector<QString> afterTold;
   WhenModalShows<TNovoContato>([&](TNovoContato& d) {
-    ASSERT_EQ(d.aLines.size(), 2u);
-    d.aLines[1].oValue->setText(QStringLiteral("ana@velmor.example"));
+    ASSERT_EQ(d.LineCount(), 2u);
+    // What the value's box hands to the list when it closes.
+    d.oLines->setData(d.oLines->index(1, TDetailLines::kValueColumn),
+                      QStringLiteral("ana@velmor.example"));
     // Meanwhile, on another desktop, the phone changes.
     Admin(
         {"UPDATE contatos_detalhes SET VALOR = '(11) 5555-6666' WHERE CODIGO = 1 AND POSICAO = 1"});
     QTest::mouseClick(d.oButton1, Qt::LeftButton);
     afterTold = {d.isVisible() ? QStringLiteral("open") : QStringLiteral("closed"),
-                 d.aLines[0].oValue->text(), d.aLines[1].oValue->text()};
+                 d.oLines->Line(0).cValue, d.oLines->Line(1).cValue};
     QTest::mouseClick(d.oButton2, Qt::LeftButton);
   });
   w.oBtEditarClick(nullptr);
@@ -1630,7 +1632,8 @@ TEST_F(WindowTest, TheEditorSavesTheDetailsAndAnotherDesktopsChangeIsTold) {
   WhenModalShows<TNovoContato>([&](TNovoContato& d) {
     Type(d.oGetNome, QString::fromUtf8("Łukasz Żółć"));
     d.oAddLine->click();
-    d.aLines[0].oValue->setText(QStringLiteral("+48 22 123 45 67"));
+    d.oLines->setData(d.oLines->index(0, TDetailLines::kValueColumn),
+                      QStringLiteral("+48 22 123 45 67"));
     QTest::mouseClick(d.oButton1, Qt::LeftButton);
   });
   w.oBtNovoClick(nullptr);
@@ -1643,7 +1646,7 @@ TEST_F(WindowTest, TheEditorSavesTheDetailsAndAnotherDesktopsChangeIsTold) {
   // Editar shows the name as written, and the line read.
   std::vector<QString> shown;
   WhenModalShows<TNovoContato>([&](TNovoContato& d) {
-    shown = {d.oGetNome->text(), d.aLines.empty() ? QString() : d.aLines[0].oValue->text()};
+    shown = {d.oGetNome->text(), d.LineCount() == 0 ? QString() : d.oLines->Line(0).cValue};
     QTest::mouseClick(d.oButton2, Qt::LeftButton);
   });
   w.oBtEditarClick(nullptr);
@@ -1715,7 +1718,7 @@ TEST_F(WindowTest, WithoutDetailsTheWindowAndTheEditorAreAsBefore) {
   std::vector<std::string> seen;
   WhenModalShows<TNovoContato>([&](TNovoContato& d) {
     seen = {std::to_string(d.width()) + "x" + std::to_string(d.height()),
-            std::to_string(d.aLines.size())};
+            std::to_string(d.LineCount())};
     Type(d.oGetNome, QString::fromUtf8("Łukasz"));
     QTest::mouseClick(d.oButton1, Qt::LeftButton);
   });
@@ -1755,7 +1758,8 @@ TEST_F(WindowTest, ASaveWithDetailsWhoseCommitWentUnansweredIsJudgedByTheServer)
     WhenModalShows<TNovoContato>([&](TNovoContato& d) {
       if (!c.lEdita) Type(d.oGetNome, QStringLiteral("bia"));
       d.oAddLine->click();
-      d.aLines.back().oValue->setText(QStringLiteral("(11) 3333-4444"));
+      d.oLines->setData(d.oLines->index(d.oLines->Count() - 1, TDetailLines::kValueColumn),
+                        QStringLiteral("(11) 3333-4444"));
       source.eNextCommit = c.how;
       QTest::mouseClick(d.oButton1, Qt::LeftButton);
       // Not stored: the editor is still open with what was typed, and sends it again.
