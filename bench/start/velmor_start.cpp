@@ -14,10 +14,12 @@
 #include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -63,12 +65,12 @@ class StartWatch : public QObject {
       QTimer::singleShot(0, this, [this] { FirstPainted(); });
       return QObject::eventFilter(watched, event);
     }
-    if (!awaiting_) return QObject::eventFilter(watched, event);
+    if (!awaiting_ || keyPosted_.load() == 0) return QObject::eventFilter(watched, event);
     // The grid paints now, inside this call; the key's time ends when it has.
     inner_ = true;
     QCoreApplication::sendEvent(watched, event);
     inner_ = false;
-    KeyAnswered(static_cast<double>(SteadyNanoseconds() - keyPosted_) / 1e6);
+    KeyAnswered(static_cast<double>(SteadyNanoseconds() - keyPosted_.load()) / 1e6);
     return true;
   }
 
@@ -77,7 +79,7 @@ class StartWatch : public QObject {
 
   void FirstPainted() {
     velmor::bench::PrintPainted(window_->oDT->RecCount(), window_->width(), window_->height());
-    if (keys_ > 0) QTimer::singleShot(kKeyGapMs, this, [this] { NextKey(); });
+    if (keys_ > 0) NextKey();
     if (!window_->oDT->lReading()) ReadEnded();
   }
 
@@ -98,12 +100,23 @@ class StartWatch : public QObject {
       QTimer::singleShot(0, this, [this] { NextKey(); });
   }
 
+  // NOTE: the key comes from a thread of its own after the gap, as the desktop's input
+  // does (the display connection is read in a thread of its own): posted from a timer of
+  // this thread's event loop it would wait for whatever else that timer round runs.
   void Post(int nKey) {
     awaiting_ = true;
+    keyPosted_.store(0);
     const int posted = ++posted_;
-    keyPosted_ = SteadyNanoseconds();
-    QCoreApplication::postEvent(grid_, new QKeyEvent(QEvent::KeyPress, nKey, Qt::NoModifier));
-    QCoreApplication::postEvent(grid_, new QKeyEvent(QEvent::KeyRelease, nKey, Qt::NoModifier));
+    // Made here: a key event may make the application's keyboard device, a child of the
+    // application that belongs to this thread.
+    auto* press = new QKeyEvent(QEvent::KeyPress, nKey, Qt::NoModifier);
+    auto* release = new QKeyEvent(QEvent::KeyRelease, nKey, Qt::NoModifier);
+    std::thread([this, press, release] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(kKeyGapMs));
+      keyPosted_.store(SteadyNanoseconds());
+      QCoreApplication::postEvent(grid_, press);
+      QCoreApplication::postEvent(grid_, release);
+    }).detach();
     QTimer::singleShot(kKeyDeadlineMs, this, [this, posted] {
       if (awaiting_ && posted_ == posted) ReportStartFailed("a key went unanswered");
     });
@@ -147,7 +160,7 @@ class StartWatch : public QObject {
     } else if (phase_ == Phase::kRead) {
       read_.push_back(ms);
     }
-    QTimer::singleShot(kKeyGapMs, this, [this] { NextKey(); });
+    QTimer::singleShot(0, this, [this] { NextKey(); });
   }
 
   static void PrintKeys(const char* cWhen, const std::vector<double>& aMs) {
@@ -167,7 +180,7 @@ class StartWatch : public QObject {
   bool awaiting_{false};
   bool inner_{false};
   int posted_{0};
-  long long keyPosted_{0};
+  std::atomic<long long> keyPosted_{0};
   std::vector<double> arriving_, read_;
 };
 

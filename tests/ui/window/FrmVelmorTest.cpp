@@ -252,6 +252,9 @@ TEST_F(WindowTest, ToolbarButtonsWithTheirThreePictures) {
     // disabled picture has no colour.
     const QImage normal = b->icon().pixmap(QSize(48, 48), 2.0, QIcon::Normal).toImage();
     EXPECT_EQ(normal.size(), QSize(96, 96));
+    // The hot picture is the normal one; the chevron's menu gets it at its own size.
+    EXPECT_EQ(b->icon().pixmap(QSize(48, 48), 2.0, QIcon::Active).toImage(), normal);
+    EXPECT_EQ(b->icon().pixmap(QSize(16, 16), 1.0, QIcon::Normal).size(), QSize(16, 16));
     const QImage grey = b->icon().pixmap(QSize(48, 48), 1.0, QIcon::Disabled).toImage();
     bool drawn = false;
     bool coloured = false;
