@@ -81,14 +81,19 @@ std::optional<TableMisfit> ContactTableMisfit(TMariaDBDataSource& ds, const std:
   return std::nullopt;
 }
 
-void CheckContactTable(TMariaDBDataSource& ds) {
+bool CheckContactTable(TMariaDBDataSource& ds, const std::function<void()>& fnFits) {
   const bool display = ds.lDisplayErrors;
   ds.lDisplayErrors = false;
   std::optional<TableMisfit> misfit;
-  if (ds.Connect()) misfit = ContactTableMisfit(ds);
-  ds.Disconnect();
+  const bool connected = ds.Connect();
+  if (connected) misfit = ContactTableMisfit(ds);
   ds.lDisplayErrors = display;
-  if (!misfit) return;
+  // NOTE: what else the start-up asks of the server goes out here, before the window's
+  // read: a statement sent while the contacts arrive would first wait for all of them.
+  const bool ran = connected && !misfit && ds.lConnected();
+  if (ran && fnFits) fnFits();
+  ds.Disconnect();
+  if (!misfit) return ran;
 
   TError e;
   e.SubSystem = Value("VELMOR");

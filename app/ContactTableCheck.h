@@ -4,6 +4,7 @@
 // renamed, another type) would otherwise open as if nothing were wrong, and a new contact
 // would be saved without its name and reported as saved.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -34,8 +35,10 @@ std::optional<TableMisfit> ContactTableMisfit(TMariaDBDataSource& ds,
 
 // At start-up, before the main window: connects ds without showing anything and, when its
 // contact table is missing or does not fit, raises the program's run-time error and ends
-// the program. ds is left disconnected; a connection that fails is left to the main
-// window, which says so.
-void CheckContactTable(TMariaDBDataSource& ds);
+// the program. When the table fits, fnFits runs on that connection (with ds's own error
+// display), for the other statements the start-up owes before the window reads its
+// contacts. ds is left disconnected; a connection that fails is left to the main window,
+// which says so. True when the server answered and fnFits ran.
+bool CheckContactTable(TMariaDBDataSource& ds, const std::function<void()>& fnFits = {});
 
 }  // namespace velmor

@@ -6,6 +6,8 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "app/AppData.h"
 #include "app/Bootstrap.h"
@@ -51,6 +53,40 @@ std::optional<QString> FileToOpen(const QStringList& aArguments, std::string* cE
   return file;
 }
 
+frmVelmor* OpenMainWindow(TMariaDBDataSource& oDS, const QString& cFile) {
+  // A window on a table without the columns it shows and saves would lose what is typed
+  // and call it saved; such a table is a run-time error that ends the program here.
+  // A database made before the details existed gets their table on the same connection.
+  const auto place = [&oDS] {
+    return oDS.cHost + '\n' + std::to_string(oDS.nPort) + '\n' + oDS.cUser + '\n' + oDS.cDatabase();
+  };
+  std::optional<std::string> detailsRefused;
+  const bool checked = CheckContactTable(oDS, [&oDS, &detailsRefused] {
+    if (std::string reason; !EnsureDetailsTable(oDS, &reason)) detailsRefused = reason;
+  });
+  const std::string checkedOn = place();
+  // The window registers with the application, whose exit step releases it.
+  auto* oForm = new frmVelmor(oDS);
+  oForm->bConnection = [] { return AskOtherConnection(); };
+  oForm->New();
+  // A server reached only now, or other settings given, gets the details' table now.
+  if (std::string reason; (!checked || place() != checkedOn) && oDS.lConnected()) {
+    detailsRefused.reset();
+    if (!EnsureDetailsTable(oDS, &reason)) detailsRefused = reason;
+  }
+  if (detailsRefused) oForm->DetailsUnavailable(*detailsRefused);
+  const char* stateHome = std::getenv("XDG_STATE_HOME");
+  const char* home = std::getenv("HOME");
+  oForm->cStateFile = WindowStatePath(stateHome != nullptr ? stateHome : "",
+                                      home != nullptr ? home : "", Application().cTitle());
+  oForm->RestoreState();
+  oForm->Show();
+  // Once the window is up, as if its menu's import had been given the file.
+  if (!cFile.isEmpty())
+    QTimer::singleShot(0, oForm, [oForm, cFile] { ImportContactFile(*oForm, cFile); });
+  return oForm;
+}
+
 int ProgramMain(int argc, char** argv, const std::function<void()>& beforeMain) {
   TGuiApplication app(argc, argv);
   // Qt has set the C library's locale from the desktop's; numbers the program writes or
@@ -79,26 +115,8 @@ int ProgramMain(int argc, char** argv, const std::function<void()>& beforeMain) 
   InstallBootstrap();
   InstallSqlDataSets();
   Startup().createMainWindow = [file = *file] {
-    auto* oDS = dynamic_cast<TMariaDBDataSource*>(AppData().Get("oDS").AsObject());
-    // A window on a table without the columns it shows and saves would lose what is typed
-    // and call it saved; such a table is a run-time error that ends the program here.
-    CheckContactTable(*oDS);
-    // The window registers with the application, whose exit step releases it.
-    auto* oForm = new frmVelmor(*oDS);
-    oForm->bConnection = [] { return AskOtherConnection(); };
-    oForm->New();
-    // A database made before the details existed gets their table now.
-    if (std::string reason; oDS->lConnected() && !EnsureDetailsTable(*oDS, &reason))
-      oForm->DetailsUnavailable(reason);
-    const char* stateHome = std::getenv("XDG_STATE_HOME");
-    const char* home = std::getenv("HOME");
-    oForm->cStateFile = WindowStatePath(stateHome != nullptr ? stateHome : "",
-                                        home != nullptr ? home : "", Application().cTitle());
-    oForm->RestoreState();
-    oForm->Show();
-    // Once the window is up, as if its menu's import had been given the file.
-    if (!file.isEmpty())
-      QTimer::singleShot(0, oForm, [oForm, file] { ImportContactFile(*oForm, file); });
+    static_cast<void>(
+        OpenMainWindow(*dynamic_cast<TMariaDBDataSource*>(AppData().Get("oDS").AsObject()), file));
   };
   if (beforeMain) beforeMain();
   return RunProtectedMain([] { MAIN(); });

@@ -20,4 +20,14 @@ std::optional<QString> FileToOpen(const QStringList& aArguments, std::string* cE
 
 int ProgramMain(int argc, char** argv, const std::function<void()>& beforeMain = {});
 
+class TMariaDBDataSource;
+class frmVelmor;
+
+// The main window over oDS as start-up makes it (the step Startup().createMainWindow):
+// the contact table checked (a table that does not fit ends the program) and the details'
+// table made sure of, both before the window reads its contacts; then the window built,
+// its remembered state restored and shown, and cFile imported once it is up ("" for
+// none). The window belongs to the application.
+frmVelmor* OpenMainWindow(TMariaDBDataSource& oDS, const QString& cFile);
+
 }  // namespace velmor

@@ -305,19 +305,57 @@ inline void RoundsRatioOf(const RatioReporter& reporter, const std::string& name
 // --- The programs the start-up benchmark starts ---------------------------------------------
 
 // The line such a program prints when its window has painted, on the steady clock in
-// nanoseconds: "painted <ns> rows <rows shown> size <width> <height>".
+// nanoseconds: "painted <ns> rows <rows shown> size <width> <height>"; the peak line
+// follows before it ends.
 inline constexpr const char* kPaintedLine = "painted %lld rows %lld size %d %d\n";
 
-// Prints the painted line for now and ends the process.
-[[noreturn]] inline void ReportPainted(long long nRows, int nWidth, int nHeight) {
+// The steady clock now, in nanoseconds: what the programs' lines carry.
+inline long long SteadyNanoseconds() {
   const auto now = std::chrono::steady_clock::now().time_since_epoch();
-  std::printf(
-      kPaintedLine,
-      static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()),
-      nRows, nWidth, nHeight);
+  return static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+}
+
+// Prints the painted line for now; the process goes on.
+inline void PrintPainted(long long nRows, int nWidth, int nHeight) {
+  std::printf(kPaintedLine, SteadyNanoseconds(), nRows, nWidth, nHeight);
+  std::fflush(stdout);
+}
+
+// The line such a program prints before it ends: "peak <bytes>", the peak resident set of
+// its own process. NOTE: told by the program itself, not read from the parent's wait: the
+// kernel keeps a child's peak across exec, so a child forked from a large parent would
+// report the parent's size.
+inline constexpr const char* kPeakLine = "peak %lld\n";
+
+// The peak resident set of this process in bytes (VmHWM); 0 when it cannot be read.
+inline long long PeakResidentBytes() {
+  long long kb = 0;
+  if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+      if (std::sscanf(line, "VmHWM: %lld kB", &kb) == 1) break;
+    }
+    std::fclose(status);
+  }
+  return kb * 1024;
+}
+
+// Prints the peak line and ends the process.
+[[noreturn]] inline void EndReportingPeak() {
+  std::printf(kPeakLine, PeakResidentBytes());
   std::fflush(stdout);
   std::_Exit(0);
 }
+
+// Prints the painted line for now, then the peak line, and ends the process.
+[[noreturn]] inline void ReportPainted(long long nRows, int nWidth, int nHeight) {
+  PrintPainted(nRows, nWidth, nHeight);
+  EndReportingPeak();
+}
+
+// The line the program's own start prints once its read has ended, every row held: "read
+// <ns> rows <rows held>". A read that ends without all its rows is a failed line instead.
+inline constexpr const char* kReadLine = "read %lld rows %lld\n";
 
 // Prints "failed: <why>" and ends the process.
 [[noreturn]] inline void ReportStartFailed(const char* why) {

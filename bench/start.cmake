@@ -1,6 +1,8 @@
-# From exec to the main window painted over a 1,000,000-contact table, and the peak resident
-# set, against a QTableView over a QSqlTableModel (QMYSQL). The two programs it starts live
-# in bin/startup, where the program finds the configuration file the benchmark writes.
+# From exec to the main window painted with its first screenful over tables of 100,000,
+# 1,000,000 and 4,000,000 contacts, the peak resident set, and a key answered while the rows
+# arrive, against a QTableView over a QSqlTableModel (QMYSQL) and against the program's own
+# smaller start. The two programs it starts live in bin/startup, where the program finds the
+# configuration file the benchmark writes.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets)
 add_executable(velmor_start ${CMAKE_CURRENT_LIST_DIR}/start/velmor_start.cpp)
 target_link_libraries(velmor_start PRIVATE velmor_app benchmark::benchmark)

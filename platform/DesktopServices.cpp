@@ -94,7 +94,16 @@ void InstallDesktopServices() {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   };
   hooks.runSoon = [](std::function<void()> fn) {
-    QTimer::singleShot(0, QCoreApplication::instance(), std::move(fn));
+    // NOTE: a timer of its own, not a queued call: the event loop runs a zero timer only
+    // once the input and the painting pending have gone through, so a key pressed while
+    // the rows arrive is answered and painted before the next block is read.
+    auto* timer = new QTimer(QCoreApplication::instance());
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, fn = std::move(fn)] {
+      timer->deleteLater();
+      fn();
+    });
+    timer->start(0);
   };
   hooks.tickCount = MonotonicMilliseconds;
   hooks.setClipboardText = [](std::string_view text) {

@@ -25,6 +25,7 @@
 #include "ui/CommandScope.h"
 #include "ui/ContactExchange.h"
 #include "ui/grid/DBBrowse.h"
+#include "ui/grid/PacedUpdate.h"
 
 namespace velmor {
 

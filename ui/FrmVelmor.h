@@ -32,6 +32,7 @@ class TDataSet;
 class TMemDataSet;
 class TDataSource;
 class TNovoContato;
+class PacedUpdate;
 
 // The server condition that finds names beginning with cSeek: the text without its leading
 // and trailing blanks, every backslash doubled for LIKE (so a backslash matches itself) and
@@ -241,6 +242,8 @@ class frmVelmor : public QWidget {
   // The status bar's first panel while no search is shown in it: the rows being read, a
   // list that is not whole, or the date.
   std::string ListPanelText() const;
+  // Shows it, unless a search is.
+  void ShowListPanel();
   // The contact table's change mark now (see TableMark).
   TableMark Mark();
   // True when no other connection wrote anything on the server between the two marks
@@ -285,6 +288,8 @@ class frmVelmor : public QWidget {
   bool details_{true};
   // The offer to read a list again that stopped halfway is on its way.
   bool offerOwed_{false};
+  // The status bar's count of the rows arriving.
+  std::unique_ptr<PacedUpdate> arrivingCount_;
   // The details of the contact in the editor as last read from the server.
   std::vector<contact::Detail> detailsRead_;
   // The detail columns' values by code (first phone, first e-mail), and the codes painted

@@ -28,6 +28,7 @@
 #include "ui/NovoContato.h"
 #include "ui/StatusBar.h"
 #include "ui/grid/DBBrowse.h"
+#include "ui/grid/PacedUpdate.h"
 
 namespace velmor {
 
@@ -410,11 +411,24 @@ std::string frmVelmor::ListPanelText() const {
   return DatePanelText();
 }
 
-void frmVelmor::FollowRows() {
-  if (oDT == nullptr) return;
+void frmVelmor::ShowListPanel() {
   if (oStatusBarMain != nullptr && !oStatusBarMain->aItems().empty() &&
       (oDBVelmor == nullptr || oDBVelmor->cSeek().empty())) {
     oStatusBarMain->SetItem(1, ListPanelText(), 1);
+  }
+}
+
+void frmVelmor::FollowRows() {
+  if (oDT == nullptr) return;
+  // NOTE: the count is shown again a few times a second while the rows arrive, as the
+  // grid's scroll bar is, not at every block; the read's end shows at once.
+  if (arrivingCount_ == nullptr)
+    arrivingCount_ =
+        std::make_unique<PacedUpdate>(this, kArrivingPaceMs, [this] { ShowListPanel(); });
+  if (oDT->lReading()) {
+    arrivingCount_->Request();
+  } else {
+    arrivingCount_->Now();
   }
   if (oDT->lReading() || oDT->lWhole() || !oDT->lOpen()) return;
   // NOTE: the rows held are the first ones only. The next command reads them again before

@@ -66,20 +66,14 @@ QToolButton* TToolBar::AddButton(std::string_view cCaption, int nImage, Handler 
   button->setAutoRaise(true);
   button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   button->setFocusPolicy(Qt::TabFocus);
-  QIcon icon;
   const int side = oImageList ? oImageList->nWidth : 48;
   button->setIconSize(QSize(side, oImageList ? oImageList->nHeight : 48));
   // Each mode of the button's icon comes from its own list: normal, hot, disabled.
-  const auto addMode = [&](const std::unique_ptr<TImageList>& list, QIcon::Mode mode) {
-    if (!list) return;
-    const QIcon from = list->Icon(nImage);
-    for (qreal dpr : {1.0, 2.0})
-      icon.addPixmap(from.pixmap(QSize(list->nWidth, list->nHeight), dpr), mode);
+  const auto from = [nImage](const std::unique_ptr<TImageList>& list) {
+    return list ? list->Icon(nImage) : QIcon();
   };
-  addMode(oImageList, QIcon::Normal);
-  addMode(oImageListHot, QIcon::Active);
-  addMode(oImageListDis, QIcon::Disabled);
-  button->setIcon(icon);
+  if (oImageList)
+    button->setIcon(ModeIcon(from(oImageList), from(oImageListHot), from(oImageListDis)));
   // The "&" of the caption marks the access key (Alt + letter clicks the button).
   button->setText(ToUnicode(cCaption));
   int x = 0;

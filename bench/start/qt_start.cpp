@@ -2,7 +2,7 @@
 // QSqlTableModel on the QMYSQL driver, the window as large as the program's main window.
 // Arguments: host port user password database width height. When the view has painted it
 // prints the painted line of bench/BenchSupport.h (the rows are those of the model's
-// result) and ends; a failure ends it with "failed: <why>".
+// result) and the peak line, and ends; a failure ends it with "failed: <why>".
 
 #include <QApplication>
 #include <QSqlDatabase>

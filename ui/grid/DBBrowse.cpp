@@ -8,6 +8,7 @@
 #include "data/dataset/DataField.h"
 #include "data/dataset/DataSet.h"
 #include "ui/grid/GridParts.h"
+#include "ui/grid/PacedUpdate.h"
 
 namespace velmor {
 

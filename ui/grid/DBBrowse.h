@@ -36,6 +36,7 @@ class TDataField;
 class TDataSet;
 class TDBBrowse;
 class BrowseHeaderModel;
+class PacedUpdate;
 
 // One data column of the grid.
 class TDBBrwColumn {
@@ -438,6 +439,8 @@ class TDBBrowse : public QAbstractScrollArea, public TDataBrowse {
   std::optional<bool> hScroll_;
   std::string seek_;
   QTimer* seekPause_{nullptr};
+  // The scroll bar following the rows that arrive.
+  std::unique_ptr<PacedUpdate> arrivingBar_;
   int wheelRest_{0};
   // Screen lines that showed a row at the last paint.
   int filledLines_{0};

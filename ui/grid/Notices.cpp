@@ -7,6 +7,7 @@
 #include "data/dataset/DataSet.h"
 #include "ui/grid/DBBrowse.h"
 #include "ui/grid/GridParts.h"
+#include "ui/grid/PacedUpdate.h"
 
 namespace velmor {
 
@@ -214,7 +215,18 @@ void TDBBrowse::FollowAppended() {
 void TDBBrowse::FollowRowsArrived() {
   const bool filled = FilledLines() == nRowCount();
   KeyCount();
-  SyncScrollBar();
+  // NOTE: the count follows every block, the scroll bar a few times a second: painting it
+  // again at every block took as long as reading the rows, and a key pressed meanwhile
+  // waited for it. The read's end shows at once.
+  if (arrivingBar_ == nullptr) {
+    arrivingBar_ =
+        std::make_unique<PacedUpdate>(this, kArrivingPaceMs, [this] { SyncScrollBar(); });
+  }
+  if (dataSet_->lReading()) {
+    arrivingBar_->Request();
+  } else {
+    arrivingBar_->Now();
+  }
   // Lines below the last row held fill only while the screen is not full yet.
   if (!filled && isVisible()) viewport()->update();
 }

@@ -252,6 +252,9 @@ TEST_F(WindowTest, ToolbarButtonsWithTheirThreePictures) {
     // disabled picture has no colour.
     const QImage normal = b->icon().pixmap(QSize(48, 48), 2.0, QIcon::Normal).toImage();
     EXPECT_EQ(normal.size(), QSize(96, 96));
+    // The hot picture is the normal one; the chevron's menu gets it at its own size.
+    EXPECT_EQ(b->icon().pixmap(QSize(48, 48), 2.0, QIcon::Active).toImage(), normal);
+    EXPECT_EQ(b->icon().pixmap(QSize(16, 16), 1.0, QIcon::Normal).size(), QSize(16, 16));
     const QImage grey = b->icon().pixmap(QSize(48, 48), 1.0, QIcon::Disabled).toImage();
     bool drawn = false;
     bool coloured = false;
@@ -1510,6 +1513,13 @@ class ArrivingRowsWindowTest : public WindowTest {
     held_.clear();
   }
   std::string StatusText() { return window->oStatusBarMain->aItems()[0].cText; }
+  // Lets the next held block through, here and now.
+  void RunHeldBlock() {
+    ASSERT_FALSE(held_.empty());
+    std::function<void()> fn = std::move(held_.front());
+    held_.erase(held_.begin());
+    fn();
+  }
 
  private:
   bool released_{false};
@@ -1560,6 +1570,30 @@ TEST_F(ArrivingRowsWindowTest, TheRestArrivesFromTheEventLoopAndASaveWaitsForIt)
   EXPECT_EQ(w.oDBVelmor->nLen, 5000);
   EXPECT_EQ(w.oDBVelmor->verticalScrollBar()->maximum(), 5000);
   EXPECT_EQ(StatusText(), frmVelmor::DatePanelText());
+}
+
+// Blocks that come faster than the screen shows them: moves know every row at once, and
+// the count and the scroll bar show the last block even when no other block follows it.
+TEST_F(ArrivingRowsWindowTest, TheCountAndTheScrollBarCatchUpWithTheLastBlock) {
+  FillNumbered(5000);
+  frmVelmor& w = Build();
+  ASSERT_TRUE(w.oDT->lReading());
+  ASSERT_EQ(StatusText(), W("Lendo contatos… 1.024"));
+  RunHeldBlock();
+  RunHeldBlock();
+  EXPECT_EQ(w.oDT->RecCount(), 3072);
+  EXPECT_EQ(w.oDBVelmor->nLen, 3072);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return StatusText() == W("Lendo contatos… 3.072"); }, 10000))
+      << StatusText();
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return w.oDBVelmor->verticalScrollBar()->maximum() == 3072; }, 10000))
+      << w.oDBVelmor->verticalScrollBar()->maximum();
+  EXPECT_TRUE(w.oDT->lReading());
+  // The read's end shows at once.
+  QTest::keyClick(w.oDBVelmor, Qt::Key_End);
+  EXPECT_FALSE(w.oDT->lReading());
+  EXPECT_EQ(StatusText(), frmVelmor::DatePanelText());
+  EXPECT_EQ(w.oDBVelmor->verticalScrollBar()->maximum(), 5000);
 }
 
 TEST_F(ArrivingRowsWindowTest, AReadThatStopsHalfwaySaysSoAndReadsAgain) {
