@@ -25,6 +25,7 @@ bool TExpCondition::Compile(std::string_view cText) {
   expr_detail::ExpProgram& p = *program_;
   p.nodes.clear();
   p.quick.clear();
+  p.kernel = {};
   p.root = -1;
   p.error.clear();
   static const ValueArray kNoRow;
@@ -59,8 +60,25 @@ bool TExpCondition::Eval(std::span<const Value> row, Value& result) {
   return ReadyToRun() && program_->Result(row, result);
 }
 
-inline RowTest TExpCondition::Answer(std::span<const Value> row) {
-  switch (program_->Quick(row)) {
+[[gnu::always_inline]] inline RowTest TExpCondition::Answer(std::span<const Value> row) {
+  const expr_detail::ExpProgram& p = *program_;
+  if (!p.KernelHolds()) return AnswerInFull(row, false);
+  switch (p.kernel.Decide(row)) {
+    case expr_detail::QuickAnswer::Yes:
+      return RowTest::Match;
+    case expr_detail::QuickAnswer::No:
+      return RowTest::NoMatch;
+    case expr_detail::QuickAnswer::Undecided:
+      break;
+  }
+  return AnswerInFull(row, true);
+}
+
+[[gnu::noinline]] RowTest TExpCondition::AnswerInFull(std::span<const Value> row,
+                                                      bool lKernelTried) {
+  // NOTE: the kernel is the quick list of one test; a row it left undecided the quick
+  // tests leave undecided too.
+  switch (lKernelTried ? expr_detail::QuickAnswer::Undecided : program_->Quick(row)) {
     case expr_detail::QuickAnswer::Yes:
       return RowTest::Match;
     case expr_detail::QuickAnswer::No:
@@ -74,7 +92,12 @@ inline RowTest TExpCondition::Answer(std::span<const Value> row) {
 }
 
 RowTest TExpCondition::Test(std::span<const Value> row) {
-  return ReadyToRun() ? Answer(row) : RowTest::Failed;
+  // NOTE: the check of a compiled program written out here, not behind calls: a pass that
+  // tests its rows one by one pays it for each row.
+  if (program_ != nullptr && program_->root >= 0) [[likely]]
+    return Answer(row);
+  static_cast<void>(ReadyToRun());  // says why in cError()
+  return RowTest::Failed;
 }
 
 std::size_t TExpCondition::TestEach(std::span<const Value> rows, bool* matched) {
@@ -83,10 +106,21 @@ std::size_t TExpCondition::TestEach(std::span<const Value> rows, bool* matched) 
   // anything, and would make the compiler read the quick tests again for every row.
   constexpr std::size_t kBlock = 64;
   bool answers[kBlock];
+  const expr_detail::ExpProgram& p = *program_;
+  // NOTE: with a kernel, a row's answer is stored as the kernel gives it, without a branch
+  // on it: rows that match and rows that do not come in a mix no branch predicts.
+  const bool kernel = p.KernelHolds();
   for (std::size_t base = 0; base < rows.size(); base += kBlock) {
     const std::size_t n = std::min(kBlock, rows.size() - base);
     for (std::size_t k = 0; k < n; ++k) {
-      const RowTest answer = Answer(rows[base + k].Elements());
+      const std::span<const Value> row = rows[base + k].Elements();
+      expr_detail::QuickAnswer quick = expr_detail::QuickAnswer::Undecided;
+      if (kernel) quick = p.kernel.Decide(row);
+      if (quick != expr_detail::QuickAnswer::Undecided) [[likely]] {
+        answers[k] = quick == expr_detail::QuickAnswer::Yes;
+        continue;
+      }
+      const RowTest answer = AnswerInFull(row, kernel);
       if (answer == RowTest::Failed) {
         std::copy(answers, answers + k, matched + base);
         return base + k;

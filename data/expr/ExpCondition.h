@@ -84,9 +84,12 @@ class TExpCondition {
  private:
   // True when compiled; otherwise false, with the reason in cError().
   bool ReadyToRun();
-  // Test of one row once ReadyToRun: the quick tests first, the program when they cannot
-  // decide.
+  // Test of one row once ReadyToRun: the kernel (or the quick tests) first, the program
+  // when they cannot decide.
   RowTest Answer(std::span<const Value> row);
+  // Answer after the kernel: the quick tests when the kernel does not hold, then the
+  // program. Out of line, so that the kernel's path stays a small leaf.
+  RowTest AnswerInFull(std::span<const Value> row, bool lKernelTried);
 
   std::unique_ptr<expr_detail::ExpProgram> program_;
 };

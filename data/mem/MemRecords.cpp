@@ -492,7 +492,15 @@ bool TMemRecords::FilterRows(const ValueArray& rows, bool lByIndex,
     // those rows would all be read from memory once more, long after this pass had them
     // at hand: a third of the time of filtering a million rows again. An earlier filter's
     // set is in the data's order, so each of its rows is let go as the pass reaches it;
-    // whatever it holds beyond that goes with it at the end.
+    // whatever it holds beyond that goes with it at the end. A row it held that is kept
+    // again moves over to the new set as it is: its reference count is not written twice,
+    // and a filter set again over the same rows writes to none of them.
+    // NOTE: the one branch per row that no predictor gets right is whether it is kept, as
+    // in any filter; whether the old set holds it is known without one, and inside each
+    // side of that branch it is nearly always the same answer.
+    static const Value kNoRow;
+    Value* held = aPrevious != nullptr ? aPrevious->data() : nullptr;
+    const std::size_t heldCount = aPrevious != nullptr ? aPrevious->size() : 0;
     std::size_t previous = 0;
     constexpr std::size_t kChunk = 256;
     bool matched[kChunk];
@@ -502,16 +510,23 @@ bool TMemRecords::FilterRows(const ValueArray& rows, bool lByIndex,
       condition.MatchEach(all.subspan(start, n), matched);
       for (std::size_t k = 0; k < n; ++k) {
         const std::size_t i = start + k;
-        if (aPrevious != nullptr && previous < aPrevious->size() &&
-            (*aPrevious)[previous].SameArray(rows[i])) {
-          const Value letGo = std::move((*aPrevious)[previous++]);
+        const Value& next = previous < heldCount ? held[previous] : kNoRow;
+        const bool isHeld = next.SameArray(rows[i]);
+        if (matched[k]) {
+          if (lByIndex) {
+            aIndex->push_back(i);
+            if (isHeld) {
+              const Value letGo = std::move(held[previous]);
+            }
+          } else if (isHeld) {
+            aRows->push_back(std::move(held[previous]));
+          } else {
+            aRows->push_back(rows[i]);
+          }
+        } else if (isHeld) {
+          const Value letGo = std::move(held[previous]);
         }
-        if (!matched[k]) continue;
-        if (lByIndex) {
-          aIndex->push_back(i);
-        } else {
-          aRows->push_back(rows[i]);
-        }
+        previous += isHeld ? 1 : 0;
       }
     }
   }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MemTestSupport.h"
@@ -360,6 +361,46 @@ TEST_F(MemDataSetTest, EachFilterReplacesTheLastWithoutTakingRowsFromWhoeverStil
   ds.Filter("");
   EXPECT_EQ(Joined(letters), "ZYXWVUTSRQPONMLKJIHGFEDCBA");
   EXPECT_EQ(Work(), "ZYXWVUTSRQPONMLKJIHGFEDCBA");
+}
+
+TEST_F(MemDataSetTest, EachFilterHoldsTheRowsItKeepsOnceAndLetsGoOfTheRest) {
+  // The working set being replaced hands over the rows the new one keeps as well: a row
+  // held by the data and by the working set is held twice, any other row only by the data,
+  // whatever the filters before were (the same again, narrower, wider, after a sort order).
+  OpenLetters();
+  struct Step {
+    std::string filter;
+    std::string sort;  // set before the filter; "-" leaves the order as it is
+    std::string work;
+  };
+  const std::vector<Step> steps = {
+      {"Letra < 'F'", "-", "ABCDE"},
+      {"Letra < 'F'", "-", "ABCDE"},
+      {"Letra < 'C'", "-", "AB"},
+      {"Letra < 'H'", "-", "ABCDEFG"},
+      {"LEFT(Letra,1) == 'G'", "-", "G"},
+      {"Letra > 'D' .AND. Letra < 'J'", "-", "EFGHI"},
+      {"Letra == 'B' .OR. Letra == 'Y'", "-", "BY"},
+      {"Letra >= 'W'", "Letra DESC", "ZYXW"},
+      {"Letra >= 'X'", "-", "ZYX"},
+      {"Letra <= 'C'", "", "ABC"},
+      {"Letra != 'B'", "-", "ACDEFGHIJKLMNOPQRSTUVWXYZ"},
+      {"", "-", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.filter + " / " + step.sort);
+    if (step.sort != "-") {
+      ASSERT_TRUE(ds.Sort(step.sort));
+    }
+    ds.Filter(step.filter);
+    ASSERT_EQ(Work(), step.work);
+    const bool separate = !ds.aWork().SameArray(letters);
+    for (std::size_t i = 1; i <= letters.Len(); ++i) {
+      const Value& row = std::as_const(letters)[i];
+      const bool kept = step.work.find(row[1].Text()) != std::string::npos;
+      EXPECT_EQ(row.HeldOnlyHere(), !(kept && separate)) << row[1].Text();
+    }
+  }
 }
 
 TEST_F(MemDataSetTest, FilterAndSortWorkTogether) {
