@@ -8,6 +8,11 @@
 
 namespace velmor {
 
+// A quick answer becomes a row's answer as it is (see Answer).
+static_assert(static_cast<int>(expr_detail::QuickAnswer::No) ==
+                  static_cast<int>(RowTest::NoMatch) &&
+              static_cast<int>(expr_detail::QuickAnswer::Yes) == static_cast<int>(RowTest::Match));
+
 std::string RewriteExpression(std::string_view cExpr, const ExpPairs& aPairs, ExpUse use) {
   if (use == ExpUse::Locate) {
     return TExpParser::ReplaceVars(TExpParser::AddNoNILToVars(cExpr), aPairs);
@@ -63,13 +68,11 @@ bool TExpCondition::Eval(std::span<const Value> row, Value& result) {
 [[gnu::always_inline]] inline RowTest TExpCondition::Answer(std::span<const Value> row) {
   const expr_detail::ExpProgram& p = *program_;
   if (!p.KernelHolds()) return AnswerInFull(row, false);
-  switch (p.kernel.Decide(row)) {
-    case expr_detail::QuickAnswer::Yes:
-      return RowTest::Match;
-    case expr_detail::QuickAnswer::No:
-      return RowTest::NoMatch;
-    case expr_detail::QuickAnswer::Undecided:
-      break;
+  const expr_detail::QuickAnswer quick = p.kernel.Decide(row);
+  // NOTE: the answer passes on as a number, not through a switch: a branch on it would be
+  // mispredicted for a mix of matching and other rows.
+  if (quick != expr_detail::QuickAnswer::Undecided) [[likely]] {
+    return static_cast<RowTest>(quick);
   }
   return AnswerInFull(row, true);
 }
@@ -157,16 +160,12 @@ bool TRowCondition::Prepare(std::string_view cExpr, const ExpPairs& aPairs, ExpU
 
 bool TRowCondition::Matches(std::span<const Value> row) {
   if (lFailed_) return false;
-  switch (condition_.Test(row)) {
-    case RowTest::Match:
-      return true;
-    case RowTest::NoMatch:
-      return false;
-    case RowTest::Failed:
-      break;
+  const RowTest answer = condition_.Test(row);
+  if (answer == RowTest::Failed) [[unlikely]] {
+    Fail();
+    return false;
   }
-  Fail();
-  return false;
+  return answer == RowTest::Match;
 }
 
 void TRowCondition::MatchEach(std::span<const Value> rows, bool* matched) {

@@ -51,7 +51,7 @@ enum class ExpUse : std::uint8_t { Locate, Filter };
 std::string RewriteExpression(std::string_view cExpr, const ExpPairs& aPairs, ExpUse use);
 
 // The answer of a condition for one row.
-enum class RowTest : std::uint8_t { NoMatch, Match, Failed };
+enum class RowTest : std::uint8_t { NoMatch = 0, Match = 1, Failed = 2 };
 
 class TExpCondition {
  public:

@@ -28,7 +28,8 @@ struct QuickTest {
   std::string_view constant;
 };
 
-// No and Yes are false and true as numbers: a kernel answers without a branch.
+// No and Yes are false and true as numbers, and a condition's NoMatch and Match: a kernel
+// answers without a branch.
 enum class QuickAnswer : std::uint8_t { No = 0, Yes = 1, Undecided = 2 };
 
 // A comparison of two texts into result; false when op is not a comparison of texts.
