@@ -1,17 +1,13 @@
 #include "data/expr/ExpCondition.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/Log.h"
 #include "data/expr/ExpCompiler.h"
 #include "data/expr/ExpEvaluator.h"
 
 namespace velmor {
-
-// A quick answer becomes a row's answer as it is (see Answer).
-static_assert(static_cast<int>(expr_detail::QuickAnswer::No) ==
-                  static_cast<int>(RowTest::NoMatch) &&
-              static_cast<int>(expr_detail::QuickAnswer::Yes) == static_cast<int>(RowTest::Match));
 
 std::string RewriteExpression(std::string_view cExpr, const ExpPairs& aPairs, ExpUse use) {
   if (use == ExpUse::Locate) {
@@ -22,8 +18,15 @@ std::string RewriteExpression(std::string_view cExpr, const ExpPairs& aPairs, Ex
 
 TExpCondition::TExpCondition() : program_(std::make_unique<expr_detail::ExpProgram>()) {}
 TExpCondition::~TExpCondition() = default;
-TExpCondition::TExpCondition(TExpCondition&&) noexcept = default;
-TExpCondition& TExpCondition::operator=(TExpCondition&&) noexcept = default;
+// The kernel views the program's constants: it goes with the program, and the condition
+// moved from keeps none.
+TExpCondition::TExpCondition(TExpCondition&& other) noexcept
+    : program_(std::move(other.program_)), kernel_(std::exchange(other.kernel_, {})) {}
+TExpCondition& TExpCondition::operator=(TExpCondition&& other) noexcept {
+  program_ = std::move(other.program_);
+  kernel_ = std::exchange(other.kernel_, {});
+  return *this;
+}
 
 bool TExpCondition::Compile(std::string_view cText) {
   if (!program_) program_ = std::make_unique<expr_detail::ExpProgram>();
@@ -31,6 +34,7 @@ bool TExpCondition::Compile(std::string_view cText) {
   p.nodes.clear();
   p.quick.clear();
   p.kernel = {};
+  kernel_ = {};
   p.root = -1;
   p.error.clear();
   static const ValueArray kNoRow;
@@ -48,6 +52,7 @@ bool TExpCondition::Compile(std::string_view cText) {
   }
   p.root = root;
   p.PlanQuick();
+  kernel_ = p.kernel;
   return true;
 }
 
@@ -65,20 +70,7 @@ bool TExpCondition::Eval(std::span<const Value> row, Value& result) {
   return ReadyToRun() && program_->Result(row, result);
 }
 
-[[gnu::always_inline]] inline RowTest TExpCondition::Answer(std::span<const Value> row) {
-  const expr_detail::ExpProgram& p = *program_;
-  if (!p.KernelHolds()) return AnswerInFull(row, false);
-  const expr_detail::QuickAnswer quick = p.kernel.Decide(row);
-  // NOTE: the answer passes on as a number, not through a switch: a branch on it would be
-  // mispredicted for a mix of matching and other rows.
-  if (quick != expr_detail::QuickAnswer::Undecided) [[likely]] {
-    return static_cast<RowTest>(quick);
-  }
-  return AnswerInFull(row, true);
-}
-
-[[gnu::noinline]] RowTest TExpCondition::AnswerInFull(std::span<const Value> row,
-                                                      bool lKernelTried) {
+RowTest TExpCondition::AnswerInFull(std::span<const Value> row, bool lKernelTried) {
   // NOTE: the kernel is the quick list of one test; a row it left undecided the quick
   // tests leave undecided too.
   switch (lKernelTried ? expr_detail::QuickAnswer::Undecided : program_->Quick(row)) {
@@ -94,13 +86,9 @@ bool TExpCondition::Eval(std::span<const Value> row, Value& result) {
   return matched ? RowTest::Match : RowTest::NoMatch;
 }
 
-RowTest TExpCondition::Test(std::span<const Value> row) {
-  // NOTE: the check of a compiled program written out here, not behind calls: a pass that
-  // tests its rows one by one pays it for each row.
-  if (program_ != nullptr && program_->root >= 0) [[likely]]
-    return Answer(row);
-  static_cast<void>(ReadyToRun());  // says why in cError()
-  return RowTest::Failed;
+RowTest TExpCondition::TestInFull(std::span<const Value> row) {
+  if (!ReadyToRun()) return RowTest::Failed;
+  return AnswerInFull(row, kernel_.Holds(*settings_));
 }
 
 std::size_t TExpCondition::TestEach(std::span<const Value> rows, bool* matched) {
@@ -109,16 +97,15 @@ std::size_t TExpCondition::TestEach(std::span<const Value> rows, bool* matched) 
   // anything, and would make the compiler read the quick tests again for every row.
   constexpr std::size_t kBlock = 64;
   bool answers[kBlock];
-  const expr_detail::ExpProgram& p = *program_;
   // NOTE: with a kernel, a row's answer is stored as the kernel gives it, without a branch
   // on it: rows that match and rows that do not come in a mix no branch predicts.
-  const bool kernel = p.KernelHolds();
+  const bool kernel = kernel_.Holds(*settings_);
   for (std::size_t base = 0; base < rows.size(); base += kBlock) {
     const std::size_t n = std::min(kBlock, rows.size() - base);
     for (std::size_t k = 0; k < n; ++k) {
       const std::span<const Value> row = rows[base + k].Elements();
       expr_detail::QuickAnswer quick = expr_detail::QuickAnswer::Undecided;
-      if (kernel) quick = p.kernel.Decide(row);
+      if (kernel) quick = kernel_.Decide(row);
       if (quick != expr_detail::QuickAnswer::Undecided) [[likely]] {
         answers[k] = quick == expr_detail::QuickAnswer::Yes;
         continue;
@@ -156,16 +143,6 @@ bool TRowCondition::Prepare(std::string_view cExpr, const ExpPairs& aPairs, ExpU
     return false;
   }
   return true;
-}
-
-bool TRowCondition::Matches(std::span<const Value> row) {
-  if (lFailed_) return false;
-  const RowTest answer = condition_.Test(row);
-  if (answer == RowTest::Failed) [[unlikely]] {
-    Fail();
-    return false;
-  }
-  return answer == RowTest::Match;
 }
 
 void TRowCondition::MatchEach(std::span<const Value> rows, bool* matched) {

@@ -283,7 +283,7 @@ bool ExpProgram::Arg(std::int32_t index, std::span<const Value> row, Cell& out) 
   return Eval(index, row, out);
 }
 
-TextKernel TextKernel::For(const QuickTest& t) {
+TextKernel ExpProgram::KernelFor(const QuickTest& t) {
   if (t.fast != Fast::ColumnText && t.fast != Fast::LeftText) return {};
   TextKernel k;
   k.guarded = t.guarded;
@@ -365,7 +365,7 @@ void ExpProgram::PlanQuick() {
     return true;
   };
   if (!collect(collect, root)) quick.clear();
-  if (quick.size() == 1) kernel = TextKernel::For(quick.front());
+  if (quick.size() == 1) kernel = KernelFor(quick.front());
 }
 
 bool ExpProgram::Result(std::span<const Value> row, Value& result) {

@@ -3,7 +3,6 @@
 // one row at a time, reading texts in place and reusing the nodes' buffers from row to row.
 
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,6 +11,7 @@
 #include "core/Settings.h"
 #include "core/TextCompare.h"
 #include "core/Value.h"
+#include "data/expr/ExpKernel.h"
 #include "data/expr/ExpNode.h"
 
 namespace velmor::expr_detail {
@@ -27,10 +27,6 @@ struct QuickTest {
   std::size_t take{0};  // LeftText: how many bytes of the column
   std::string_view constant;
 };
-
-// No and Yes are false and true as numbers, and a condition's NoMatch and Match: a kernel
-// answers without a branch.
-enum class QuickAnswer : std::uint8_t { No = 0, Yes = 1, Undecided = 2 };
 
 // A comparison of two texts into result; false when op is not a comparison of texts.
 [[gnu::always_inline]] inline bool TextHolds(Op op, std::string_view a, std::string_view b,
@@ -70,67 +66,10 @@ enum class QuickAnswer : std::uint8_t { No = 0, Yes = 1, Undecided = 2 };
   }
 }
 
-// What a single quick test asks of a row's text, once the operator, the side of the
-// constant and the count of LEFT are taken into account: whether the text begins with the
-// constant, is the constant, or whether every text (or none) satisfies the test.
-enum class TextShape : std::uint8_t { None, Prefix, Equal, Always, Never };
-
-// A condition that is one text comparison of a column with a constant (guarded or not),
-// reduced to its shape: one test of the row's bytes in place, with no choice left to make
-// per row. Undecided, as the quick tests are, when the cell is not a text (and not a NIL a
-// guard decides).
-struct TextKernel {
-  TextShape shape{TextShape::None};
-  bool negate{false};   // the comparison is a != (<>, #)
-  bool guarded{false};  // a column without a value makes the test false
-  bool inexact{false};  // the shape holds only while the exact setting is off
-  char first{'\0'};     // the constant's first byte; NUL for an empty constant
-  std::size_t column{0};
-  std::string_view constant;
-
-  // The kernel that answers as quick (a list of one test) does; shape None when there is
-  // none for it.
-  static TextKernel For(const QuickTest& t);
-
-  [[gnu::always_inline]] QuickAnswer Decide(std::span<const Value> row) const {
-    if (column >= row.size()) return guarded ? QuickAnswer::No : QuickAnswer::Undecided;
-    const Value& v = row[column];
-    if (!v.IsText()) [[unlikely]] {
-      return guarded && v.IsNil() ? QuickAnswer::No : QuickAnswer::Undecided;
-    }
-    const std::string_view text = v.AsText();
-    const std::size_t n = constant.size();
-    // NOTE: the length and the first byte are tested together, without a branch between
-    // them that a random mix of rows would mispredict; a text's first byte can be read even
-    // when it is empty (its bytes are followed by a NUL). Only constants of more bytes
-    // compare the rest, and only when these two agree.
-    bool result = false;
-    switch (shape) {
-      case TextShape::Prefix:
-        result = (text.size() >= n) & (text.data()[0] == first);
-        break;
-      case TextShape::Equal:
-        result = (text.size() == n) & (text.data()[0] == first);
-        break;
-      case TextShape::Always:
-        result = true;
-        break;
-      default:
-        break;
-    }
-    if (n > 1 && result) {
-      result = std::memcmp(text.data() + 1, constant.data() + 1, n - 1) == 0;
-    }
-    return static_cast<QuickAnswer>(result != negate);
-  }
-};
-
 struct ExpProgram {
   std::vector<Node> nodes;
   std::int32_t root{-1};
   std::string error;
-  // The run's settings, read by the kernel for every row: kept here to save a call each.
-  const RunSettings* settings{&Settings()};
 
   bool Eval(std::int32_t index, std::span<const Value> row, Cell& out);
 
@@ -155,14 +94,9 @@ struct ExpProgram {
 
   // The root as one text test of a fixed shape (see TextKernel); shape None otherwise.
   TextKernel kernel;
-  // True when the kernel answers under the settings in force.
-  bool KernelHolds() const {
-    return kernel.shape != TextShape::None && !(kernel.inexact && settings->lExact);
-  }
-  // The first test of a row: the kernel when it holds, else the quick tests.
-  [[gnu::always_inline]] QuickAnswer Decide(std::span<const Value> row) const {
-    return KernelHolds() ? kernel.Decide(row) : Quick(row);
-  }
+  // The kernel that answers as quick (a list of one test) does; shape None when there is
+  // none for it.
+  static TextKernel KernelFor(const QuickTest& t);
 
  private:
   [[gnu::cold]] bool TypeError(const Node& n, const Cell& a);

@@ -7,6 +7,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Dates.h"
@@ -640,6 +641,29 @@ TEST_F(ExpCondition, TextsWithNulBytesAreComparedByTheirLength) {
     bool matched = false;
     EXPECT_EQ(condition.TestEach(rows, &matched), 1u) << c.text;
     EXPECT_EQ(matched, c.answer == RowTest::Match) << c.text;
+  }
+}
+
+TEST_F(ExpCondition, AMovedConditionAnswersAndTheOneMovedFromIsNotCompiled) {
+  const ValueArray maria = {Value("Maria")};
+  const ValueArray jose = {Value("Jos\xE9")};
+  for (const char* text : {"LEFT(v[ 1 ],1) == 'M'", "v[ 1 ] = 'Ma' .AND. v[ 1 ] != 'X'"}) {
+    TExpCondition first;
+    ASSERT_TRUE(first.Compile(text)) << text;
+    TExpCondition second(std::move(first));
+    EXPECT_EQ(second.Test(maria), RowTest::Match) << text;
+    EXPECT_EQ(second.Test(jose), RowTest::NoMatch) << text;
+    {
+      TExpCondition third;
+      third = std::move(second);
+      EXPECT_EQ(third.Test(maria), RowTest::Match) << text;
+    }
+    // Whatever the moved-from conditions held went with the move.
+    EXPECT_FALSE(first.lCompiled()) << text;
+    EXPECT_EQ(first.Test(maria), RowTest::Failed) << text;
+    EXPECT_EQ(second.Test(maria), RowTest::Failed) << text;
+    bool matched = true;
+    EXPECT_EQ(second.TestEach(std::vector<Value>{Value::ArrayOf({Value("Maria")})}, &matched), 0u);
   }
 }
 
