@@ -499,7 +499,7 @@ bool TMemRecords::FilterRows(const ValueArray& rows, bool lByIndex,
     Value* held = aPrevious != nullptr ? aPrevious->data() : nullptr;
     const std::size_t heldCount = aPrevious != nullptr ? aPrevious->size() : 0;
     std::size_t previous = 0;  // the old set's next row
-    std::size_t passed = 0;    // rows before this one the old set has been compared with
+    std::size_t passed = 0;    // the rows before this one need no comparing with it
     const auto heldNext = [&](std::size_t i) {
       return previous < heldCount && held[previous].SameArray(rows[i]);
     };
