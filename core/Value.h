@@ -103,6 +103,8 @@ class Value {
   bool AsLogical() const { return kind_ == ValueKind::Logical && u_.b; }
   double AsDouble() const;
   std::int64_t AsInteger() const;  // a floating number is truncated toward zero
+  // The bytes of a text are followed by a NUL that its length does not count, so the first
+  // byte may be read even of an empty text.
   std::string_view AsText() const;
   std::string Text() const { return std::string(AsText()); }
   std::int32_t AsDate() const;      // day number of a date or date-time

@@ -1,6 +1,7 @@
 #include "data/expr/ExpCondition.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/Log.h"
 #include "data/expr/ExpCompiler.h"
@@ -17,14 +18,23 @@ std::string RewriteExpression(std::string_view cExpr, const ExpPairs& aPairs, Ex
 
 TExpCondition::TExpCondition() : program_(std::make_unique<expr_detail::ExpProgram>()) {}
 TExpCondition::~TExpCondition() = default;
-TExpCondition::TExpCondition(TExpCondition&&) noexcept = default;
-TExpCondition& TExpCondition::operator=(TExpCondition&&) noexcept = default;
+// The kernel views the program's constants: it goes with the program, and the condition
+// moved from keeps none.
+TExpCondition::TExpCondition(TExpCondition&& other) noexcept
+    : program_(std::move(other.program_)), kernel_(std::exchange(other.kernel_, {})) {}
+TExpCondition& TExpCondition::operator=(TExpCondition&& other) noexcept {
+  program_ = std::move(other.program_);
+  kernel_ = std::exchange(other.kernel_, {});
+  return *this;
+}
 
 bool TExpCondition::Compile(std::string_view cText) {
   if (!program_) program_ = std::make_unique<expr_detail::ExpProgram>();
   expr_detail::ExpProgram& p = *program_;
   p.nodes.clear();
   p.quick.clear();
+  p.kernel = {};
+  kernel_ = {};
   p.root = -1;
   p.error.clear();
   static const ValueArray kNoRow;
@@ -42,6 +52,7 @@ bool TExpCondition::Compile(std::string_view cText) {
   }
   p.root = root;
   p.PlanQuick();
+  kernel_ = p.kernel;
   return true;
 }
 
@@ -59,8 +70,10 @@ bool TExpCondition::Eval(std::span<const Value> row, Value& result) {
   return ReadyToRun() && program_->Result(row, result);
 }
 
-inline RowTest TExpCondition::Answer(std::span<const Value> row) {
-  switch (program_->Quick(row)) {
+RowTest TExpCondition::AnswerInFull(std::span<const Value> row, bool lKernelTried) {
+  // NOTE: the kernel is the quick list of one test; a row it left undecided the quick
+  // tests leave undecided too.
+  switch (lKernelTried ? expr_detail::QuickAnswer::Undecided : program_->Quick(row)) {
     case expr_detail::QuickAnswer::Yes:
       return RowTest::Match;
     case expr_detail::QuickAnswer::No:
@@ -73,8 +86,9 @@ inline RowTest TExpCondition::Answer(std::span<const Value> row) {
   return matched ? RowTest::Match : RowTest::NoMatch;
 }
 
-RowTest TExpCondition::Test(std::span<const Value> row) {
-  return ReadyToRun() ? Answer(row) : RowTest::Failed;
+RowTest TExpCondition::TestInFull(std::span<const Value> row) {
+  if (!ReadyToRun()) return RowTest::Failed;
+  return AnswerInFull(row, kernel_.Holds(*settings_));
 }
 
 std::size_t TExpCondition::TestEach(std::span<const Value> rows, bool* matched) {
@@ -83,10 +97,20 @@ std::size_t TExpCondition::TestEach(std::span<const Value> rows, bool* matched) 
   // anything, and would make the compiler read the quick tests again for every row.
   constexpr std::size_t kBlock = 64;
   bool answers[kBlock];
+  // NOTE: with a kernel, a row's answer is stored as the kernel gives it, without a branch
+  // on it: rows that match and rows that do not come in a mix no branch predicts.
+  const bool kernel = kernel_.Holds(*settings_);
   for (std::size_t base = 0; base < rows.size(); base += kBlock) {
     const std::size_t n = std::min(kBlock, rows.size() - base);
     for (std::size_t k = 0; k < n; ++k) {
-      const RowTest answer = Answer(rows[base + k].Elements());
+      const std::span<const Value> row = rows[base + k].Elements();
+      expr_detail::QuickAnswer quick = expr_detail::QuickAnswer::Undecided;
+      if (kernel) quick = kernel_.Decide(row);
+      if (quick != expr_detail::QuickAnswer::Undecided) [[likely]] {
+        answers[k] = quick == expr_detail::QuickAnswer::Yes;
+        continue;
+      }
+      const RowTest answer = AnswerInFull(row, kernel);
       if (answer == RowTest::Failed) {
         std::copy(answers, answers + k, matched + base);
         return base + k;
@@ -119,20 +143,6 @@ bool TRowCondition::Prepare(std::string_view cExpr, const ExpPairs& aPairs, ExpU
     return false;
   }
   return true;
-}
-
-bool TRowCondition::Matches(std::span<const Value> row) {
-  if (lFailed_) return false;
-  switch (condition_.Test(row)) {
-    case RowTest::Match:
-      return true;
-    case RowTest::NoMatch:
-      return false;
-    case RowTest::Failed:
-      break;
-  }
-  Fail();
-  return false;
 }
 
 void TRowCondition::MatchEach(std::span<const Value> rows, bool* matched) {

@@ -33,7 +33,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/Settings.h"
 #include "core/Value.h"
+#include "data/expr/ExpKernel.h"
 #include "data/expr/ExpParser.h"
 
 namespace velmor {
@@ -51,7 +53,7 @@ enum class ExpUse : std::uint8_t { Locate, Filter };
 std::string RewriteExpression(std::string_view cExpr, const ExpPairs& aPairs, ExpUse use);
 
 // The answer of a condition for one row.
-enum class RowTest : std::uint8_t { NoMatch, Match, Failed };
+enum class RowTest : std::uint8_t { NoMatch = 0, Match = 1, Failed = 2 };
 
 class TExpCondition {
  public:
@@ -72,7 +74,19 @@ class TExpCondition {
   [[nodiscard]] bool Eval(std::span<const Value> row, Value& result);
   // The expression as a condition: Failed on an evaluation error, and when the value is
   // not logical.
-  [[nodiscard]] RowTest Test(std::span<const Value> row);
+  // NOTE: inline, for the kernel's path: a pass that tests its rows one by one then pays no
+  // call for a row the kernel answers.
+  [[nodiscard]] RowTest Test(std::span<const Value> row) {
+    if (kernel_.Holds(*settings_)) {
+      const expr_detail::QuickAnswer quick = kernel_.Decide(row);
+      // The answer passes on as a number: a branch on it would be mispredicted for a mix
+      // of matching and other rows.
+      if (quick != expr_detail::QuickAnswer::Undecided) [[likely]] {
+        return static_cast<RowTest>(quick);
+      }
+    }
+    return TestInFull(row);
+  }
   // Test of each of rows (each an array of column values) into matched, one answer per
   // row, in one call: a pass over many rows then does not pay a call per row. Answers the
   // number of rows tested: all of them, or the position of the first that failed.
@@ -84,12 +98,23 @@ class TExpCondition {
  private:
   // True when compiled; otherwise false, with the reason in cError().
   bool ReadyToRun();
-  // Test of one row once ReadyToRun: the quick tests first, the program when they cannot
-  // decide.
-  RowTest Answer(std::span<const Value> row);
+  // Test of a row the kernel did not answer: not compiled, the quick tests, the program.
+  RowTest TestInFull(std::span<const Value> row);
+  // Test of one row once ReadyToRun, after the kernel: the quick tests when the kernel does
+  // not hold (lKernelTried false), then the program.
+  RowTest AnswerInFull(std::span<const Value> row, bool lKernelTried);
 
   std::unique_ptr<expr_detail::ExpProgram> program_;
+  // The compiled program's kernel (shape None while not compiled), and the settings it
+  // reads for every row.
+  expr_detail::TextKernel kernel_;
+  const RunSettings* settings_{&Settings()};
 };
+
+// A quick answer becomes a row's answer as it is (see TExpCondition::Test).
+static_assert(static_cast<int>(expr_detail::QuickAnswer::No) ==
+                  static_cast<int>(RowTest::NoMatch) &&
+              static_cast<int>(expr_detail::QuickAnswer::Yes) == static_cast<int>(RowTest::Match));
 
 // A condition as the memory store applies it to its rows. A failure (rewriting, compiling,
 // or evaluating any row) writes cErrorLine to the debug log, once, and the condition then
@@ -101,7 +126,15 @@ class TRowCondition {
   // Rewrites cExpr for the use and compiles it.
   [[nodiscard]] bool Prepare(std::string_view cExpr, const ExpPairs& aPairs, ExpUse use);
   // True when the row (an array of column values) satisfies the condition.
-  [[nodiscard]] bool Matches(std::span<const Value> row);
+  [[nodiscard]] bool Matches(std::span<const Value> row) {
+    if (lFailed_) return false;
+    const RowTest answer = condition_.Test(row);
+    if (answer == RowTest::Failed) [[unlikely]] {
+      Fail();
+      return false;
+    }
+    return answer == RowTest::Match;
+  }
   [[nodiscard]] bool Matches(const Value& row) { return Matches(row.Elements()); }
   // Matches for each of rows (each an array), into matched, one answer per row. After a
   // failure that row and the rest do not match.

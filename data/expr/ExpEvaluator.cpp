@@ -283,9 +283,51 @@ bool ExpProgram::Arg(std::int32_t index, std::span<const Value> row, Cell& out) 
   return Eval(index, row, out);
 }
 
+TextKernel ExpProgram::KernelFor(const QuickTest& t) {
+  if (t.fast != Fast::ColumnText && t.fast != Fast::LeftText) return {};
+  TextKernel k;
+  k.guarded = t.guarded;
+  k.column = t.column;
+  k.constant = t.constant;
+  const std::size_t n = t.constant.size();
+  k.first = n == 0 ? '\0' : t.constant.front();
+  // The part compared is the whole text, or LEFT's first min(take, length) bytes.
+  const bool whole = t.fast == Fast::ColumnText;
+  switch (t.op) {
+    case Op::ExactEq:
+      // Either side: the part has the constant's length and bytes. LEFT's part can only
+      // when take >= n: with take == n any text of n bytes or more begins with it; with
+      // more, the part is the constant only when it is the whole text.
+      if (whole || t.take > n) {
+        k.shape = TextShape::Equal;
+      } else if (t.take < n) {
+        k.shape = TextShape::Never;
+      } else {
+        k.shape = n == 0 ? TextShape::Always : TextShape::Prefix;
+      }
+      return k;
+    case Op::Eq:
+    case Op::Ne:
+      // The part begins with the constant (the right side); LEFT's part has at most take
+      // bytes. With the constant on the left the question is another one.
+      if (t.swapped) return {};
+      k.inexact = true;
+      k.negate = t.op == Op::Ne;
+      if (n == 0) {
+        k.shape = TextShape::Always;  // any text begins with the empty one
+      } else {
+        k.shape = whole || t.take >= n ? TextShape::Prefix : TextShape::Never;
+      }
+      return k;
+    default:
+      return {};
+  }
+}
+
 void ExpProgram::PlanQuick() {
   quick.clear();
   quickOr = false;
+  kernel = {};
   if (root < 0) return;
   const Node& top = nodes[static_cast<std::size_t>(root)];
   const bool joined = (top.op == Op::And || top.op == Op::Or) && top.fast == Fast::None;
@@ -323,6 +365,7 @@ void ExpProgram::PlanQuick() {
     return true;
   };
   if (!collect(collect, root)) quick.clear();
+  if (quick.size() == 1) kernel = KernelFor(quick.front());
 }
 
 bool ExpProgram::Result(std::span<const Value> row, Value& result) {

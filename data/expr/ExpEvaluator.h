@@ -11,6 +11,7 @@
 #include "core/Settings.h"
 #include "core/TextCompare.h"
 #include "core/Value.h"
+#include "data/expr/ExpKernel.h"
 #include "data/expr/ExpNode.h"
 
 namespace velmor::expr_detail {
@@ -26,8 +27,6 @@ struct QuickTest {
   std::size_t take{0};  // LeftText: how many bytes of the column
   std::string_view constant;
 };
-
-enum class QuickAnswer : std::uint8_t { No, Yes, Undecided };
 
 // A comparison of two texts into result; false when op is not a comparison of texts.
 [[gnu::always_inline]] inline bool TextHolds(Op op, std::string_view a, std::string_view b,
@@ -92,6 +91,12 @@ struct ExpProgram {
   // Builds quick from the compiled nodes; called once the root is known.
   void PlanQuick();
   QuickAnswer Quick(std::span<const Value> row) const;
+
+  // The root as one text test of a fixed shape (see TextKernel); shape None otherwise.
+  TextKernel kernel;
+  // The kernel that answers as quick (a list of one test) does; shape None when there is
+  // none for it.
+  static TextKernel KernelFor(const QuickTest& t);
 
  private:
   [[gnu::cold]] bool TypeError(const Node& n, const Cell& a);

@@ -491,28 +491,61 @@ bool TMemRecords::FilterRows(const ValueArray& rows, bool lByIndex,
     // NOTE: the working set being replaced holds each row it showed. Let go afterwards,
     // those rows would all be read from memory once more, long after this pass had them
     // at hand: a third of the time of filtering a million rows again. An earlier filter's
-    // set is in the data's order, so each of its rows is let go as the pass reaches it;
-    // whatever it holds beyond that goes with it at the end.
-    std::size_t previous = 0;
+    // set is in the data's order, so each of its rows is let go as the pass reaches it
+    // (within the block of rows just tested); whatever it holds beyond that goes with it
+    // at the end. A row it held that is kept again moves over to the new set as it is: its
+    // reference count is not written twice, and a filter set again over the same rows
+    // writes to none of them.
+    Value* held = aPrevious != nullptr ? aPrevious->data() : nullptr;
+    const std::size_t heldCount = aPrevious != nullptr ? aPrevious->size() : 0;
+    std::size_t previous = 0;  // the old set's next row
+    std::size_t passed = 0;    // the rows before this one need no comparing with it
+    const auto heldNext = [&](std::size_t i) {
+      return previous < heldCount && held[previous].SameArray(rows[i]);
+    };
+    // Lets go of the old set's rows among the rows from passed up to end.
+    const auto passTo = [&](std::size_t end) {
+      for (; passed < end && previous < heldCount; ++passed) {
+        if (held[previous].SameArray(rows[passed])) {
+          const Value letGo = std::move(held[previous++]);
+        }
+      }
+      passed = std::max(passed, end);
+    };
     constexpr std::size_t kChunk = 256;
     bool matched[kChunk];
+    std::uint32_t kept[kChunk];
     const std::span<const Value> all(rows);
     for (std::size_t start = 0; start < rows.size() && !condition.lFailed(); start += kChunk) {
       const std::size_t n = std::min(kChunk, rows.size() - start);
       condition.MatchEach(all.subspan(start, n), matched);
+      // NOTE: the rows kept are listed without a branch on each answer, which no predictor
+      // gets right for a mix of rows; what follows loops over the kept rows only, and its
+      // branches nearly always go the same way.
+      std::size_t nKept = 0;
       for (std::size_t k = 0; k < n; ++k) {
-        const std::size_t i = start + k;
-        if (aPrevious != nullptr && previous < aPrevious->size() &&
-            (*aPrevious)[previous].SameArray(rows[i])) {
-          const Value letGo = std::move((*aPrevious)[previous++]);
-        }
-        if (!matched[k]) continue;
+        kept[nKept] = static_cast<std::uint32_t>(k);
+        nKept += matched[k] ? 1 : 0;
+      }
+      for (std::size_t j = 0; j < nKept; ++j) {
+        const std::size_t i = start + kept[j];
+        // The old set's rows in between have been dropped: when its next row is not this
+        // one, they are looked for among the rows passed since the last row kept.
+        if (!heldNext(i)) passTo(i);
+        Value* from = heldNext(i) ? &held[previous++] : nullptr;
+        passed = i + 1;
         if (lByIndex) {
           aIndex->push_back(i);
+          if (from != nullptr) {
+            const Value letGo = std::move(*from);
+          }
+        } else if (from != nullptr) {
+          aRows->push_back(std::move(*from));
         } else {
           aRows->push_back(rows[i]);
         }
       }
+      passTo(start + n);
     }
   }
   if (!condition.lFailed()) return true;

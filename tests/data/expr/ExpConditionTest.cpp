@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Dates.h"
@@ -498,6 +501,169 @@ TEST_F(ExpCondition, ShortcutsAgreeWithTheGeneralPath) {
         }
       }
     }
+  }
+}
+
+// A condition of one comparison answers many rows in one pass (TestEach, MatchEach) and one
+// row at a time (Test); both must give what the general evaluator gives for the same row,
+// errors included, for every operator, LEFT count and length of the constant, and under the
+// exact setting in force when the rows are tested, whatever it was when it was compiled.
+TEST_F(ExpCondition, PassesOverRowsAgreeWithTheGeneralPath) {
+  struct Operand {
+    Value value;
+    std::string literal;
+  };
+  const std::vector<Operand> operands = {
+      {"", "''"},
+      {"M", "'M'"},
+      {"Ma", "'Ma'"},
+      {"Mar", "'Mar'"},
+      {"Mb", "'Mb'"},
+      {"Maria", "'Maria'"},
+      {"Marta", "'Marta'"},
+      {"N", "'N'"},
+      {"MARIA ", "'MARIA '"},
+      {"\xE9", "'\xE9'"},
+      {"Maria Jos\xE9 da Silva", "'Maria Jos\xE9 da Silva'"},
+      {Value(), "NIL"},
+      {5, "5"},
+      {Date(1971, 5, 3), "CTOD('03/05/1971')"},
+  };
+  // % stands for the column (or the operand), @ for the operator, & for the constant.
+  const std::vector<std::string> shapes = {
+      "% @ &",
+      "& @ %",
+      "LEFT(%, 1) @ &",
+      "LEFT(%, 3) @ &",
+      "LEFT(%, 5) @ &",
+      "& @ LEFT(%, 3)",
+      "LEFT(%, 0) @ &",
+      "( % != NIL .AND. % @ & )",
+      "( % != NIL .AND. LEFT(%,3) @ & )",
+      "( % != NIL .AND. & @ LEFT(%,1) )",
+  };
+  const std::vector<std::string> constants = {"''",      "'M'",     "'Ma'", "'Mar'",
+                                              "'Maria'", "'MARIA'", "'N'",  "'Maria Jos\xE9'"};
+  const char* ops[] = {"==", "=", "!=", "<>", "#", "<", ">=", "$"};
+  auto fill = [](std::string text, const std::string& operand, const std::string& op,
+                 const std::string& constant) {
+    for (std::size_t p; (p = text.find_first_of("%@&")) != std::string::npos;) {
+      const char c = text[p];
+      text.replace(p, 1, c == '%' ? operand : (c == '@' ? op : constant));
+    }
+    return text;
+  };
+  // Each operand as a row of its own; the last row holds no column at all (NIL).
+  std::vector<Value> rows;
+  std::vector<std::string> literals;
+  for (const Operand& operand : operands) {
+    rows.push_back(Value::ArrayOf({operand.value}));
+    literals.push_back(operand.literal);
+  }
+  rows.push_back(Value::NewArray());
+  literals.push_back("NIL");
+
+  for (const bool compiledExact : {false, true}) {
+    for (const bool testedExact : {false, true}) {
+      for (const std::string& shape : shapes) {
+        for (const char* op : ops) {
+          for (const std::string& constant : constants) {
+            const std::string text = fill(shape, "v[ 1 ]", op, constant);
+            SCOPED_TRACE(text + (compiledExact ? ", compiled exact" : "") +
+                         (testedExact ? ", tested exact" : ""));
+            Settings().lExact = compiledExact;
+            TExpCondition one, many;
+            TRowCondition store("filter error");
+            ASSERT_TRUE(one.Compile(text));
+            ASSERT_TRUE(many.Compile(text));
+            ASSERT_TRUE(store.Prepare(text, {}, ExpUse::Filter));
+            Settings().lExact = testedExact;
+            std::vector<RowTest> want;
+            for (const std::string& literal : literals) {
+              TExpCondition general;
+              ASSERT_TRUE(general.Compile(fill(shape, literal, op, constant)));
+              want.push_back(general.Test({}));
+            }
+            const auto failed = std::find(want.begin(), want.end(), RowTest::Failed);
+            const auto firstFailed = static_cast<std::size_t>(failed - want.begin());
+
+            bool matched[32] = {};
+            ASSERT_LE(rows.size(), std::size(matched));
+            EXPECT_EQ(many.TestEach(rows, matched), firstFailed);
+            bool stored[32] = {};
+            store.MatchEach(rows, stored);
+            EXPECT_EQ(store.lFailed(), failed != want.end());
+            for (std::size_t k = 0; k < rows.size(); ++k) {
+              SCOPED_TRACE(literals[k]);
+              EXPECT_EQ(one.Test(rows[k].Elements()), want[k]);
+              if (k < firstFailed) {
+                EXPECT_EQ(matched[k], want[k] == RowTest::Match);
+                EXPECT_EQ(stored[k], want[k] == RowTest::Match);
+              } else {
+                EXPECT_FALSE(stored[k]);  // from the failed row on, none matches
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// Texts with a NUL byte in them: the kernel's first-byte test must not take one for the end
+// of a text, nor the end of an empty text for a NUL byte.
+TEST_F(ExpCondition, TextsWithNulBytesAreComparedByTheirLength) {
+  const Value nul(std::string_view("\0", 1));
+  const Value nulM(std::string_view("\0M", 2));
+  struct Case {
+    const char* text;
+    Value value;
+    RowTest answer;
+  };
+  const std::vector<Case> cases = {
+      {"v[ 1 ] == ''", nul, RowTest::NoMatch},
+      {"v[ 1 ] = ''", nul, RowTest::Match},
+      {"v[ 1 ] != ''", nul, RowTest::NoMatch},
+      {"LEFT(v[ 1 ], 1) == ''", nul, RowTest::NoMatch},
+      {"LEFT(v[ 1 ], 0) == ''", nul, RowTest::Match},
+      {"v[ 1 ] == 'M'", nulM, RowTest::NoMatch},
+      {"v[ 1 ] = 'M'", nulM, RowTest::NoMatch},
+      {"LEFT(v[ 1 ], 1) == 'M'", nulM, RowTest::NoMatch},
+      {"v[ 1 ] == ''", Value(""), RowTest::Match},
+      {"LEFT(v[ 1 ], 1) == ''", Value(""), RowTest::Match},
+      {"v[ 1 ] = 'M'", Value(""), RowTest::NoMatch},
+  };
+  for (const Case& c : cases) {
+    TExpCondition condition;
+    ASSERT_TRUE(condition.Compile(c.text)) << c.text;
+    const std::vector<Value> rows = {Value::ArrayOf({c.value})};
+    EXPECT_EQ(condition.Test(rows.front().Elements()), c.answer) << c.text;
+    bool matched = false;
+    EXPECT_EQ(condition.TestEach(rows, &matched), 1u) << c.text;
+    EXPECT_EQ(matched, c.answer == RowTest::Match) << c.text;
+  }
+}
+
+TEST_F(ExpCondition, AMovedConditionAnswersAndTheOneMovedFromIsNotCompiled) {
+  const ValueArray maria = {Value("Maria")};
+  const ValueArray jose = {Value("Jos\xE9")};
+  for (const char* text : {"LEFT(v[ 1 ],1) == 'M'", "v[ 1 ] = 'Ma' .AND. v[ 1 ] != 'X'"}) {
+    TExpCondition first;
+    ASSERT_TRUE(first.Compile(text)) << text;
+    TExpCondition second(std::move(first));
+    EXPECT_EQ(second.Test(maria), RowTest::Match) << text;
+    EXPECT_EQ(second.Test(jose), RowTest::NoMatch) << text;
+    {
+      TExpCondition third;
+      third = std::move(second);
+      EXPECT_EQ(third.Test(maria), RowTest::Match) << text;
+    }
+    // Whatever the moved-from conditions held went with the move.
+    EXPECT_FALSE(first.lCompiled()) << text;
+    EXPECT_EQ(first.Test(maria), RowTest::Failed) << text;
+    EXPECT_EQ(second.Test(maria), RowTest::Failed) << text;
+    bool matched = true;
+    EXPECT_EQ(second.TestEach(std::vector<Value>{Value::ArrayOf({Value("Maria")})}, &matched), 0u);
   }
 }
 

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MemTestSupport.h"
@@ -360,6 +362,113 @@ TEST_F(MemDataSetTest, EachFilterReplacesTheLastWithoutTakingRowsFromWhoeverStil
   ds.Filter("");
   EXPECT_EQ(Joined(letters), "ZYXWVUTSRQPONMLKJIHGFEDCBA");
   EXPECT_EQ(Work(), "ZYXWVUTSRQPONMLKJIHGFEDCBA");
+}
+
+TEST_F(MemDataSetTest, EachFilterHoldsTheRowsItKeepsOnceAndLetsGoOfTheRest) {
+  // The working set being replaced hands over the rows the new one keeps as well: a row
+  // held by the data and by the working set is held twice, any other row only by the data,
+  // whatever the filters before were (the same again, narrower, wider, after a sort order).
+  OpenLetters();
+  struct Step {
+    std::string filter;
+    std::string sort;  // set before the filter; "-" leaves the order as it is
+    std::string work;
+  };
+  const std::vector<Step> steps = {
+      {"Letra < 'F'", "-", "ABCDE"},
+      {"Letra < 'F'", "-", "ABCDE"},
+      {"Letra < 'C'", "-", "AB"},
+      {"Letra < 'H'", "-", "ABCDEFG"},
+      {"LEFT(Letra,1) == 'G'", "-", "G"},
+      {"Letra > 'D' .AND. Letra < 'J'", "-", "EFGHI"},
+      {"Letra == 'B' .OR. Letra == 'Y'", "-", "BY"},
+      {"Letra >= 'W'", "Letra DESC", "ZYXW"},
+      {"Letra >= 'X'", "-", "ZYX"},
+      {"Letra <= 'C'", "", "ABC"},
+      {"Letra != 'B'", "-", "ACDEFGHIJKLMNOPQRSTUVWXYZ"},
+      {"", "-", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.filter + " / " + step.sort);
+    if (step.sort != "-") {
+      ASSERT_TRUE(ds.Sort(step.sort));
+    }
+    ds.Filter(step.filter);
+    ASSERT_EQ(Work(), step.work);
+    const bool separate = !ds.aWork().SameArray(letters);
+    for (std::size_t i = 1; i <= letters.Len(); ++i) {
+      const Value& row = std::as_const(letters)[i];
+      const bool kept = step.work.find(row[1].Text()) != std::string::npos;
+      EXPECT_EQ(row.HeldOnlyHere(), !(kept && separate)) << row[1].Text();
+    }
+  }
+}
+
+TEST_F(MemDataSetTest, FiltersOverManyRowsKeepTheRightRowsEachHeldOnce) {
+  // More rows than a filter tests at a time, so that the rows kept, and the rows the last
+  // working set held, fall on both sides of the blocks: each step's working set is the rows
+  // the predicate keeps (in the data's order, or the sort order), held once more than the
+  // rows it does not keep.
+  Value rows = Value::NewArray();
+  for (int i = 0; i < 1000; ++i) {
+    const char letter = static_cast<char>('A' + (i * 7 + i / 26) % 26);
+    rows.Append(Value::ArrayOf({Value(std::string(1, letter) + std::to_string(i)), Value(i)}));
+  }
+  ASSERT_TRUE(ds.Open(rows, Value::ArrayOf({Value("Nome"), Value("Numero")})));
+  auto letter = [](const Value& row) { return row[1].AsText().front(); };
+  auto number = [](const Value& row) { return row[2].AsInteger(); };
+  struct Step {
+    std::string filter;
+    std::string sort;  // set before the filter; "-" leaves the order as it is
+    std::function<bool(const Value&)> keeps;
+    bool reverse{false};  // the caller reverses its rows first
+  };
+  const std::vector<Step> steps = {
+      {"LEFT(Nome,1) == 'C'", "-", [&](const Value& r) { return letter(r) == 'C'; }},
+      {"LEFT(Nome,1) == 'C'", "-", [&](const Value& r) { return letter(r) == 'C'; }},
+      {"Nome < 'F'", "-", [&](const Value& r) { return letter(r) < 'F'; }},
+      {"Nome < 'C'", "-", [&](const Value& r) { return letter(r) < 'C'; }},
+      {"Nome = 'B' .OR. Numero > 900", "-",
+       [&](const Value& r) { return letter(r) == 'B' || number(r) > 900; }},
+      {"Numero >= 255 .AND. Numero <= 257", "-",
+       [&](const Value& r) { return number(r) >= 255 && number(r) <= 257; }},
+      {"Numero < 256 .OR. Numero > 767", "-",
+       [&](const Value& r) { return number(r) < 256 || number(r) > 767; }},
+      {"Nome != 'A'", "-", [&](const Value& r) { return letter(r) != 'A'; }},
+      {"Nome = 'Q'", "Nome DESC", [&](const Value& r) { return letter(r) == 'Q'; }},
+      {"Nome >= 'P'", "-", [&](const Value& r) { return letter(r) >= 'P'; }},
+      {"Nome >= 'P'", "", [&](const Value& r) { return letter(r) >= 'P'; }},
+      {"Nome >= 'P'", "-", [&](const Value& r) { return letter(r) >= 'P'; }, true},
+      {"Nome <= 'K'", "-", [&](const Value& r) { return letter(r) <= 'K'; }},
+      {"", "-", [](const Value&) { return true; }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.filter + " / " + step.sort + (step.reverse ? " / reversed" : ""));
+    if (step.reverse) std::reverse(rows.Items().begin(), rows.Items().end());
+    if (step.sort != "-") {
+      ASSERT_TRUE(ds.Sort(step.sort));
+    }
+    ds.Filter(step.filter);
+    std::vector<Value> want;
+    for (std::size_t i = 1; i <= rows.Len(); ++i) {
+      if (step.keeps(std::as_const(rows)[i])) want.push_back(std::as_const(rows)[i]);
+    }
+    if (ds.MemRecords()->SortExp().IsText()) {
+      std::stable_sort(want.begin(), want.end(), [](const Value& a, const Value& b) {
+        return a[1].AsText() > b[1].AsText();
+      });
+    }
+    const Value work = ds.aWork();
+    ASSERT_EQ(work.Len(), want.size());
+    for (std::size_t k = 0; k < want.size(); ++k)
+      ASSERT_TRUE(std::as_const(work)[k + 1].SameArray(want[k])) << k;
+    want.clear();
+    const bool separate = !work.SameArray(rows);
+    for (std::size_t i = 1; i <= rows.Len(); ++i) {
+      const Value& row = std::as_const(rows)[i];
+      EXPECT_EQ(row.HeldOnlyHere(), !(separate && step.keeps(row))) << row[1].Text();
+    }
+  }
 }
 
 TEST_F(MemDataSetTest, FilterAndSortWorkTogether) {
