@@ -95,6 +95,7 @@ bool TMariaDBRecords::Close() {
   record_ = Value();
   locate_ = Value();
   locateAt_ = -1;
+  search_ = Search::None;
   return true;
 }
 
@@ -105,6 +106,8 @@ void TMariaDBRecords::ForgetStructure() {
   aStruct.clear();
   primaryKey_.clear();
   pkFields_.clear();
+  collationsAsked_ = false;
+  columnCollations_.clear();
 }
 
 bool TMariaDBRecords::QueryAll(bool lForce) {
@@ -383,6 +386,7 @@ void TMariaDBRecords::RowsChanged() {
     locate_ = Value();
     matches_.Clear();
     matchTexts_.clear();
+    search_ = Search::None;
   }
 }
 
@@ -428,7 +432,19 @@ std::optional<long long> TMariaDBRecords::RowWith(int nField, const Value& xValu
   // arrived; only a value not among them waits for more.
   std::optional<BusyScope> busy;
   std::size_t i = 0;
+  // A plain whole number is compared with a column of them in place (a key among a million).
+  const bool wholeNumbers = xValue.IsInteger();
   for (;;) {
+    const PackedRows::Kind kind = rows_.KindOf(column);
+    if (wholeNumbers &&
+        (kind == PackedRows::Kind::Integer32 || kind == PackedRows::Kind::Integer64)) {
+      const std::int64_t wanted = xValue.AsInteger();
+      std::int64_t held = 0;
+      for (; i < rows_.Rows(); ++i) {
+        if (rows_.IntegerAt(i, column, held) && held == wanted)
+          return static_cast<long long>(i) + 1;
+      }
+    }
     for (; i < rows_.Rows(); ++i) {
       if (rows_.Get(i, column) == xValue) return static_cast<long long>(i) + 1;
     }
