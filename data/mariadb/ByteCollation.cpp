@@ -1,5 +1,6 @@
 #include "data/mariadb/ByteCollation.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace velmor {
@@ -54,6 +55,20 @@ LikePattern::LikePattern(const ByteCollation& oCollation, std::string_view cPatt
       runs_.back().push_back((*weights_)[static_cast<unsigned char>(c)]);
     }
   }
+  const auto plain = [](const Run& run) {
+    return !run.empty() && std::find(run.begin(), run.end(), kAny) == run.end();
+  };
+  if (runs_.size() == 2 && plain(runs_[0]) && runs_[1].empty()) {
+    shape_ = Shape::Prefix;
+  } else if (runs_.size() == 3 && runs_[0].empty() && plain(runs_[1]) && runs_[2].empty()) {
+    shape_ = Shape::Contains;
+  }
+  if (shape_ != Shape::Other) {
+    for (const int w : runs_[shape_ == Shape::Prefix ? 0 : 1])
+      literal_.push_back(static_cast<std::uint8_t>(w));
+    for (int b = 0; b < 256; ++b)
+      first_[static_cast<std::size_t>(b)] = (*weights_)[static_cast<std::size_t>(b)] == literal_[0];
+  }
   starts_.resize(runs_.size());
   for (std::size_t r = 0; r < runs_.size(); ++r) {
     starts_[r].fill(false);
@@ -101,7 +116,7 @@ bool LikePattern::RunAt(const Run& run, std::string_view cValue, std::size_t nAt
   return true;
 }
 
-bool LikePattern::Matches(std::string_view cValue) const {
+bool LikePattern::MatchesRuns(std::string_view cValue) const {
   const std::size_t n = cValue.size();
   const Run& first = runs_.front();
   if (runs_.size() == 1) return n == first.size() && RunAt(first, cValue, 0);

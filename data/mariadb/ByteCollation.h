@@ -46,7 +46,23 @@ class LikePattern {
  public:
   LikePattern(const ByteCollation& oCollation, std::string_view cPattern, char cEscape = '\\');
   // cValue LIKE the pattern.
-  bool Matches(std::string_view cValue) const;
+  bool Matches(std::string_view cValue) const {
+    switch (shape_) {
+      case Shape::Prefix:
+        return cValue.size() >= literal_.size() && LiteralAt(cValue, 0);
+      case Shape::Contains: {
+        if (cValue.size() < literal_.size()) return false;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(cValue.data());
+        const std::size_t last = cValue.size() - literal_.size();
+        for (std::size_t at = 0; at <= last; ++at)
+          if (first_[bytes[at]] && LiteralAt(cValue, at)) return true;
+        return false;
+      }
+      case Shape::Other:
+        break;
+    }
+    return MatchesRuns(cValue);
+  }
   // The weights every match starts with: the pattern's characters before its first '%' or
   // '_'.
   std::vector<std::uint8_t> LeadingWeights() const;
@@ -60,6 +76,21 @@ class LikePattern {
   std::size_t Find(std::size_t r, std::string_view cValue, std::size_t nFrom,
                    std::size_t nEnd) const;
 
+  bool MatchesRuns(std::string_view cValue) const;
+  // The plain text of a pattern 'text%' or '%text%' at nAt of cValue (which holds it).
+  bool LiteralAt(std::string_view cValue, std::size_t nAt) const {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(cValue.data()) + nAt;
+    for (std::size_t i = 0; i < literal_.size(); ++i)
+      if ((*weights_)[bytes[i]] != literal_[i]) return false;
+    return true;
+  }
+
+  // NOTE: the two patterns a search types, 'text%' and '%text%', are matched without
+  // walking the runs: a search may try a million names.
+  enum class Shape { Prefix, Contains, Other };
+  Shape shape_{Shape::Other};
+  std::vector<std::uint8_t> literal_;
+  std::array<bool, 256> first_{};  // the bytes weighing as literal_'s first
   const std::array<std::uint8_t, 256>* weights_;
   std::vector<Run> runs_;
   // For each run that starts with a character: the bytes of that character's weight.

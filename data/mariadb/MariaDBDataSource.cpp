@@ -985,10 +985,10 @@ std::shared_ptr<const ByteCollation> TMariaDBDataSource::CollationOf(std::string
   std::shared_ptr<const ByteCollation> found;
   const std::string name(cCollation);
   if (named && handle_ != nullptr) {
-    // NOTE: the weights are the server's own: every byte's, padded to one character so the
-    // blank gives its weight too, and whether trailing blanks count. A collation that
-    // gives some byte no weight or several (one that expands a letter into two) cannot be
-    // compared byte by byte and is left to the server.
+    // NOTE: the weights are the server's own: every byte's (followed by a letter, so that
+    // the blank is not taken for padding), and whether trailing blanks count. A collation
+    // that gives some byte no weight or several (one that expands a letter into two)
+    // cannot be compared byte by byte and is left to the server.
     const long long known =
         QueryValue("SELECT COUNT(*) FROM information_schema.COLLATIONS WHERE COLLATION_NAME=" +
                    SqlTextLiteral(name) + " AND CHARACTER_SET_NAME='latin1'")
@@ -996,8 +996,8 @@ std::shared_ptr<const ByteCollation> TMariaDBDataSource::CollationOf(std::string
     Value rows = Value::NewArray();
     if (known == 1 &&
         Execute("WITH RECURSIVE b(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM b WHERE n < 255) "
-                "SELECT n, HEX(WEIGHT_STRING(CHAR(n USING latin1) COLLATE " +
-                    name + " AS CHAR(1))), 'a' = 'a ' COLLATE " + name + " FROM b ORDER BY n",
+                "SELECT n, HEX(WEIGHT_STRING(CONCAT(CHAR(n USING latin1), 'a') COLLATE " +
+                    name + ")), 'a' = 'a ' COLLATE " + name + " FROM b ORDER BY n",
                 {}, &rows) &&
         rows.Len() == 256) {
       std::array<std::uint8_t, 256> weights{};
@@ -1005,7 +1005,10 @@ std::shared_ptr<const ByteCollation> TMariaDBDataSource::CollationOf(std::string
       for (std::size_t i = 1; i <= 256 && whole; ++i) {
         const std::string hex = rows[i][2].Text();
         unsigned weight = 0;
-        whole = rows[i][1].AsInteger() == static_cast<long long>(i) - 1 && hex.size() == 2 &&
+        // The byte's weight, then the letter's: a byte of no weight or of several shows in
+        // the length.
+        whole = rows[i][1].AsInteger() == static_cast<long long>(i) - 1 && hex.size() == 4 &&
+                hex.substr(2) == rows[1][2].AsText().substr(2) &&
                 std::from_chars(hex.data(), hex.data() + 2, weight, 16).ec == std::errc{};
         weights[i - 1] = static_cast<std::uint8_t>(weight);
       }
