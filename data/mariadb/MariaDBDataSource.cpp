@@ -996,24 +996,27 @@ std::shared_ptr<const ByteCollation> TMariaDBDataSource::CollationOf(std::string
     Value rows = Value::NewArray();
     if (known == 1 &&
         Execute("WITH RECURSIVE b(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM b WHERE n < 255) "
-                "SELECT n, HEX(WEIGHT_STRING(CONCAT(CHAR(n USING latin1), 'a') COLLATE " +
-                    name + ")), 'a' = 'a ' COLLATE " + name + " FROM b ORDER BY n",
+                "SELECT GROUP_CONCAT(HEX(WEIGHT_STRING(CONCAT(CHAR(n USING latin1), 'a') "
+                "COLLATE " +
+                    name + ")) ORDER BY n SEPARATOR ','), MAX('a' = 'a ' COLLATE " + name +
+                    ") FROM b",
                 {}, &rows) &&
-        rows.Len() == 256) {
+        rows.Len() == 1 && rows[1].Len() == 2) {
       std::array<std::uint8_t, 256> weights{};
-      bool whole = true;
-      for (std::size_t i = 1; i <= 256 && whole; ++i) {
-        const std::string hex = rows[i][2].Text();
+      const std::string all = rows[1][1].Text();
+      // The byte's weight, then the letter's, for each byte: a byte of no weight or of
+      // several shows in the length.
+      bool whole = all.size() == 256 * 5 - 1;
+      for (std::size_t i = 0; i < 256 && whole; ++i) {
+        const std::string_view hex = std::string_view(all).substr(i * 5, 4);
         unsigned weight = 0;
-        // The byte's weight, then the letter's: a byte of no weight or of several shows in
-        // the length.
-        whole = rows[i][1].AsInteger() == static_cast<long long>(i) - 1 && hex.size() == 4 &&
-                hex.substr(2) == rows[1][2].AsText().substr(2) &&
+        whole = hex.substr(2) == std::string_view(all).substr(2, 2) &&
+                (i == 255 || all[i * 5 + 4] == ',') &&
                 std::from_chars(hex.data(), hex.data() + 2, weight, 16).ec == std::errc{};
-        weights[i - 1] = static_cast<std::uint8_t>(weight);
+        weights[i] = static_cast<std::uint8_t>(weight);
       }
       if (whole) {
-        found = std::make_shared<const ByteCollation>(name, weights, rows[1][3].AsInteger() == 1);
+        found = std::make_shared<const ByteCollation>(name, weights, rows[1][2].AsInteger() == 1);
       }
     }
   }

@@ -145,7 +145,7 @@ class TMariaDBRecords : public TPositionedRecords {
   // Answers the filter in force before. A read that fails keeps the old filter and rows.
   std::string Filter(std::optional<std::string_view> cExpr = std::nullopt) override;
   // cOrder := cExpr. The rows held are put in that order when the client can do so exactly
-  // (see the top), once they have all arrived; else they are read again. False when that
+  // (see the top) and they have all arrived; else they are read again. False when that
   // read failed (the server refused the order, or the connection is gone); the old order
   // and rows stay then.
   [[nodiscard]] bool Sort(std::string_view cExpr) override;
@@ -228,7 +228,11 @@ class TMariaDBRecords : public TPositionedRecords {
   TMariaDBDataSource* Source() const;
   SqlStatementParts Parts() const;
   ReadResult Read(bool lForce);
-  void DiscoverPrimaryKey(TMariaDBDataSource& ds);
+  // False when the server could not tell (the failure reported).
+  bool DiscoverPrimaryKey(TMariaDBDataSource& ds);
+  // The collations of the table's columns, and their weights (CollationOf), before the
+  // first read of each open.
+  void LearnCollations(TMariaDBDataSource& ds);
   void FindKeyColumns(bool lReady);
   void Describe();
   void ForgetStructure();
@@ -319,8 +323,14 @@ class TMariaDBRecords : public TPositionedRecords {
   std::optional<HeldCondition> ConditionOnHeld(std::string_view cExpr);
   // The search statement for cExpr is one CHECKSQLINJECTION refuses.
   bool RefusedByGuard(std::string_view cExpr) const;
-  // Sort from the rows held: false when they cannot give cExpr's order (nothing changed).
-  bool SortHeld(std::string_view cExpr);
+  // Sort from the rows held: NotHeld when they cannot give cExpr's order, Failed when the
+  // server refused it (reported); nothing changed then.
+  enum class HeldSort { NotHeld, Sorted, Failed };
+  HeldSort SortHeld(std::string_view cExpr);
+  // The server takes a statement over the rows read with cClauses after their condition
+  // (the table and its columns are still there, the connection answers) without reading
+  // a row: an answer from the rows held stands where the server's would.
+  bool ServerAccepts(TMariaDBDataSource& ds, std::string_view cCondition, std::string_view cOrder);
   // The first row after nAfter whose held values meet c (waiting for rows still arriving),
   // 0 for none; none when the rows held cannot tell.
   std::optional<long long> ScanHeld(const HeldCondition& c, long long nAfter);
@@ -394,7 +404,9 @@ class TMariaDBRecords : public TPositionedRecords {
   enum class Search { None, Answers, Scan, Limited };
   Search search_{Search::None};
   std::string searchExpr_;
-  // The columns' collations, once asked for (per read structure).
+  // The table's columns and their collations (LearnCollations), and those of the columns
+  // read, matched to them by name once asked for.
+  std::vector<std::pair<std::string, std::string>> tableCollations_;
   bool collationsAsked_{false};
   std::vector<std::string> columnCollations_;
   // The order the rows held were found in (or put in) at generation orderSeenAt_ of the

@@ -117,16 +117,9 @@ bool TMariaDBRecords::ClientComparable(std::size_t nColumn,
   if (!collationsAsked_) {
     collationsAsked_ = true;
     columnCollations_.assign(columns_.size(), std::string());
-    Value rows = Value::NewArray();
-    // Field, Type, Collation, ...: a column of another character set has a collation that
-    // is none of the connection's, and a binary one has none.
-    if (ds->Execute("SHOW FULL COLUMNS FROM " + cTable, {}, &rows)) {
-      for (std::size_t r = 1; r <= rows.Len(); ++r) {
-        const Value& row = rows[r];
-        if (row.Len() < 3 || !row[3].IsText()) continue;
-        for (std::size_t i = 0; i < columns_.size(); ++i) {
-          if (SameName(columns_[i].cName, row[1].AsText())) columnCollations_[i] = row[3].Text();
-        }
+    for (const auto& [field, collation] : tableCollations_) {
+      for (std::size_t i = 0; i < columns_.size(); ++i) {
+        if (SameName(columns_[i].cName, field)) columnCollations_[i] = collation;
       }
     }
   }
@@ -192,19 +185,42 @@ int TMariaDBRecords::CompareHeld(const std::vector<HeldTerm>& aTerms, std::size_
 
 // --- Sorting the rows held -------------------------------------------------------------------
 
-bool TMariaDBRecords::SortHeld(std::string_view cExpr) {
+bool TMariaDBRecords::ServerAccepts(TMariaDBDataSource& ds, std::string_view cCondition,
+                                    std::string_view cOrder) {
+  std::string sql = "SELECT 1 FROM " + cFrom;
+  const std::string where = WhereText(Parts(), cFilter);
+  if (!cCondition.empty()) {
+    sql.append(" WHERE ( ");
+    if (!where.empty()) sql.append(std::string_view(where).substr(7)).append(" ) AND ( ");
+    sql.append(cCondition).append(" )");
+  } else {
+    sql.append(where);
+  }
+  if (!cOrder.empty()) sql.append(" ORDER BY ").append(cOrder);
+  // NOTE: LIMIT 0 has the server check the statement and read nothing.
+  sql.append(" LIMIT 0");
+  if (CHECKSQLINJECTION(sql)) return false;
+  const bool accepted = ds.Execute(sql, {}, nullptr);
+  Sent(ds);
+  return accepted;
+}
+
+TMariaDBRecords::HeldSort TMariaDBRecords::SortHeld(std::string_view cExpr) {
   if (Source() == nullptr || oDataSet == nullptr || !oDataSet->lOpen() || reading_ || waiting_ ||
       !Parts().lReady() || grouped_ || !cLimit.empty() || !cOffset.empty() ||
       oDataSet->nMaxRecords > 0) {
     // NOTE: with a LIMIT the order decides which rows there are: only the server can say.
-    return false;
+    return HeldSort::NotHeld;
   }
-  // A sort acts on the whole list: the rows still arriving come first.
-  FetchUpTo(LLONG_MAX);
-  if (!lWhole() || rows_.Rows() > UINT32_MAX) return false;
+  // NOTE: while the rows still arrive the server sends them again in the new order: its
+  // first rows come at once (a name's index gives them in order), where sorting here would
+  // wait for the last one, such as a remembered order applied as the window opens. A list
+  // read only in part is read again too.
+  if (stream_ || !lWhole() || rows_.Rows() > UINT32_MAX) return HeldSort::NotHeld;
   const std::optional<std::vector<HeldTerm>> terms = HeldTerms(cExpr);
-  if (!terms) return false;
+  if (!terms) return HeldSort::NotHeld;
   BeginCommand();
+  if (!ServerAccepts(*Source(), {}, cExpr)) return HeldSort::Failed;
   const std::size_t n = rows_.Rows();
   const auto keyColumn = static_cast<std::size_t>(pkFields_.front()) - 1;
   const auto keyOf = [this, keyColumn](std::size_t r) {
@@ -276,7 +292,7 @@ bool TMariaDBRecords::SortHeld(std::string_view cExpr) {
   heldOrder_ = std::string(cExpr);
   orderSeenAt_ = rows_.Generation();
   orderTerms_ = std::move(terms);
-  return true;
+  return HeldSort::Sorted;
 }
 
 // --- Locating in the rows held -------------------------------------------------------------------

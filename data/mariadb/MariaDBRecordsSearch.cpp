@@ -114,9 +114,16 @@ bool TMariaDBRecords::Locate(std::string_view cExpr, bool lContinue) {
   std::optional<long long> hit;
   if (keyed && (fresh || search_ == Search::Scan) && !RefusedByGuard(expr)) {
     if (const std::optional<HeldCondition> held = ConditionOnHeld(expr)) {
-      hit = SeekHeld(*held, after);
-      if (!hit) hit = ScanHeld(*held, after);
-      if (hit) search_ = Search::Scan;
+      // NOTE: while the rows arrive, the read itself answers for the table and the
+      // connection; else the server checks the condition first, so that a table gone or a
+      // connection lost is the answer, as when it evaluates the condition itself.
+      if (stream_ == nullptr && !ServerAccepts(*ds, expr, {})) {
+        hit = -1;
+      } else {
+        hit = SeekHeld(*held, after);
+        if (!hit) hit = ScanHeld(*held, after);
+        if (hit) search_ = Search::Scan;
+      }
     }
   }
   if (!hit && keyed && fresh && !lContinue) {
@@ -352,9 +359,14 @@ bool TMariaDBRecords::Sort(std::string_view cExpr) {
   const std::string previous = cOrder;
   // NOTE: rows the client can order exactly as the server does are put in that order where
   // they are: a new read of a million rows costs the server's sort and every row again.
-  if (SortHeld(cExpr)) {
-    cOrder = std::string(cExpr);
-    return true;
+  switch (SortHeld(cExpr)) {
+    case HeldSort::Sorted:
+      cOrder = std::string(cExpr);
+      return true;
+    case HeldSort::Failed:
+      return false;
+    case HeldSort::NotHeld:
+      break;
   }
   cOrder = std::string(cExpr);
   if (Read(false) != ReadResult::Failed) return true;

@@ -101,11 +101,23 @@ class HeldOrderTest : public ContatosTest {
       out.emplace_back(rows[i][1].AsInteger(), testing::NameOf(rows[i][2]));
     return out;
   }
-  // What the store sent for what op does: the session's statements, less the one asking.
-  long long StatementsOf(const std::function<void()>& op) {
-    const long long before = SessionStatus("Questions");
+  // What op had the server do on the store's connection: statements, and rows sent back
+  // (less what asking for them costs).
+  struct Sent {
+    long long statements{0};
+    long long rows{0};
+  };
+  Sent SentBy(const std::function<void()>& op) {
+    const auto now = [this] {
+      return Sent{SessionStatus("Questions"), SessionStatus("Rows_sent")};
+    };
+    const Sent first = now();
+    const Sent asking = now();
     op();
-    return SessionStatus("Questions") - before - 1;
+    const Sent last = now();
+    const long long questions = asking.statements - first.statements;
+    const long long rows = asking.rows - first.rows;
+    return {last.statements - asking.statements - questions, last.rows - asking.rows - rows};
   }
 };
 
@@ -118,7 +130,10 @@ TEST_F(HeldOrderTest, TheRowsHeldSortAsTheServerOrdersThemAndKeepTheCurrentConta
     SCOPED_TRACE(order);
     t.GoTo(7);
     const long long current = Current().first;
-    EXPECT_EQ(StatementsOf([&] { ASSERT_TRUE(t.Sort(order, false)); }), 0);
+    // One statement the server checks, and no row read again.
+    const Sent sent = SentBy([&] { ASSERT_TRUE(t.Sort(order, false)); });
+    EXPECT_EQ(sent.statements, 1);
+    EXPECT_EQ(sent.rows, 0);
     EXPECT_EQ(Held(), ServerOrder("contatos", order));
     EXPECT_EQ(Store().cOrder, order);
     EXPECT_EQ(Current().first, current);
@@ -130,8 +145,7 @@ TEST_F(HeldOrderTest, OrdersTheClientCannotGiveAreReadFromTheServer) {
   for (const char* order :
        {"LENGTH(NOME)", "NOME COLLATE latin1_bin", "NOME DESC LIMIT 2", "RAND()"}) {
     SCOPED_TRACE(order);
-    const long long sent = StatementsOf([&] { static_cast<void>(t.Sort(order)); });
-    EXPECT_GE(sent, 1);
+    EXPECT_GT(SentBy([&] { static_cast<void>(t.Sort(order)); }).rows, 0);
   }
   ASSERT_TRUE(t.Sort("LENGTH(NOME) DESC"));
   EXPECT_EQ(Held(), ServerOrder("contatos", "LENGTH(NOME) DESC", false));
@@ -166,8 +180,8 @@ TEST_F(HeldOrderTest, EachCollationSortsAsTheServerOrOnTheServer) {
     TSqlTable& t = Open("gente");
     ASSERT_TRUE(t.Sort("NOME"));
     for (const char* order : {"NOME DESC", "NOME"}) {
-      const long long sent = StatementsOf([&] { ASSERT_TRUE(t.Sort(order)); });
-      EXPECT_EQ(sent == 0, c.held) << order;
+      const Sent sent = SentBy([&] { ASSERT_TRUE(t.Sort(order)); });
+      EXPECT_EQ(sent.rows == 0, c.held) << order;
       // Ties come as the server sends them when it sorts.
       EXPECT_EQ(Held(), ServerOrder("gente", order, c.held)) << order;
     }
@@ -227,19 +241,40 @@ TEST_F(HeldOrderTest, LocateFindsWhatTheServerMatchesInTheOrderHeld) {
   }
 }
 
-TEST_F(HeldOrderTest, ALocateTheRowsHeldAnswerSendsNothing) {
+// A condition the rows held answer costs one statement the server checks without reading a
+// row; any other has the server find the first match in the order held, one key.
+TEST_F(HeldOrderTest, ALocateTheRowsHeldAnswerReadsNoRowFromTheServer) {
   TSqlTable& t = Open();
   ASSERT_TRUE(t.Sort("NOME"));
   struct Case {
     const char* condition;
-    long long statements;
+    long long rows;
   };
   for (const Case& c :
        {Case{"NOME LIKE 'MAR%'", 0}, Case{"NOME LIKE '%sa'", 0}, Case{"NOME = 'ana'", 0},
         Case{"NOME LIKE 'nobody%'", 0}, Case{"CODIGO = 3", 1}, Case{"NOME LIKE 'a\\_b'", 1}}) {
     SCOPED_TRACE(c.condition);
-    EXPECT_EQ(StatementsOf([&] { static_cast<void>(t.Locate(c.condition)); }), c.statements);
+    const Sent sent = SentBy([&] { static_cast<void>(t.Locate(c.condition)); });
+    EXPECT_EQ(sent.statements, 1);
+    EXPECT_EQ(sent.rows, c.rows);
   }
+}
+
+// A search or a sort answered from the rows held still has the server's answer when the
+// table is gone: what the server said, the rows and their order as they were.
+TEST_F(HeldOrderTest, WithTheTableGoneTheServersRefusalIsTheAnswer) {
+  TSqlTable& t = Open();
+  ASSERT_TRUE(t.Locate("NOME LIKE 'MAR%'"));
+  const std::vector<Contact> before = Held();
+  Admin({"RENAME TABLE contatos TO guardados"});
+  EXPECT_FALSE(t.Locate("NOME LIKE 'MAR%'"));
+  EXPECT_EQ(t.LastOutcome().nCode, 1146);
+  EXPECT_TRUE(t.Eof());
+  EXPECT_FALSE(t.Sort("NOME"));
+  EXPECT_EQ(ds.nLastError, 1146);
+  EXPECT_EQ(Store().cOrder, "");
+  EXPECT_EQ(Held(), before);
+  Admin({"RENAME TABLE guardados TO contatos"});
 }
 
 // A row another desktop added is not among the rows held: the first match the server
