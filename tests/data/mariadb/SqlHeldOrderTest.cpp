@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "SqlTestSupport.h"
+#include "data/mariadb/ByteCollation.h"
+#include "data/mariadb/MariaDBDataSource.h"
 
 namespace velmor {
 namespace {
@@ -184,6 +187,40 @@ TEST_F(HeldOrderTest, EachCollationSortsAsTheServerOrOnTheServer) {
       EXPECT_EQ(sent.rows == 0, c.held) << order;
       // Ties come as the server sends them when it sorts.
       EXPECT_EQ(Held(), ServerOrder("gente", order, c.held)) << order;
+    }
+  }
+}
+
+// The collation's weights as the server gives them compare and match texts as the server's
+// own comparison and LIKE do, escapes and wildcards included.
+TEST_F(HeldOrderTest, TheClientComparesAndMatchesAsTheServer) {
+  for (const char* name : {"latin1_swedish_ci", "latin1_bin", "latin1_swedish_nopad_ci"}) {
+    SCOPED_TRACE(name);
+    const std::shared_ptr<const ByteCollation> collation = ds.CollationOf(name);
+    ASSERT_NE(collation, nullptr);
+    const std::string as = std::string(" COLLATE ") + name;
+    std::vector<std::string> texts = kTrickyNames;
+    for (const char* t : {"ANA\t", "ANA  ", "a_b", "a%b", "a\\b", "AAA", "A"})
+      texts.emplace_back(t);
+    for (const char* pattern :
+         {"MAR%",    "%ar%",   "_NA",  "%a_a%", "A%A",    "%",     "",    "a\\_b", "a\\%", "%\\%%",
+          "J_S\xC9", "%\xC5%", "ANA ", "%%sa",  "M%C%O%", "%A%A%", "A__", "__",    "%a",   "a\\"}) {
+      const LikePattern like(*collation, pattern);
+      for (const std::string& text : texts) {
+        SCOPED_TRACE(text + " LIKE " + pattern);
+        const Value server = admin.QueryValue("SELECT " + SqlTextLiteral(text) + as + " LIKE " +
+                                              SqlTextLiteral(pattern));
+        EXPECT_EQ(like.Matches(text), server.AsInteger() == 1);
+      }
+    }
+    for (std::size_t i = 0; i + 1 < texts.size(); ++i) {
+      const std::string& a = texts[i];
+      const std::string& b = texts[i + 1];
+      SCOPED_TRACE(a + " against " + b);
+      const Value server = admin.QueryValue("SELECT STRCMP(" + SqlTextLiteral(a) + as + ", " +
+                                            SqlTextLiteral(b) + as + ")");
+      const int order = collation->Compare(a, b);
+      EXPECT_EQ((order > 0) - (order < 0), server.AsInteger());
     }
   }
 }
