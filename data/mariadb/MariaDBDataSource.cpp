@@ -6,6 +6,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -23,6 +24,7 @@
 #include "data/dataset/Records.h"
 #include "data/dataset/SqlDataSetMakers.h"
 #include "data/dataset/SqlText.h"
+#include "data/mariadb/ByteCollation.h"
 #include "data/mariadb/ServerList.h"
 
 namespace velmor {
@@ -448,6 +450,7 @@ void TMariaDBDataSource::Disconnect() {
     Fire(OnDisconnect);
     FreeResults();
     handle_.reset();
+    collations_.clear();
     nLastError = 0;
     cLastError.clear();
     SetConnectedState(false);
@@ -467,6 +470,7 @@ void TMariaDBDataSource::DropConnection(bool lLost) {
   Fire(OnDisconnect);
   FreeResults();
   handle_.reset();
+  collations_.clear();
   SetConnectedState(false);
   lost_ = lLost;
   Fire(OnDisconnected);
@@ -968,6 +972,56 @@ TableMark TMariaDBDataSource::ChangeMarkOf(std::string_view cTable) {
   mark.cOthers = row[3].Text();
   mark.cConnection = row[4].Text();
   return mark;
+}
+
+std::shared_ptr<const ByteCollation> TMariaDBDataSource::CollationOf(std::string_view cCollation) {
+  if (const auto known = collations_.find(cCollation); known != collations_.end())
+    return known->second;
+  // Only a plain collation name of the connection's character set reaches the statement.
+  const bool named = cCollation.size() > 7 && cCollation.substr(0, 7) == "latin1_" &&
+                     std::all_of(cCollation.begin(), cCollation.end(), [](char c) {
+                       return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+                     });
+  std::shared_ptr<const ByteCollation> found;
+  const std::string name(cCollation);
+  if (named && handle_ != nullptr) {
+    // NOTE: the weights are the server's own: every byte's (followed by a letter, so that
+    // the blank is not taken for padding), and whether trailing blanks count. A collation
+    // that gives some byte no weight or several (one that expands a letter into two)
+    // cannot be compared byte by byte and is left to the server.
+    const long long known =
+        QueryValue("SELECT COUNT(*) FROM information_schema.COLLATIONS WHERE COLLATION_NAME=" +
+                   SqlTextLiteral(name) + " AND CHARACTER_SET_NAME='latin1'")
+            .AsInteger();
+    Value rows = Value::NewArray();
+    if (known == 1 &&
+        Execute("WITH RECURSIVE b(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM b WHERE n < 255) "
+                "SELECT GROUP_CONCAT(HEX(WEIGHT_STRING(CONCAT(CHAR(n USING latin1), 'a') "
+                "COLLATE " +
+                    name + ")) ORDER BY n SEPARATOR ','), MAX('a' = 'a ' COLLATE " + name +
+                    ") FROM b",
+                {}, &rows) &&
+        rows.Len() == 1 && rows[1].Len() == 2) {
+      std::array<std::uint8_t, 256> weights{};
+      const std::string all = rows[1][1].Text();
+      // The byte's weight, then the letter's, for each byte: a byte of no weight or of
+      // several shows in the length.
+      bool whole = all.size() == 256 * 5 - 1;
+      for (std::size_t i = 0; i < 256 && whole; ++i) {
+        const std::string_view hex = std::string_view(all).substr(i * 5, 4);
+        unsigned weight = 0;
+        whole = hex.substr(2) == std::string_view(all).substr(2, 2) &&
+                (i == 255 || all[i * 5 + 4] == ',') &&
+                std::from_chars(hex.data(), hex.data() + 2, weight, 16).ec == std::errc{};
+        weights[i] = static_cast<std::uint8_t>(weight);
+      }
+      if (whole) {
+        found = std::make_shared<const ByteCollation>(name, weights, rows[1][2].AsInteger() == 1);
+      }
+    }
+  }
+  if (handle_ != nullptr) collations_.emplace(name, found);
+  return found;
 }
 
 std::string TMariaDBDataSource::InsertRowsText(std::string_view cTable,

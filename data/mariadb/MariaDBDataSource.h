@@ -33,8 +33,9 @@ struct st_mysql;
 struct st_mysql_res;
 
 namespace velmor {
+class ByteCollation;
 struct ServerAddress;
-}
+}  // namespace velmor
 
 namespace velmor {
 
@@ -159,6 +160,11 @@ class TMariaDBDataSource : public TDataSource {
   // CAST(column AS BINARY): a binary value is sent as it is stored.
   std::string Utf8Column(std::string_view cColumn) const override;
   std::string DigitsOnly(std::string_view cExpr) const override;
+  // The collation named (such as a column's), as the client can compare with it
+  // (ByteCollation.h): its weights asked of the server once per connection. None when it
+  // is not a collation of the connection's character set, gives a byte other than one
+  // weight, or the server could not tell.
+  std::shared_ptr<const ByteCollation> CollationOf(std::string_view cCollation);
 
   // The server's databases ("SHOW databases").
   Value GetCatalogs();
@@ -256,6 +262,8 @@ class TMariaDBDataSource : public TDataSource {
   // SQLGetRows calls under way (a handler run between its rows may ask for a statement).
   int fetching_{0};
   void EndStreaming();
+  // The collations asked for on this connection (none: not reproducible).
+  std::map<std::string, std::shared_ptr<const ByteCollation>, std::less<>> collations_;
 };
 
 }  // namespace velmor

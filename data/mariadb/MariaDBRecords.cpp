@@ -95,6 +95,7 @@ bool TMariaDBRecords::Close() {
   record_ = Value();
   locate_ = Value();
   locateAt_ = -1;
+  search_ = Search::None;
   return true;
 }
 
@@ -105,6 +106,9 @@ void TMariaDBRecords::ForgetStructure() {
   aStruct.clear();
   primaryKey_.clear();
   pkFields_.clear();
+  collationsAsked_ = false;
+  columnCollations_.clear();
+  tableCollations_.clear();
 }
 
 bool TMariaDBRecords::QueryAll(bool lForce) {
@@ -139,7 +143,7 @@ TMariaDBRecords::ReadResult TMariaDBRecords::Read(bool lForce) {
   if (CHECKSQLINJECTION(sql)) return ReadResult::Failed;
 
   const bool first = !structured_;
-  if (first && ready && !cTable.empty()) DiscoverPrimaryKey(*ds);
+  if (first && ready && !cTable.empty() && DiscoverPrimaryKey(*ds)) LearnCollations(*ds);
   BeginCommand();
   const ResultHandle h = ds->SQLPrepare(sql);
   if (h == 0) {
@@ -308,20 +312,41 @@ long long TMariaDBRecords::nSkip(long long n) {
   return pos_.nSkip(n);
 }
 
-void TMariaDBRecords::DiscoverPrimaryKey(TMariaDBDataSource& ds) {
+bool TMariaDBRecords::DiscoverPrimaryKey(TMariaDBDataSource& ds) {
   primaryKey_.clear();
   try {
     Value rows;
-    if (ds.Execute("SHOW INDEX FROM " + cTable, {}, &rows)) {
-      for (std::size_t i = 1; i <= rows.Len(); ++i) {
-        const Value& row = rows[i];
-        if (row[3].AsText() == "PRIMARY") primaryKey_.push_back(row[5].Text());
-      }
+    if (!ds.Execute("SHOW INDEX FROM " + cTable, {}, &rows)) return false;
+    for (std::size_t i = 1; i <= rows.Len(); ++i) {
+      const Value& row = rows[i];
+      if (row[3].AsText() == "PRIMARY") primaryKey_.push_back(row[5].Text());
     }
+    return true;
   } catch (const ErrorBreak&) {
     // NOTE: a break chosen for a failed key lookup only costs the key (the dataset is then
     // read-only); the rows can still be read.
     primaryKey_.clear();
+  }
+  return false;
+}
+
+void TMariaDBRecords::LearnCollations(TMariaDBDataSource& ds) {
+  tableCollations_.clear();
+  try {
+    // Field, Type, Collation, ...: a binary column has none.
+    Value rows = Value::NewArray();
+    if (!ds.Execute("SHOW FULL COLUMNS FROM " + cTable, {}, &rows)) return;
+    for (std::size_t i = 1; i <= rows.Len(); ++i) {
+      const Value& row = rows[i];
+      if (row.Len() < 3 || !row[3].IsText()) continue;
+      tableCollations_.emplace_back(row[1].Text(), row[3].Text());
+      // NOTE: asked now, before the rows come: a statement asked for while they arrive
+      // would first wait for the last of them.
+      static_cast<void>(ds.CollationOf(row[3].AsText()));
+    }
+  } catch (const ErrorBreak&) {
+    // Without them the rows are sorted and searched by the server, as always.
+    tableCollations_.clear();
   }
 }
 
@@ -383,6 +408,7 @@ void TMariaDBRecords::RowsChanged() {
     locate_ = Value();
     matches_.Clear();
     matchTexts_.clear();
+    search_ = Search::None;
   }
 }
 
@@ -428,7 +454,19 @@ std::optional<long long> TMariaDBRecords::RowWith(int nField, const Value& xValu
   // arrived; only a value not among them waits for more.
   std::optional<BusyScope> busy;
   std::size_t i = 0;
+  // A plain whole number is compared with a column of them in place (a key among a million).
+  const bool wholeNumbers = xValue.IsInteger();
   for (;;) {
+    const PackedRows::Kind kind = rows_.KindOf(column);
+    if (wholeNumbers &&
+        (kind == PackedRows::Kind::Integer32 || kind == PackedRows::Kind::Integer64)) {
+      const std::int64_t wanted = xValue.AsInteger();
+      std::int64_t held = 0;
+      for (; i < rows_.Rows(); ++i) {
+        if (rows_.IntegerAt(i, column, held) && held == wanted)
+          return static_cast<long long>(i) + 1;
+      }
+    }
     for (; i < rows_.Rows(); ++i) {
       if (rows_.Get(i, column) == xValue) return static_cast<long long>(i) + 1;
     }

@@ -2,8 +2,8 @@
 // The record store of the SQL datasets: it reads every row of the dataset's statement from
 // the MariaDB server into memory (a static, client-side cursor), keeps the position, knows
 // the table's key, and turns each change made through the dataset into one INSERT, UPDATE
-// or DELETE keyed by that key. A locate is evaluated by the server; a sort or a filter is a
-// new read.
+// or DELETE keyed by that key. A filter is a new read; a locate and a sort are answered
+// from the rows held when they can be exactly (below), else by the server.
 //
 // The rows are held packed, column by column (PackedRows.h); navigation, field reads and
 // field writes never touch the server. The rows are a snapshot: what others change on the
@@ -27,12 +27,20 @@
 // never cuts into them and never acts on part of the list. A read that stops halfway (the
 // connection lost) keeps the rows it brought, and lWhole() answers false until a read
 // ends whole.
+//
+// What the rows held can answer exactly as the server would is answered from them
+// (MariaDBRecordsHeld.cpp): a sort by columns the client compares as the server does
+// (whole numbers, and texts of a one-byte collation whose weights the server gave) puts
+// the rows held in that order, ties in key order; a locate of a column LIKE or = a plain
+// literal walks the names held. Another locate asks the server for the first matching key
+// in the order of the rows held (LIMIT 1) when that order is one the server can give.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -44,6 +52,7 @@
 
 namespace velmor {
 
+class ByteCollation;
 class TMariaDBDataSource;
 
 class TMariaDBRecords : public TPositionedRecords {
@@ -123,17 +132,22 @@ class TMariaDBRecords : public TPositionedRecords {
   [[nodiscard]] bool InsertRows(const Value& aRows) override;
   Value RowsWithKeys(const std::vector<Value>& aKeys) override;
 
-  // The server evaluates cExpr (an SQL condition) and answers the keys of the rows that
-  // match; the dataset goes to the first row held with such a key, in the order of the rows
-  // held (continuing: the next one), with its GoTo, or to the end position when there is
-  // none. A table without a key is searched by position only under an ORDER BY over a
-  // unique column; otherwise the search is refused with a report.
+  // The dataset goes to the first row held, in the order of the rows held (continuing: the
+  // next one), that matches cExpr (an SQL condition), with its GoTo, or to the end
+  // position when there is none. A condition the rows held answer (a column LIKE or = a
+  // literal, see the top) is tried on them; otherwise the server evaluates cExpr: the key
+  // of the first match in the order held (LIMIT 1, when the server can give that order),
+  // else the keys of all rows that match. A table without a key is searched by position
+  // only under an ORDER BY over a unique column; otherwise the search is refused with a
+  // report.
   [[nodiscard]] bool Locate(std::string_view cExpr, bool lContinue = false) override;
   // With cExpr the filter is replaced and the rows read again (even for the same text).
   // Answers the filter in force before. A read that fails keeps the old filter and rows.
   std::string Filter(std::optional<std::string_view> cExpr = std::nullopt) override;
-  // cOrder := cExpr and the rows are read again. False when that read failed (the server
-  // refused the order, or the connection is gone); the old order and rows stay then.
+  // cOrder := cExpr. The rows held are put in that order when the client can do so exactly
+  // (see the top) and they have all arrived; else they are read again. False when that
+  // read failed (the server refused the order, or the connection is gone); the old order
+  // and rows stay then.
   [[nodiscard]] bool Sort(std::string_view cExpr) override;
   // The SQL condition of a grid's filter bar (see the .cpp for each column kind). The
   // texts the user typed reach the condition only as quoted literals.
@@ -214,7 +228,11 @@ class TMariaDBRecords : public TPositionedRecords {
   TMariaDBDataSource* Source() const;
   SqlStatementParts Parts() const;
   ReadResult Read(bool lForce);
-  void DiscoverPrimaryKey(TMariaDBDataSource& ds);
+  // False when the server could not tell (the failure reported).
+  bool DiscoverPrimaryKey(TMariaDBDataSource& ds);
+  // The collations of the table's columns, and their weights (CollationOf), before the
+  // first read of each open.
+  void LearnCollations(TMariaDBDataSource& ds);
   void FindKeyColumns(bool lReady);
   void Describe();
   void ForgetStructure();
@@ -279,6 +297,61 @@ class TMariaDBRecords : public TPositionedRecords {
   // The rows held changed in number or order: a locate continues from a new evaluation.
   void RowsChanged();
 
+  // --- Answers from the rows held (MariaDBRecordsHeld.cpp) --------------------------------
+  // One term of an order: a column (from 0), its direction, and for a text its collation.
+  struct HeldTerm {
+    std::size_t column{0};
+    bool descending{false};
+    std::shared_ptr<const ByteCollation> collation;  // none: whole numbers
+  };
+  // A condition the rows held answer: column LIKE pattern, or column = text.
+  struct HeldCondition {
+    std::size_t column{0};
+    bool like{false};
+    std::string text;
+    std::shared_ptr<const ByteCollation> collation;
+  };
+  // Column nColumn (from 0) as the client can compare it: its collation for a text, none
+  // (and lNumber) for whole numbers; false when only the server can.
+  bool ClientComparable(std::size_t nColumn, std::shared_ptr<const ByteCollation>& oCollation,
+                        bool& lNumber);
+  // The column cName names, when the rows held carry it as the table's column; none else.
+  std::optional<std::size_t> HeldColumn(std::string_view cName) const;
+  // The terms of an order text when the rows held can be put in it exactly, ties then in
+  // key order; none otherwise.
+  std::optional<std::vector<HeldTerm>> HeldTerms(std::string_view cExpr);
+  std::optional<HeldCondition> ConditionOnHeld(std::string_view cExpr);
+  // The search statement for cExpr is one CHECKSQLINJECTION refuses.
+  bool RefusedByGuard(std::string_view cExpr) const;
+  // Sort from the rows held: NotHeld when they cannot give cExpr's order, Failed when the
+  // server refused it (reported); nothing changed then.
+  enum class HeldSort { NotHeld, Sorted, Failed };
+  HeldSort SortHeld(std::string_view cExpr);
+  // The server takes a statement over the rows read with cClauses after their condition
+  // (the table and its columns are still there, the connection answers) without reading
+  // a row: an answer from the rows held stands where the server's would.
+  bool ServerAccepts(TMariaDBDataSource& ds, std::string_view cCondition, std::string_view cOrder);
+  // The first row after nAfter whose held values meet c (waiting for rows still arriving),
+  // 0 for none; none when the rows held cannot tell.
+  std::optional<long long> ScanHeld(const HeldCondition& c, long long nAfter);
+  // The first match of cExpr in the order of the rows held as the server finds it with
+  // LIMIT 1: its row, 0 for none, -1 when the statement failed or was refused; none when
+  // the order held is not one the server gives or the key found is not held.
+  std::optional<long long> LimitedLocate(TMariaDBDataSource& ds, std::string_view cExpr);
+  // The order the rows held are in (then the key): cOrder's, or without one the key's or a
+  // column's, as found in the rows held once they have all arrived; none when they are in
+  // no order the server can give.
+  const std::vector<HeldTerm>* HeldOrder();
+  // The ORDER BY text of an order of the rows held.
+  std::string OrderText(const std::vector<HeldTerm>& aTerms) const;
+  // The first row after nAfter meeting c, found through the order of the rows held when
+  // they are ordered by c's column: none when they are not.
+  std::optional<long long> SeekHeld(const HeldCondition& c, long long nAfter);
+  // The row (from 1) holding integer key nKey; 0 when none does.
+  long long RowOfKey(std::int64_t nKey);
+  // -1, 0, 1: rows a and b (from 0) in the order of terms, then of the key.
+  int CompareHeld(const std::vector<HeldTerm>& aTerms, std::size_t a, std::size_t b) const;
+
   // The dataset's statement as it was analysed, and whether it could be.
   std::string statement_;
   bool analysed_{false};
@@ -326,6 +399,27 @@ class TMariaDBRecords : public TPositionedRecords {
   std::optional<CommandOutcome> sent_;
   // The last Locate had the server's answer (found or not).
   bool answered_{false};
+  // How the last locate found its row, and the condition it evaluated: a continuation goes
+  // on the same way (after the rows held changed, a new evaluation).
+  enum class Search { None, Answers, Scan, Limited };
+  Search search_{Search::None};
+  std::string searchExpr_;
+  // The table's columns and their collations (LearnCollations), and those of the columns
+  // read, matched to them by name once asked for.
+  std::vector<std::pair<std::string, std::string>> tableCollations_;
+  bool collationsAsked_{false};
+  std::vector<std::string> columnCollations_;
+  // The order the rows held were found in (or put in) at generation orderSeenAt_ of the
+  // rows, under cOrder heldOrder_: orderTerms_, none when they are in none.
+  std::uint64_t orderSeenAt_{0};
+  std::string heldOrder_;
+  std::optional<std::vector<HeldTerm>> orderTerms_;
+  // Integer key -> row (from 1; 0 for none) at generation keysSeenAt_: dense over
+  // [keyBase_, ...] when the keys lie close together, else in keyRows_.
+  std::uint64_t keysSeenAt_{0};
+  std::int64_t keyBase_{0};
+  std::vector<std::uint32_t> keyDense_;
+  std::unordered_map<std::int64_t, std::uint32_t> keyRows_;
 };
 
 }  // namespace velmor

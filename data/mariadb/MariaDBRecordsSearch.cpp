@@ -4,6 +4,7 @@
 // ordering (both a new read), and the condition of a grid's filter bar.
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -103,28 +104,69 @@ bool TMariaDBRecords::Locate(std::string_view cExpr, bool lContinue) {
     answered_ = true;
     return false;
   }
-  long long after = locateAt_;
-  if (!lContinue || !locate_.IsArray()) {
-    if (!Evaluate(*ds, cExpr)) {
-      locate_ = Value();
+  // A continuation goes on after the last hit, the way that hit was found, with the
+  // condition then evaluated; a continuation over rows that changed since (no way kept)
+  // goes on after the current row.
+  const bool fresh = !lContinue || search_ == Search::None;
+  const std::string expr(fresh ? cExpr : std::string_view(searchExpr_));
+  const long long after = fresh ? (lContinue ? pos_.Recno() : 0) : locateAt_;
+  const bool keyed = !pkFields_.empty() && !grouped_;
+  std::optional<long long> hit;
+  if (keyed && (fresh || search_ == Search::Scan) && !RefusedByGuard(expr)) {
+    if (const std::optional<HeldCondition> held = ConditionOnHeld(expr)) {
+      // NOTE: while the rows arrive, the read itself answers for the table and the
+      // connection; else the server checks the condition first, so that a table gone or a
+      // connection lost is the answer, as when it evaluates the condition itself.
+      if (stream_ == nullptr && !ServerAccepts(*ds, expr, {})) {
+        hit = -1;
+      } else {
+        hit = SeekHeld(*held, after);
+        if (!hit) hit = ScanHeld(*held, after);
+        if (hit) search_ = Search::Scan;
+      }
     }
-    // A continuation over rows that changed since the last evaluation goes on after the
-    // current row.
-    after = lContinue ? pos_.Recno() : 0;
   }
-  answered_ = locate_.IsArray();
-  const long long hit = locate_.IsArray() ? NextHit(after) : 0;
-  if (hit > 0) {
-    locateAt_ = hit;
-    oDataSet->GoTo(hit);
+  if (!hit && keyed && fresh && !lContinue) {
+    hit = LimitedLocate(*ds, expr);
+    if (hit) search_ = Search::Limited;
+  }
+  if (hit) {
+    answered_ = *hit >= 0;
+    hit = std::max(*hit, 0LL);
+  } else {
+    if (fresh || search_ != Search::Answers) {
+      search_ = Search::None;
+      if (Evaluate(*ds, expr)) {
+        search_ = Search::Answers;
+      } else {
+        locate_ = Value();
+      }
+    }
+    answered_ = locate_.IsArray();
+    hit = locate_.IsArray() ? NextHit(after) : 0;
+  }
+  if (*hit > 0) {
+    locateAt_ = *hit;
+    searchExpr_ = expr;
+    oDataSet->GoTo(*hit);
     return true;
   }
   locateAt_ = -1;
   locate_ = Value();
   matches_.Clear();
   matchTexts_.clear();
+  search_ = Search::None;
   oDataSet->GoTo(pos_.RecCount() + 1);
   return false;
+}
+
+bool TMariaDBRecords::RefusedByGuard(std::string_view cExpr) const {
+  // The statement the server would be sent for cExpr is one the guard refuses: the rows
+  // held answer no more than the server would have been asked.
+  std::string sql = "SELECT 1 FROM " + cFrom;
+  const std::string where = WhereText(Parts(), cFilter);
+  sql.append(where).append(" ( ").append(cExpr).append(" )");
+  return CHECKSQLINJECTION(sql);
 }
 
 // NOTE: the server's answers are matched to the rows held by their key, never by their
@@ -315,6 +357,17 @@ std::string TMariaDBRecords::Filter(std::optional<std::string_view> cExpr) {
 
 bool TMariaDBRecords::Sort(std::string_view cExpr) {
   const std::string previous = cOrder;
+  // NOTE: rows the client can order exactly as the server does are put in that order where
+  // they are: a new read of a million rows costs the server's sort and every row again.
+  switch (SortHeld(cExpr)) {
+    case HeldSort::Sorted:
+      cOrder = std::string(cExpr);
+      return true;
+    case HeldSort::Failed:
+      return false;
+    case HeldSort::NotHeld:
+      break;
+  }
   cOrder = std::string(cExpr);
   if (Read(false) != ReadResult::Failed) return true;
   cOrder = previous;

@@ -247,6 +247,7 @@ Value PackedRows::Get(std::size_t nRow, std::size_t nColumn) const {
 
 void PackedRows::Set(std::size_t nRow, std::size_t nColumn, const Value& xValue) {
   if (nRow >= rows_ || nColumn >= columns_.size()) return;
+  Changed();
   Column& c = columns_[nColumn];
   if (c.Write(nRow, xValue)) return;
   // A wider form always holds it: 64-bit integers hold a plain integer, values anything.
@@ -275,6 +276,7 @@ void PackedRows::Insert(std::size_t nRow, const Value& aRow) {
   for (Column& c : columns_)
     c.InsertNil(nRow);
   ++rows_;
+  Changed();
   SetRow(nRow, aRow);
 }
 
@@ -283,6 +285,7 @@ void PackedRows::Erase(std::size_t nRow) {
   for (Column& c : columns_)
     c.Erase(nRow);
   --rows_;
+  Changed();
 }
 
 void PackedRows::EraseRows(const std::vector<bool>& aDrop) {
@@ -293,6 +296,53 @@ void PackedRows::EraseRows(const std::vector<bool>& aDrop) {
   for (Column& c : columns_)
     c.EraseRows(aDrop);
   rows_ -= dropped;
+  Changed();
+}
+
+namespace {
+
+template <typename T>
+void Reorder(PlainArray<T>& a, const std::vector<std::uint32_t>& aOrder) {
+  PlainArray<T> out;
+  out.Reserve(aOrder.size());
+  for (const std::uint32_t from : aOrder)
+    out.push_back(a[from]);
+  a = std::move(out);
+}
+
+template <typename T>
+void Reorder(std::vector<T>& a, const std::vector<std::uint32_t>& aOrder) {
+  std::vector<T> out;
+  out.reserve(aOrder.size());
+  for (const std::uint32_t from : aOrder)
+    out.push_back(std::move(a[from]));
+  a = std::move(out);
+}
+
+}  // namespace
+
+void PackedRows::Permute(const std::vector<std::uint32_t>& aOrder) {
+  if (aOrder.size() != rows_) return;
+  for (Column& c : columns_) {
+    switch (c.kind) {
+      case Kind::Integer32:
+        Reorder(c.small, aOrder);
+        Reorder(c.nulls, aOrder);
+        break;
+      case Kind::Integer64:
+        Reorder(c.wide, aOrder);
+        Reorder(c.nulls, aOrder);
+        break;
+      case Kind::Text:
+        // The texts stay where they are in the arena; only where each row finds its text moves.
+        Reorder(c.spans, aOrder);
+        break;
+      case Kind::Values:
+        Reorder(c.values, aOrder);
+        break;
+    }
+  }
+  Changed();
 }
 
 // --- Appending while reading ------------------------------------------------------------------

@@ -133,22 +133,66 @@ class PackedRows {
   // Whole-number cells read without making a value: true with nOut set when the cell holds
   // an integer.
   bool IntegerAt(std::size_t nRow, std::size_t nColumn, std::int64_t& nOut) const;
+  // The form column nColumn is in now (Values outside the columns).
+  Kind KindOf(std::size_t nColumn) const {
+    return nColumn < columns_.size() ? columns_[nColumn].kind : Kind::Values;
+  }
+  // The bytes of a cell of a column in Text form, without making a value: false for a cell
+  // without one (or another form).
+  bool TextAt(std::size_t nRow, std::size_t nColumn, std::string_view& out) const;
+  // The rows put in a new order: row i becomes the row that was row aOrder[i] (aOrder
+  // holds each row once).
+  void Permute(const std::vector<std::uint32_t>& aOrder);
+  // Changes with every change of the rows held, never coming back to an earlier number,
+  // not even in other rows: what is derived from the rows stays good while it stays.
+  std::uint64_t Generation() const { return generation_; }
 
   // --- Appending a row while reading: one call per column, in column order, then EndRow.
   void AppendNull(std::size_t nColumn);
   void AppendInteger(std::size_t nColumn, std::int64_t n);
   void AppendText(std::size_t nColumn, std::string_view s);
   void AppendValue(std::size_t nColumn, const Value& xValue);
-  void EndRow() { ++rows_; }
+  void EndRow() {
+    ++rows_;
+    Changed();
+  }
 
- private:
   // Texts: where a row's bytes lie in the arena; kNull as length for no value.
   struct Span {
     std::uint32_t offset;
     std::uint32_t length;
   };
   static constexpr std::uint32_t kNull = 0xFFFFFFFF;
+  // The texts of a column in Text form read in place, for a walk through many rows. Good
+  // until the rows change.
+  class TextView {
+   public:
+    std::size_t Rows() const { return rows_; }
+    // False for a cell without a value.
+    bool At(std::size_t nRow, std::string_view& out) const {
+      const Span s = spans_[nRow];
+      if (s.length == kNull) return false;
+      out = std::string_view(bytes_ + s.offset, s.length);
+      return true;
+    }
 
+   private:
+    friend class PackedRows;
+    const Span* spans_{nullptr};
+    const char* bytes_{nullptr};
+    std::size_t rows_{0};
+  };
+  // None (no rows) for a column in another form.
+  TextView TextsOf(std::size_t nColumn) const {
+    TextView v;
+    if (nColumn >= columns_.size() || columns_[nColumn].kind != Kind::Text) return v;
+    v.spans_ = columns_[nColumn].spans.data();
+    v.bytes_ = columns_[nColumn].bytes.data();
+    v.rows_ = rows_;
+    return v;
+  }
+
+ private:
   struct Column {
     Kind kind{Kind::Values};
     PlainArray<std::int32_t> small;  // Integer32
@@ -180,9 +224,25 @@ class PackedRows {
     void Collect();
   };
 
+  void Changed() { generation_ = ++lastGeneration_; }
+
   std::vector<Column> columns_;
   std::size_t rows_{0};
+  // NOTE: one count for all rows of the program (on its one thread), so that rows moved
+  // into the place of others never bring back a number seen there before.
+  inline static std::uint64_t lastGeneration_{0};
+  std::uint64_t generation_{++lastGeneration_};
 };
+
+inline bool PackedRows::TextAt(std::size_t nRow, std::size_t nColumn, std::string_view& out) const {
+  if (nRow >= rows_ || nColumn >= columns_.size()) return false;
+  const Column& c = columns_[nColumn];
+  if (c.kind != Kind::Text) return false;
+  const Span s = c.spans[nRow];
+  if (s.length == kNull) return false;
+  out = std::string_view(c.bytes.data() + s.offset, s.length);
+  return true;
+}
 
 inline bool PackedRows::IntegerAt(std::size_t nRow, std::size_t nColumn, std::int64_t& nOut) const {
   if (nRow >= rows_ || nColumn >= columns_.size()) return false;

@@ -123,13 +123,13 @@ done
 import -window root "$artifacts/hostile-main-window.png"
 
 # Only the program's own kinds of statement reached the server: checking the tables at
-# start, reading the table, the next code, searching, adding and reading the added row
-# back, asking whether the table changed.
+# start, reading the table (and its columns' collation), the next code, searching, adding
+# and reading the added row back, asking whether the table changed.
 step="the statements sent"
 program_statements >"$work/statements"
 # A literal is quotes around anything but a lone quote, so no text ended one early.
 literal="'([^']|'')*'"
-grep -v -E "^(Query|Execute|Prepare): (SHOW INDEX FROM contatos|SHOW COLUMNS FROM \`contatos\`|SHOW FULL TABLES LIKE 'contatos.{1,2}detalhes'|SELECT \* FROM contatos|SELECT [^;]*FROM contatos WHERE [^']*NOME LIKE $literal[^']*|INSERT INTO contatos\( NOME \) VALUES\( $literal \)|SELECT \* FROM contatos WHERE contatos\.CODIGO=[0-9]+| ?SELECT AUTO_INCREMENT +FROM information_schema\.tables +WHERE TABLE_NAME='contatos' and TABLE_SCHEMA=DATABASE\(\);?|SELECT IFNULL\(CAST\(UPDATE_TIME AS CHAR\), [^;]* FROM information_schema\.tables WHERE TABLE_NAME='contatos' and TABLE_SCHEMA=DATABASE\(\))$" \
+grep -v -E "^(Query|Execute|Prepare): (SHOW INDEX FROM contatos|SHOW FULL COLUMNS FROM contatos|SELECT COUNT\(\*\) FROM information_schema\.COLLATIONS WHERE COLLATION_NAME='latin1_swedish_ci' AND CHARACTER_SET_NAME='latin1'|WITH RECURSIVE b\(n\) AS [^;]* COLLATE latin1_swedish_ci\) FROM b|SHOW COLUMNS FROM \`contatos\`|SHOW FULL TABLES LIKE 'contatos.{1,2}detalhes'|SELECT \* FROM contatos|SELECT [^;]*FROM contatos WHERE [^']*NOME LIKE $literal[^']*|INSERT INTO contatos\( NOME \) VALUES\( $literal \)|SELECT \* FROM contatos WHERE contatos\.CODIGO=[0-9]+| ?SELECT AUTO_INCREMENT +FROM information_schema\.tables +WHERE TABLE_NAME='contatos' and TABLE_SCHEMA=DATABASE\(\);?|SELECT IFNULL\(CAST\(UPDATE_TIME AS CHAR\), [^;]* FROM information_schema\.tables WHERE TABLE_NAME='contatos' and TABLE_SCHEMA=DATABASE\(\))$" \
   "$work/statements" >"$work/others" || true
 [ ! -s "$work/others" ] || fail "statements of another kind reached the server:
 $(cat "$work/others")"

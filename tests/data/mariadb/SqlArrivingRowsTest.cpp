@@ -90,6 +90,31 @@ TEST_F(ArrivingRows, TheCountGrowsBlockByBlockAndThePositionStays) {
   EXPECT_EQ(Held().size(), 3000u);
 }
 
+// A name found among the rows arrived is the first of the list: the search does not wait
+// for the rest. A sort asked for meanwhile has the server send the rows again in its
+// order, so the first of them come at once; a sort of the whole list is made where it is.
+TEST_F(ArrivingRows, ANameSearchAndASortDoNotWaitForTheLastRow) {
+  FillNumbered(5000);
+  TSqlTable& t = Open();
+  ASSERT_TRUE(t.lReading());
+  EXPECT_TRUE(t.Locate("NOME LIKE 'NOME 0005%'"));
+  EXPECT_EQ(Current(), (Contact{5, "NOME 0005"}));
+  EXPECT_TRUE(t.lReading());
+  EXPECT_EQ(t.RecCount(), kFirstBlock);
+
+  ASSERT_TRUE(t.Sort("NOME DESC"));
+  EXPECT_TRUE(t.lReading());
+  EXPECT_EQ(Current(), (Contact{5000, "NOME 5000"}));
+  Drain();
+  ASSERT_TRUE(t.lWhole());
+  const long long sent = SessionStatus("Rows_sent");
+  ASSERT_TRUE(t.Sort("NOME"));
+  EXPECT_FALSE(t.lReading());
+  EXPECT_EQ(SessionStatus("Rows_sent"), sent);  // no row sent again
+  EXPECT_EQ(Held().front(), (Contact{1, "NOME 0001"}));
+  EXPECT_EQ(Held().back(), (Contact{5000, "NOME 5000"}));
+}
+
 // Each command is asked for while only the first block is held; it waits for what it
 // needs and answers from the whole list.
 struct WholeListCase {
