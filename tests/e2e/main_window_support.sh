@@ -275,9 +275,11 @@ cp1252_hex() {
 # Turns the server's general log on (into mysql.general_log). Other tests may run at the
 # same time, so every reading is filtered to the program's own connections.
 # Only connections made after it count: another test may have switched the log on before
-# this script's own set-up statements ran.
+# this script's own set-up statements ran. Only lines logged since count too: a server
+# restarted by another test numbers its connections from 1 again, while the log keeps the
+# lines of the connections that had those numbers before.
 general_log_on() {
-  log_after=$(sql -e "SET GLOBAL log_output = 'TABLE', general_log = 1; SELECT CONNECTION_ID()")
+  IFS=$'\t' read -r log_after log_since < <(sql -e "SET GLOBAL log_output = 'TABLE', general_log = 1; SELECT CONNECTION_ID(), NOW(6)")
 }
 
 # The statements the program's connections sent, one a line, in the order received. The
@@ -286,10 +288,11 @@ general_log_on() {
 program_statements() {
   sql -e "SELECT CONCAT(command_type, ': ', REPLACE(CONVERT(argument USING latin1), '\n', ' '))
             FROM mysql.general_log
-           WHERE thread_id > ${log_after:-0}
+           WHERE thread_id > ${log_after:-0} AND event_time >= '${log_since:-1970-01-01}'
              AND thread_id IN (SELECT thread_id FROM mysql.general_log
-                                WHERE (command_type = 'Connect' AND CONVERT(argument USING latin1) LIKE '% on $db %')
-                                   OR (command_type = 'Init DB' AND CONVERT(argument USING latin1) = '$db'))
+                                WHERE event_time >= '${log_since:-1970-01-01}'
+                                  AND ((command_type = 'Connect' AND CONVERT(argument USING latin1) LIKE '% on $db %')
+                                    OR (command_type = 'Init DB' AND CONVERT(argument USING latin1) = '$db')))
              AND command_type IN ('Query', 'Execute', 'Prepare')
            ORDER BY event_time, thread_id"
 }
