@@ -11,13 +11,4 @@ namespace velmor {
 // lExact true the texts must be identical.
 int CompareText(std::string_view cLeft, std::string_view cRight, bool lExact);
 
-// The "=" comparison: cRight is a prefix of cLeft (exact setting off).
-inline bool TextEqual(std::string_view cLeft, std::string_view cRight) {
-  return CompareText(cLeft, cRight, false) == 0;
-}
-// The "==" comparison: identical texts.
-inline bool TextExactEqual(std::string_view cLeft, std::string_view cRight) {
-  return cLeft == cRight;
-}
-
 }  // namespace velmor

@@ -15,7 +15,6 @@ inline constexpr int kNoNameColumn = 33108;
 inline constexpr int kCardNotEnded = 33109;
 inline constexpr int kLineWithoutColon = 33110;
 inline constexpr int kLineOutsideCard = 33111;
-inline constexpr int kBadCodeColumn = 33112;
 inline constexpr int kNotUtf8 = 33113;
 inline constexpr int kCannotOpen = 33120;
 inline constexpr int kFileTooLarge = 33121;

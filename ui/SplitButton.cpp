@@ -29,7 +29,6 @@ void TSplitButton::SetMultiLine(bool lMultiLine) {
 }
 
 void TSplitButton::SetPopupMenu(TPopupMenu* oMenu) {
-  popup_ = oMenu;
   setMenu(oMenu != nullptr ? oMenu->oMenu() : nullptr);
 }
 

@@ -20,7 +20,6 @@ class TSplitButton : public QToolButton {
   void SetPopupMenu(TPopupMenu* oMenu);
   const std::string& cCaption() const { return caption_; }
   bool lMultiLine() const { return multiLine_; }
-  TPopupMenu* oPopupMenu() const { return popup_; }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -31,7 +30,6 @@ class TSplitButton : public QToolButton {
 
   std::string caption_;
   bool multiLine_{false};
-  TPopupMenu* popup_{nullptr};
 };
 
 }  // namespace velmor

@@ -45,7 +45,6 @@ struct ColumnInfo {
   bool lPrimaryKey() const { return (nFlags & columnflag::kPrimaryKey) != 0; }
   bool lUniqueKey() const { return (nFlags & columnflag::kUniqueKey) != 0; }
   bool lAutoIncrement() const { return (nFlags & columnflag::kAutoIncrement) != 0; }
-  bool lBinary() const { return (nFlags & columnflag::kBinary) != 0; }
 };
 
 }  // namespace velmor

@@ -160,14 +160,6 @@ void TDataSource::Teardown(bool lEnd) {
   registry.erase(std::remove(registry.begin(), registry.end(), this), registry.end());
 }
 
-void TDataSource::SetConnected(bool lConnect) {
-  if (lConnect) {
-    static_cast<void>(Connect());
-  } else {
-    Disconnect();
-  }
-}
-
 // --- Slots of the generic source -----------------------------------------------------
 
 bool TDataSource::Connect() {

@@ -71,8 +71,6 @@ class TDataSource : public TComponent {
   bool lDisplayErrors{true};
   bool lUseDictionary{false};  // kept; not used
   bool lConnected() const { return connected_; }
-  // true runs Connect, false runs Disconnect.
-  void SetConnected(bool lConnect);
 
   // --- Events (the sender comes first) ------------------------------------------------
   using Event = std::function<void(TDataSource* oSender)>;

@@ -76,7 +76,6 @@ class TMariaDBRecords : public TPositionedRecords {
   // The server's metadata of the columns as read (none until the first read after each
   // open); aStruct holds the description derived from it, column by column.
   const std::vector<ColumnInfo>& aColumns() const { return columns_; }
-  bool lHasStructure() const { return structured_; }
   int FCount() const { return static_cast<int>(columns_.size()); }
   // Names and column numbers (1-based) of the key; empty for none (read-only).
   const std::vector<std::string>& aPrimaryKey() const { return primaryKey_; }

@@ -36,7 +36,8 @@ TEST_F(ApplicationRun, ClosingTheMainWindowEndsTheProgramThroughTheExitStep) {
         Application().AddForm(second);
         std::fprintf(stderr, "main is first: %d\n", Application().oMainForm() == first ? 1 : 0);
         first->show();
-        QTimer::singleShot(50, first, [first] { first->close(); });
+        // Closed by the user once the run's event loop is going.
+        QTimer::singleShot(0, first, [first] { first->close(); });
         Application().Run();
         std::fprintf(stderr, "Run returned\n");
       },

@@ -116,8 +116,8 @@ TEST(TextCompare, PrefixAndExact) {
       {"\xC9lio", "\xC9", true, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(TextEqual(c.left, c.right), c.equal) << c.left << "=" << c.right;
-    EXPECT_EQ(TextExactEqual(c.left, c.right), c.exactEqual) << c.left << "==" << c.right;
+    EXPECT_EQ(CompareText(c.left, c.right, false) == 0, c.equal) << c.left << "=" << c.right;
+    EXPECT_EQ(CompareText(c.left, c.right, true) == 0, c.exactEqual) << c.left << "==" << c.right;
   }
   // Accented letters sort by their Windows-1252 codes, above the plain letters.
   EXPECT_LT(CompareText("Z", "\xC1", true), 0);

@@ -60,14 +60,17 @@ stored_text() { printf '%s' "$1" | tr a-z A-Z | cut -c1-50; }
 
 # Searches for $1; $2 yes: a contact must be found (no box), no: "Não localizado!".
 search() {
+  local dialog
   toolbar Pesquisar
-  wait_active Pesquisar >/dev/null || fail "no search dialog"
+  dialog=$(wait_active Pesquisar) || fail "no search dialog"
   xdotool type --delay 25 -- "$1"
   xdotool key Return
-  sleep 0.6
+  wait_unmapped "$dialog" || fail "the search dialog stayed"
   if [ "$2" = no ]; then
     answer_box velmor Return
   else
+    # The box "not found" would be up once the window takes input again.
+    if ! wait_command_done && no_window velmor; then fail "the window took no input after the search"; fi
     no_window velmor || fail "a contact was to be found"
   fi
 }
@@ -92,13 +95,17 @@ for entry in "${cases[@]}"; do
   text=${entry#*|}
   step="adding: $text"
   toolbar Novo
-  wait_active Contatos >/dev/null || fail "no editor"
-  sleep 0.3
+  editor=$(wait_active Contatos) || fail "no editor"
+  wait_steady "$editor" || fail "the editor never finished drawing"
+  focus_window "$editor" || fail "the editor never took the keyboard"
   xdotool type --delay 25 -- "$text"
-  [ "$text" = "$long" ] && import -window root "$artifacts/hostile-editor-long.png"
-  xdotool key Return
-  sleep 0.2
-  xdotool key Return
+  if [ "$text" = "$long" ]; then
+    wait_steady "$editor" || fail "the editor never finished drawing the text"
+    import -window root "$artifacts/hostile-editor-long.png"
+  fi
+  # Return moves on from the name to "Gravar", the next Return presses it: the window
+  # takes the keys in the order sent.
+  xdotool key Return Return
   answer_box velmor Return
   expected+=("$code $(cp1252_hex "$(stored_text "$text")")")
   code=$((code + 1))

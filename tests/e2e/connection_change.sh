@@ -31,13 +31,14 @@ start_velmor LC_ALL=pt_BR.UTF-8 LANG=pt_BR.UTF-8 LANGUAGE=pt_BR
 
 step="the menu opens the dialog with the settings in use"
 grep -qi "ALFREDO" <<<"$(grid_text)" || fail "the grid does not show the first database: $(grid_text)"
+before=$(shown_windows)
 xdotool mousemove --window "$main" 150 "$(contact_line_y 1)" click 3
-sleep 0.6
+wait_menu "$before" >/dev/null || fail "no menu on the right click"
 import -window root "$artifacts/conn-context-menu.png"
 # Importar, Exportar, then (past the separator) the connection.
 xdotool key Down Down Down Return
 dialog=$(wait_active "$dialog_title") || fail "no connection dialog from the menu"
-sleep 0.5
+wait_steady "$dialog" || fail "the connection dialog never finished drawing"
 import -window root "$artifacts/conn-dialog-from-menu.png"
 text=$(ocr "$dialog")
 grep -q "conn.$$" <<<"$text" || fail "the dialog does not show the database in use: $text"
@@ -76,8 +77,8 @@ grep -qi "BEATRIZ" <<<"$shown" && grep -qi "BRUNO" <<<"$shown" ||
 step="a save goes to the other database"
 toolbar Apagar
 answer_box velmor alt+s conn-delete-question.png
-sleep 0.5
-[ "$(sql -e "SELECT COUNT(*) FROM $other.contatos")" = 1 ] || fail "the delete did not reach $other"
+rows_in() { [ "$(sql -e "SELECT COUNT(*) FROM $1.contatos")" = "$2" ]; }
+wait_for rows_in "$other" 1 || fail "the delete did not reach $other"
 [ "$(sql -e "SELECT COUNT(*) FROM $db.contatos")" = 2 ] || fail "the first database changed"
 kill "$pid"; wait "$pid" 2>/dev/null || true; pid=""
 
@@ -88,7 +89,7 @@ pid=$!
 answer_box Alerta Return
 expect_box "Nao conectou com o BD" "" conn-failed-start.png
 dialog=$(wait_active "$dialog_title") || fail "no connection dialog after the failed connection"
-sleep 0.5
+wait_steady "$dialog" || fail "the connection dialog never finished drawing"
 import -window root "$artifacts/conn-dialog-failed-start.png"
 xdotool key --clearmodifiers Escape
 wait_gone || fail "velmor did not end after Cancelar"
@@ -106,10 +107,11 @@ xdotool key --clearmodifiers shift+Tab ctrl+a
 xdotool type --delay 20 3306
 xdotool key --clearmodifiers Return
 main=$(wait_window "Sistema de Velmor de Contatos") || fail "no main window after the dialog"
-sleep 1
+wait_steady "$main" || fail "the main window never finished drawing"
 [ "$(cat "$work/velmor.INI")" = "$(ini_for 127.0.0.1 "$db")" ] ||
   fail "velmor.INI was not corrected: $(cat -A "$work/velmor.INI")"
-grep -qi "ALFREDO" <<<"$(grid_text)" || fail "the window does not show the contacts: $(grid_text)"
+grid_shows() { grep -qi "$1" <<<"$(grid_text)"; }
+wait_for grid_shows ALFREDO || fail "the window does not show the contacts: $(grid_text)"
 kill "$pid"; wait "$pid" 2>/dev/null || true; pid=""
 
 step="a contact file on the command line opens the import dialog for it"
@@ -118,7 +120,7 @@ printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Carla Costa\r\nEND:VCARD\r\n' >"$work/c
 pid=$!
 answer_box Alerta Return
 choice=$(wait_active "Importar contatos") || fail "no import dialog for the file given"
-sleep 0.5
+wait_steady "$choice" || fail "the import dialog never finished drawing"
 import -window root "$artifacts/conn-open-file.png"
 grep -q "carla.vcf" <<<"$(ocr "$choice")" || fail "the import dialog does not name the file: $(ocr "$choice")"
 [ "$(sql -e "SELECT COUNT(*) FROM $db.contatos")" = 2 ] || fail "rows were written before the choice"

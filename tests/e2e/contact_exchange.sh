@@ -85,14 +85,15 @@ CARDS
 start_velmor LC_ALL=pt_BR.UTF-8 LANG=pt_BR.UTF-8 LANGUAGE=pt_BR
 
 step="right click: Importar contatos"
+before=$(shown_windows)
 xdotool mousemove --window "$main" 150 "$(contact_line_y 1)" click 3
-sleep 0.6
+wait_menu "$before" >/dev/null || fail "no menu on the right click"
 import -window root "$artifacts/io-context-menu.png"
 xdotool key Down Return
 dialog=$(wait_window "Importar contatos") || fail "no file dialog"
-sleep 0.8
+wait_steady "$dialog" || fail "the file dialog never finished drawing"
 import -window root "$artifacts/io-file-dialog.png"
-xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+focus_window "$dialog" || fail "the file dialog never took the keyboard"
 xdotool key ctrl+a
 xdotool type --delay 20 "$work/agenda.vcf"
 xdotool key Return
@@ -102,7 +103,7 @@ for i in $(seq 100); do
   sleep 0.1
 done
 [ -n "$choice" ] || fail "no choice dialog after the file dialog"
-sleep 0.5
+wait_steady "$choice" || fail "the choice dialog never finished drawing"
 import -window root "$artifacts/io-import-choice.png"
 [ "$(count)" = 2 ] || fail "rows were written before the choice"
 xdotool windowactivate --sync "$choice" 2>/dev/null || true
@@ -122,18 +123,19 @@ answer_box velmor alt+s io-delete-question.png
 6 $(cp1252_hex "JOSÉ DA SILVA")" ] || fail "not the first imported contact deleted: $(names)"
 
 step="Menu key: Exportar contatos in the grid's order"
-# Two clicks on the name column's header sort by name, the second time downwards.
-click_main 150 124
-sleep 0.5
-click_main 150 124
-sleep 0.5
+# Two clicks on the name column's header sort by name, the second time downwards. Each is
+# drawn before the next, which comes at another point of the header so that the two are
+# never taken for a double click.
+click_main_redrawn 150 124
+click_main_redrawn 180 124
 click_contact 1
+before=$(shown_windows)
 xdotool key Menu
-sleep 0.6
+wait_menu "$before" >/dev/null || fail "no menu on the Menu key"
 xdotool key Down Down Return
 dialog=$(wait_window "Exportar contatos") || fail "no file dialog"
-sleep 0.8
-xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+wait_steady "$dialog" || fail "the file dialog never finished drawing"
+focus_window "$dialog" || fail "the file dialog never took the keyboard"
 xdotool key ctrl+a
 xdotool type --delay 20 "$work/grade"
 xdotool key Return

@@ -20,7 +20,7 @@ pid=$!
 answer_box Alerta Return
 # The dialog's title follows the desktop's language.
 error=$(wait_window "Err(o|or)") || fail "no error dialog for the renamed column"
-sleep 0.5
+wait_steady "$error" || fail "the error dialog never finished drawing"
 import -window root "$artifacts/contact-table-misfit.png"
 no_window "Sistema de Velmor de Contatos" || fail "a main window opened on the changed table"
 [ -f "$work/Error.log" ] || fail "no Error.log"

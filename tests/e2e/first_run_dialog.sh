@@ -51,8 +51,8 @@ start_first_run() {
   pid=$!
   answer_box Alerta Return
   dialog=$(wait_window "$dialog_title") || fail "no connection dialog after the refused login"
-  xdotool windowactivate --sync "$dialog" 2>/dev/null || true
-  sleep 0.5
+  wait_steady "$dialog" || fail "the connection dialog never finished drawing"
+  focus_window "$dialog" || fail "the connection dialog never took the keyboard"
 }
 # Waits for the n-th answer ($1) the dialog logged.
 wait_answer() {

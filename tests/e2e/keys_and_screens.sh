@@ -72,10 +72,9 @@ step="each key opens its command"
 opens_and_esc() {
   local id
   id=$(wait_active "$1") || fail "$key opened no '$1'"
-  sleep 0.3
-  xdotool key --clearmodifiers Escape
-  for _ in $(seq 1 50); do no_window "$1" && return 0; sleep 0.1; done
-  fail "Esc did not close '$1' opened by $key"
+  wait_steady "$id" || fail "'$1' never finished drawing"
+  key_until_gone "$id" Escape || fail "Esc did not close '$1' opened by $key"
+  no_window "$1" || fail "Esc did not close '$1' opened by $key"
 }
 for key in Insert ctrl+n Return F2; do
   click_contact 2
@@ -89,7 +88,7 @@ opens_and_esc Pesquisar
 key=ctrl+p
 xdotool key --clearmodifiers ctrl+p
 id=$(wait_window "Lista de Contatos") || fail "Ctrl+P opened no preview"
-sleep 0.5
+wait_steady "$id" || fail "the preview never finished drawing"
 wmctrl -i -c "$id"
 for _ in $(seq 1 50); do no_window "Lista de Contatos" && break; sleep 0.1; done
 key=Delete
@@ -110,14 +109,13 @@ step="a header sort keeps the widths; maximised and started again"
 start_velmor
 read -r _ _ normal_w normal_h < <(geometry)
 # A click on the name's title: sorted by name.
-click_main $((24 + code_w + name_w / 2)) 124
-sleep 0.5
+click_main_redrawn $((24 + code_w + name_w / 2)) 124
 # A double click on the title bar maximises the window.
 read -r left top _ _ < <(geometry)
 xdotool mousemove $((left + 200)) $((top - $(frame_top) / 2)) click --repeat 2 --delay 80 1
 wait_until maximised
 wait_until '[ "$(geometry | cut -d" " -f3)" -gt 1800 ]'
-sleep 0.5
+wait_steady "$main" || fail "the maximised window never finished drawing"
 import -window root "$artifacts/keys-1920x1080-maximised.png"
 quit_velmor
 grep -q '"maximized": true' "$state" || fail "the maximised window was not remembered so: $(cat "$state")"
@@ -138,7 +136,8 @@ grep -q '"maximized"' "$state" && fail "a restored window was remembered maximis
 step="twice the scale"
 rm -f "$state"
 start_velmor QT_SCALE_FACTOR=2
-sleep 0.5
+# The window stands where the window manager and the program put it.
+wait_steady || fail "the screen never stood still"
 import -window root "$artifacts/keys-scale-2.png"
 title_on_screen
 quit_velmor
@@ -151,13 +150,14 @@ wait "$xvfb_pid" 2>/dev/null || true
 start_display "$work" 800x600x24 || exit 1
 openbox >"$work/wm.log" 2>&1 &
 wm_pid=$!
-sleep 0.5
+wm_up() { wmctrl -m >/dev/null 2>&1; }
+wait_for wm_up || fail "the window manager did not start"
 rm -f "$state"
 for scale in 1 2; do
   for run in first again; do
     step="800 x 600 at scale $scale, $run start"
     start_velmor QT_SCALE_FACTOR=$scale
-    sleep 0.5
+    wait_steady || fail "the screen never stood still"
     title_on_screen
     [ "$run" = first ] && import -window root "$artifacts/keys-800x600-scale-$scale.png"
     quit_velmor

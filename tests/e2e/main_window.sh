@@ -21,32 +21,36 @@ start_velmor
 import -window root "$artifacts/main-window.png"
 # The clock ticks: the time panel (left 120, width 100 of the bottom bar) changes.
 import -window "$main" -crop 100x20+120+449 "$work/clock1.png"
-sleep 1.5
-import -window "$main" -crop 100x20+120+449 "$work/clock2.png"
-diff=$(compare -metric AE "$work/clock1.png" "$work/clock2.png" null: 2>&1 || true)
-[ "${diff%% *}" != 0 ] || fail "the clock did not change in 1.5 s"
+clock_moved() {
+  import -window "$main" -crop 100x20+120+449 "$work/clock2.png"
+  ! same_picture "$work/clock1.png" "$work/clock2.png"
+}
+wait_for clock_moved || fail "the clock did not change in ${wait_seconds:-20} s"
 
 # Made larger the grids grow (main-window-resized.png); back at its first size they look
 # exactly as they did (left 0, top 116, 538 x 326).
 import -window "$main" -crop 538x326+0+116 "$work/grids1.png"
-xdotool windowsize --sync "$main" 760 600 2>/dev/null || xdotool windowsize "$main" 760 600
-sleep 0.8
+# Waits until the main window is $1 x $2 and drawn so.
+sized() { [ "$(xwininfo -id "$main" | awk '/Width:/ {w = $2} /Height:/ {print w "x" $2}')" = "$1x$2" ]; }
+resize_main() {
+  xdotool windowsize --sync "$main" "$1" "$2" 2>/dev/null || xdotool windowsize "$main" "$1" "$2"
+  wait_for sized "$1" "$2" || fail "the window never got to $1 x $2"
+  wait_steady "$main" || fail "the window never finished drawing at $1 x $2"
+}
+resize_main 760 600
 import -window root "$artifacts/main-window-resized.png"
-xdotool windowsize --sync "$main" 539 470 2>/dev/null || xdotool windowsize "$main" 539 470
-sleep 0.8
+resize_main 539 470
 import -window "$main" -crop 538x326+0+116 "$work/grids2.png"
 diff=$(compare -metric AE "$work/grids1.png" "$work/grids2.png" null: 2>&1 || true)
 [ "${diff%% *}" = 0 ] || fail "back at its first size the grids look otherwise ($diff pixels)"
 
 # The split button (band 2: left 11, top 72, 95 x 44) opens the menu of sixteen items.
-before=$(xdotool search --all --onlyvisible --pid "$pid" "" 2>/dev/null | wc -l)
+before=$(shown_windows)
 xdotool mousemove --window "$main" 40 94 click 1
-sleep 0.8
-after=$(xdotool search --all --onlyvisible --pid "$pid" "" 2>/dev/null | wc -l)
+menu=$(wait_menu "$before") || fail "no menu opened under the split button"
 import -window root "$artifacts/control-panel-menu.png"
-[ "$after" -gt "$before" ] || fail "no menu opened under the split button"
 xdotool key Escape
-sleep 0.3
+wait_unmapped "$menu" || fail "Escape left the menu open"
 kill "$pid"; wait "$pid" 2>/dev/null || true; pid=""
 
 # A dark palette (the desktop's colour scheme through the Qt settings tool's theme).

@@ -141,7 +141,7 @@ click_main() {
 # menu (Fechar at the laid-out size).
 toolbar() {
   local names=(Novo Editar Apagar Pesquisar Imprimir Calculadora Calendario Informacoes Fechar)
-  local i w visible room first k
+  local i w visible room first k before
   w=$(xwininfo -id "$main" | awk '/Width:/ {print $2}')
   visible=$((w - 11 < 548 ? w - 11 : 548))
   room=$((60 * 9 - 1 >= visible ? visible - 14 : visible))
@@ -152,8 +152,9 @@ toolbar() {
         click_main $((11 + 60 * i + 30)) 30
       else
         for first in $(seq 0 8); do [ $((60 * first + 59)) -ge "$room" ] && break; done
+        before=$(shown_windows)
         click_main $((11 + visible - 7)) 30
-        sleep 0.5
+        wait_menu "$before" >/dev/null || fail "no menu under the toolbar's chevron"
         for k in $(seq 0 $((i - first))); do xdotool key --clearmodifiers Down; done
         xdotool key --clearmodifiers Return
       fi
@@ -161,6 +162,49 @@ toolbar() {
     fi
   done
   fail "no toolbar button '$1'"
+}
+
+# The main window's grids, its client area between the toolbars and the status bar, into the
+# picture $1: the status bar changes by itself (its clock).
+grids_shot() {
+  local w h
+  read -r w h < <(xwininfo -id "$main" | awk '/Width:/ {w = $2} /Height:/ {print w, $2}')
+  import -window "$main" -crop "${w}x$((h - 116 - 23))+0+116" +repage "$1"
+}
+grids_differ() {
+  grids_shot "$work/grids-now.png"
+  ! same_picture "$1" "$work/grids-now.png"
+}
+# Waits until the grids look otherwise than the picture $1 (from grids_shot), then until
+# the window stands still: what changed them has been drawn.
+wait_grids_changed() {
+  wait_for grids_differ "$1" || fail "the grids never changed"
+  wait_steady "$main" || fail "the main window never finished drawing"
+}
+# Clicks the point ($1, $2) of the main window's client area, as click_main does, and waits
+# until what the click changes in the grids is drawn. Only for a click that changes them.
+# The pointer is over the point before the picture to compare with is taken, so that no
+# hovering is taken for the click's work.
+click_main_redrawn() {
+  xdotool mousemove --window "$main" "$1" "$2"
+  wait_steady "$main" || fail "the main window never finished drawing"
+  grids_shot "$work/grids-before.png"
+  click_main "$@"
+  wait_grids_changed "$work/grids-before.png"
+}
+
+# Waits until the program has done with what it was sent before, so that a box it brings
+# is up by now: while a command runs the window takes no input, and a box holds the main
+# window, so the menu of the contacts grid's header, asked for with a right click, opens
+# only once the command has ended without one. The menu is closed again. Fails when no
+# menu opens.
+wait_command_done() {
+  local before menu
+  before=$(shown_windows)
+  xdotool mousemove --window "$main" 150 124 click 3
+  menu=$(wait_menu "$before") || return 1
+  xdotool key Escape
+  wait_unmapped "$menu"
 }
 
 # The contacts grid: the centre of line $1 (from 1) of its name column, in client pixels.
@@ -231,9 +275,11 @@ cp1252_hex() {
 # Turns the server's general log on (into mysql.general_log). Other tests may run at the
 # same time, so every reading is filtered to the program's own connections.
 # Only connections made after it count: another test may have switched the log on before
-# this script's own set-up statements ran.
+# this script's own set-up statements ran. Only lines logged since count too: a server
+# restarted by another test numbers its connections from 1 again, while the log keeps the
+# lines of the connections that had those numbers before.
 general_log_on() {
-  log_after=$(sql -e "SET GLOBAL log_output = 'TABLE', general_log = 1; SELECT CONNECTION_ID()")
+  IFS=$'\t' read -r log_after log_since < <(sql -e "SET GLOBAL log_output = 'TABLE', general_log = 1; SELECT CONNECTION_ID(), NOW(6)")
 }
 
 # The statements the program's connections sent, one a line, in the order received. The
@@ -242,10 +288,11 @@ general_log_on() {
 program_statements() {
   sql -e "SELECT CONCAT(command_type, ': ', REPLACE(CONVERT(argument USING latin1), '\n', ' '))
             FROM mysql.general_log
-           WHERE thread_id > ${log_after:-0}
+           WHERE thread_id > ${log_after:-0} AND event_time >= '${log_since:-1970-01-01}'
              AND thread_id IN (SELECT thread_id FROM mysql.general_log
-                                WHERE (command_type = 'Connect' AND CONVERT(argument USING latin1) LIKE '% on $db %')
-                                   OR (command_type = 'Init DB' AND CONVERT(argument USING latin1) = '$db'))
+                                WHERE event_time >= '${log_since:-1970-01-01}'
+                                  AND ((command_type = 'Connect' AND CONVERT(argument USING latin1) LIKE '% on $db %')
+                                    OR (command_type = 'Init DB' AND CONVERT(argument USING latin1) = '$db')))
              AND command_type IN ('Query', 'Execute', 'Prepare')
            ORDER BY event_time, thread_id"
 }
@@ -268,6 +315,11 @@ expect_status() {
   local text
   text=$(ocr "$main" 319x23+220+447)
   grep -Eiq -- "$1" <<<"$text" || fail "the status bar says '$text', not '$1'"
+}
+# Waits until the third panel of the status bar says $1 (a regular expression).
+status_says() { grep -Eiq -- "$1" <<<"$(ocr "$main" 319x23+220+447)"; }
+wait_status() {
+  wait_for status_says "$1" || expect_status "$1"
 }
 # The editor: opened by the toolbar button $1, the text $2 typed into the name.
 open_editor() {

@@ -55,7 +55,7 @@ print_to_pdf() {
   fi
   toolbar Imprimir
   id=$(wait_window "Lista de Contatos") || fail "no preview"
-  sleep 0.8
+  wait_steady "$id" || fail "the preview never finished drawing"
   if [ -n "$shots" ]; then
     wait "$watcher" || true
     if [ -s "$work/progress.png" ]; then
@@ -64,28 +64,31 @@ print_to_pdf() {
       echo "the progress window closed before a screenshot could be taken"
     fi
     import -window root "$artifacts/$shots-preview.png"
+    import -window "$id" "$work/preview-page1.png"
     xdotool mousemove --window "$id" "${preview_last[@]}" click 1
-    sleep 0.6
+    wait_changed "$id" "$work/preview-page1.png" || fail "the preview did not turn to the last page"
     import -window root "$artifacts/$shots-preview-page3.png"
+    before=$(shown_windows)
     xdotool mousemove --window "$id" "${preview_print_arrow[@]}" click 1
-    sleep 0.6
+    menu=$(wait_menu "$before") || fail "no menu under the print button's arrow"
     import -window root "$artifacts/$shots-print-menu.png"
     xdotool key Escape
-    sleep 0.3
+    wait_unmapped "$menu" || fail "Escape left the print menu open"
   fi
   xdotool mousemove --window "$id" "${preview_pdf[@]}" click 1
   dialog=$(wait_window velmor) || fail "no file dialog after the PDF button"
-  sleep 0.8
+  wait_steady "$dialog" || fail "the file dialog never finished drawing"
   [ -n "$shots" ] && import -window root "$artifacts/$shots-file-dialog.png"
-  xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+  focus_window "$dialog" || fail "the file dialog never took the keyboard"
   # The name box has the focus; a whole path replaces what it suggests.
   xdotool key ctrl+a
   xdotool type --delay 20 "$file"
   xdotool key Return
   for i in $(seq 100); do [ -s "$file" ] && break; sleep 0.1; done
   [ -s "$file" ] || fail "no PDF written to $file"
-  sleep 0.5
-  xdotool windowactivate --sync "$id" 2>/dev/null || true
+  # The file dialog gone, the preview takes the keys again.
+  wait_unmapped "$dialog" || fail "the file dialog stayed"
+  focus_window "$id" || fail "the preview never took the keyboard back"
   xdotool key --clearmodifiers alt+F4
   for i in $(seq 100); do no_window "Lista de Contatos" && break; sleep 0.1; done
   no_window "Lista de Contatos" || fail "the preview did not close"
@@ -121,7 +124,6 @@ step="the listing in the grid's order"
 # The grid shows the rows in the order the server read them (its name index).
 sql -e "SELECT NOME FROM $db.contatos" >"$work/grid-order"
 xdotool key Home
-sleep 0.2
 click_contact 5 # CONTATO 005 is current
 print_to_pdf "$work/listing.pdf" printing
 expect_pdf "$work/listing.pdf" 3 <"$work/grid-order"
@@ -133,14 +135,13 @@ gone=$(delete_current)
 grep -v -x "CONTATO 005" "$work/grid-order" >"$work/grid-order.1" || true
 
 step="the listing sorted by NOME descending"
-click_main 150 124 # the NOME heading: ascending
-sleep 0.6
-click_main 150 124 # and descending
-sleep 0.6
+# The second click at another point of the heading, so that the two are never a double
+# click; each is drawn before the next.
+click_main_redrawn 150 124 # the NOME heading: ascending
+click_main_redrawn 180 124 # and descending
 import -window root "$artifacts/printing-grid-descending.png"
 click_contact 1
 xdotool key Home Down
-sleep 0.3
 sort -r "$work/grid-order.1" >"$work/grid-order.2"
 print_to_pdf "$work/descending.pdf"
 expect_pdf "$work/descending.pdf" 3 <"$work/grid-order.2"
@@ -181,7 +182,8 @@ import -window root "$artifacts/printing-empty-editor.png"
 xdotool mousemove --window "$editor" 247 32 click 1
 for i in $(seq 50); do no_window Contatos && break; sleep 0.1; done
 no_window Contatos || fail "the editor stayed open on an empty list"
-sleep 1
+# A box the save would bring is up once the window takes input again.
+if ! wait_command_done && no_window velmor; then fail "the window took no input after the edit"; fi
 no_window velmor || fail "a box claimed something for an edit without a row: $(ocr "$(wait_window velmor)")"
 [ "$(sql -e "SELECT COUNT(*) FROM $db.contatos")" = 0 ] || fail "the table holds rows after an edit without a row"
 ! program_statements | grep -Eq "INSERT|UPDATE" || fail "an edit without a row sent: $(program_statements | grep -E 'INSERT|UPDATE')"

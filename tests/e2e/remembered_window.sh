@@ -107,30 +107,31 @@ wait_geometry '$3 == 700 && $4 == 560'
 xdotool windowmove "$main" 60 40
 wait_geometry '$1 < 200 && $2 < 200'
 read -r moved_left moved_top _ _ < <(geometry)
+# Drags the header with the left button from $1 through the x positions that follow, on the
+# header's row; each step is where the pointer is before the next is sent. The grids are
+# drawn anew before it ends.
+drag_header() {
+  local x
+  xdotool mousemove --sync --window "$main" "$1" "$header_y"
+  wait_steady "$main" || fail "the main window never finished drawing"
+  grids_shot "$work/grids-before.png"
+  xdotool mousedown 1
+  shift
+  for x in "$@"; do xdotool mousemove --sync --window "$main" "$x" "$header_y"; done
+  xdotool mouseup 1
+  wait_grids_changed "$work/grids-before.png"
+}
 # The name's title dragged onto the left of the code's.
 name_x=$((24 + code_w + name_w / 2))
-xdotool mousemove --window "$main" "$name_x" "$header_y" mousedown 1
-for x in $((name_x - 20)) $((name_x - 60)) 40 30; do
-  xdotool mousemove --window "$main" "$x" "$header_y"
-  sleep 0.1
-done
-xdotool mouseup 1
-sleep 0.5
+drag_header "$name_x" $((name_x - 20)) $((name_x - 60)) 40 30
 # Now first: its right border dragged 90 pixels to the right. The window is 161 pixels
 # wider than at first, and the name column is shown that much wider.
 border_x=$((24 + name_w + 161 - 1))
-xdotool mousemove --window "$main" "$border_x" "$header_y" mousedown 1
-for x in $((border_x + 30)) $((border_x + 60)) $((border_x + 90)); do
-  xdotool mousemove --window "$main" "$x" "$header_y"
-  sleep 0.1
-done
-xdotool mouseup 1
-sleep 0.5
-# Two clicks on its title: descending. They are kept a second apart, so that they are
-# two clicks and not a double click.
-click_main $((24 + 30)) "$header_y"
-sleep 1
-click_main $((24 + 30)) "$header_y"
+drag_header "$border_x" $((border_x + 30)) $((border_x + 60)) $((border_x + 90))
+# Two clicks on its title: descending. Each is drawn before the next, which comes at another
+# point of the title, so that they are two clicks and never a double click.
+click_main_redrawn $((24 + 30)) "$header_y"
+click_main_redrawn $((24 + 60)) "$header_y"
 # A sort keeps the contact the user stands on; the next start stands on the first one.
 xdotool key Home
 grid_ready

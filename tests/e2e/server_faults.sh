@@ -145,9 +145,8 @@ lost_save() {
   kill -STOP "$(server_pid)"
   gravar
   # Half a second on, the window says that it waits.
-  sleep 2
+  wait_status "Aguardando"
   import -window root "$artifacts/faults-waiting-$fate.png"
-  expect_status "Aguardando"
   wait_seconds=45 expect_box "2013" "Sucesso" "faults-answer-lost-$fate.png"
   # The list cannot be read while the server is away: the editor stays, with the name.
   wait_seconds=30 expect_box "conex|connection" "Sucesso" "faults-read-owed-$fate.png"
@@ -185,7 +184,9 @@ search=$(wait_active Pesquisar) || fail "no search dialog"
 xdotool windowactivate --sync "$search" 2>/dev/null || true
 xdotool type --delay 40 "CONTINUADO"
 xdotool key Return
-sleep 1
+wait_unmapped "$search" || fail "the search dialog stayed"
+# The box "not found" would be up once the window takes input again.
+if ! wait_command_done && no_window velmor; then fail "the window took no input after the search"; fi
 no_window velmor || fail "the contact stored while the answer was lost is not in the list"
 import -window root "$artifacts/faults-read-again.png"
 

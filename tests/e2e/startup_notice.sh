@@ -24,7 +24,7 @@ run_start() {  # $1: name of the scenario
   pid=$!
   local id
   id=$(wait_window Alerta) || { cat "$work/$1.err" >&2; exit 1; }
-  sleep 0.5  # let it paint
+  wait_steady "$id" || { cat "$work/$1.err" >&2; exit 1; }
   import -window root "$artifacts/startup-notice-$1.png"
   xdotool windowfocus --sync "$id" 2>/dev/null || true
   xdotool key --clearmodifiers Return

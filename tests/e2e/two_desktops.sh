@@ -19,7 +19,8 @@ sql "$db" -e "INSERT INTO contatos (NOME) VALUES ('XAVIER')"
 write_ini "$password"
 
 names() { sql -e "SELECT NOME FROM $db.contatos ORDER BY CODIGO" | tr '\n' ' '; }
-gravar() { xdotool mousemove --window "$1" 247 32 click 1; sleep 0.3; }
+# What follows "Gravar" (a box) is waited for by the caller.
+gravar() { xdotool mousemove --window "$1" 247 32 click 1; }
 
 # The second desktop first: its window is set aside while the first one starts.
 start_velmor
@@ -29,8 +30,8 @@ start_velmor
 first=$main
 
 step="the second desktop opens XAVIER"
-xdotool windowactivate --sync "$second" 2>/dev/null || true
-sleep 0.5
+focus_window "$second" || fail "the second desktop's window never came to the front"
+wait_steady "$second" || fail "the second desktop's window never finished drawing"
 pid=$other main=$second click_contact 1
 pid=$other main=$second toolbar Editar
 editor2=$(pid=$other wait_window Contatos) || fail "no editor on the second desktop"
@@ -51,15 +52,15 @@ xdotool windowactivate --sync "$editor2" 2>/dev/null || true
 xdotool type --delay 40 "bravo"
 gravar "$editor2"
 box=$(pid=$other wait_window velmor) || fail "no box on the second desktop"
-sleep 0.5
+wait_steady "$box" || fail "the box never finished drawing"
 text=$(ocr "$box")
 import -window root "$artifacts/two-conflict.png"
 grep -Eiq "outro|another" <<<"$text" || fail "the box says '$text'"
 grep -q "ALFA" <<<"$text" || fail "the box does not name ALFA: '$text'"
 [ "$(names)" = "ALFA " ] || fail "the change was overwritten: '$(names)'"
-xdotool windowactivate --sync "$box" 2>/dev/null || true
-xdotool key --clearmodifiers Return
-sleep 0.5
+key_until_gone "$box" Return || fail "the box stayed"
+# The editor is drawn again where the box was, unless it closed with it.
+wait_steady "$editor2" || fail "the editor closed after the conflict"
 pid=$other no_window Contatos && fail "the editor closed after the conflict"
 grep -q "BRAVO" <<<"$(ocr "$editor2")" || fail "the editor lost the name typed"
 gravar "$editor2"

@@ -39,10 +39,10 @@ wait_count() {
   done
   fail "the table holds $(sql -e "SELECT COUNT(*) FROM $db.contatos") rows, not $1"
 }
+# What Ctrl+Z brings about (the rows back, a box) is waited for by the caller.
 undo() {
-  xdotool windowactivate --sync "$main" 2>/dev/null || true
+  focus_window "$main" || fail "the main window never took the keyboard"
   xdotool key --clearmodifiers ctrl+z
-  sleep 0.5
 }
 
 start_velmor
@@ -52,14 +52,12 @@ step="the delete question names the contact"
 click_contact 3
 toolbar Apagar
 box=$(wait_window velmor) || fail "no question"
-sleep 0.5
+wait_steady "$box" || fail "the question never finished drawing"
 text=$(ocr "$box")
 import -window root "$artifacts/undo-delete-question.png"
 grep -Eq "Deseja apagar o registro ativo" <<<"$text" || fail "the question says '$text'"
 grep -Eq "NOME 03 \((c.{1,2}digo|code) 3\)" <<<"$text" || fail "the question does not name NOME 03, code 3: '$text'"
-xdotool windowactivate --sync "$box" 2>/dev/null || true
-xdotool key --clearmodifiers alt+s
-sleep 0.5
+key_until_gone "$box" alt+s || fail "the question stayed"
 wait_count 19
 expect_codes 1 2 $(seq 4 20)
 import -window root "$artifacts/undo-deleted-one.png"
@@ -76,23 +74,24 @@ import -window root "$artifacts/undo-restored-one.png"
 # --- Twelve selected with Shift+click: one question, one delete, one Ctrl+Z ----------------
 step="twelve selected with Shift+click"
 click_contact 2
+xdotool mousemove --window "$main" 150 "$(contact_line_y 13)"
+wait_steady "$main" || fail "the main window never finished drawing"
+grids_shot "$work/one-selected.png"
 xdotool keydown shift
 click_main 150 "$(contact_line_y 13)"
 xdotool keyup shift
-sleep 0.4
+wait_grids_changed "$work/one-selected.png"
 import -window "$main" "$artifacts/undo-twelve-selected.png"
 
 step="Apagar twelve"
 toolbar Apagar
 box=$(wait_window velmor) || fail "no question"
-sleep 0.5
+wait_steady "$box" || fail "the question never finished drawing"
 text=$(ocr "$box")
 import -window root "$artifacts/undo-delete-twelve-question.png"
 grep -Eq "Deseja apagar os 12 contatos selecionados" <<<"$text" || fail "the question says '$text'"
 grep -Eq "NOME 02" <<<"$text" || fail "the question does not list the first name: '$text'"
-xdotool windowactivate --sync "$box" 2>/dev/null || true
-xdotool key --clearmodifiers alt+s
-sleep 0.5
+key_until_gone "$box" alt+s || fail "the question stayed"
 wait_count 8
 expect_codes 1 $(seq 14 20)
 import -window root "$artifacts/undo-deleted-twelve.png"

@@ -94,3 +94,59 @@ wait_unmapped() {
   echo "window $1 was still shown after ${wait_seconds:-20} s" >&2
   return 1
 }
+
+# Waits up to ${wait_seconds:-20} s until the command "$@" succeeds, trying it every tenth
+# of a second. Fails when it never does.
+wait_for() {
+  local i
+  for i in $(seq 1 $((${wait_seconds:-20} * 10))); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The ids of the program's visible windows, named or not, one a line in sorted order.
+shown_windows() {
+  xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort || true
+}
+
+# Waits up to ${wait_seconds:-20} s for a menu of the program that is not among the ids $1
+# (as shown_windows gave them before it was asked for), then until it stands still; prints
+# its id. A menu is a window the window manager does not frame (its name is the program's,
+# as a box's is); a tooltip is not taken for one. Fails at once when the program ends first.
+wait_menu() {
+  local i id
+  for i in $(seq 1 $((${wait_seconds:-20} * 10))); do
+    for id in $(comm -13 <(printf '%s\n' "$1") <(shown_windows)); do
+      xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' || continue
+      xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q TOOLTIP && continue
+      wait_steady "$id" || return 1
+      echo "$id"
+      return 0
+    done
+    kill -0 "$pid" 2>/dev/null || { echo "velmor ended before showing a menu" >&2; return 1; }
+    sleep 0.1
+  done
+  echo "no menu within ${wait_seconds:-20} s" >&2
+  return 1
+}
+
+# Waits up to ${wait_seconds:-20} s until the picture of window $1 differs from the picture
+# $2 (taken with import before what was to change it), then until it stands still.
+wait_changed() {
+  local i diff
+  for i in $(seq 1 $((${wait_seconds:-20} * 10))); do
+    xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable' || {
+      echo "window $1 is not shown" >&2
+      return 1
+    }
+    if timeout 10 import -window "$1" "$2.now.png" 2>/dev/null; then
+      diff=$(compare -metric AE "$2" "$2.now.png" null: 2>&1 || true)
+      [ "${diff%% *}" != 0 ] && { rm -f "$2.now.png"; wait_steady "$1"; return; }
+    fi
+    sleep 0.1
+  done
+  echo "window $1 did not change within ${wait_seconds:-20} s" >&2
+  return 1
+}

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QImage>
 #include <QPixmap>
+#include <QTest>
+#include <QWindow>
 #include <cstdlib>
 #include <set>
 
@@ -49,8 +51,16 @@ TEST(ErrorDialogPicture, DetailsOpen) {
                   errtest::FileBytes(kErrorLogName));
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  const int nShortHeight = form.height();
   form.Details();
-  QTest::qWait(100);
+  // The window system answers with the taller window in its own time.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return form.oMemo2->isVisible() && form.height() > nShortHeight &&
+               form.windowHandle()->height() == form.height();
+      },
+      5000))
+      << form.height() << " " << form.windowHandle()->height();
 
   const QImage image = form.grab().toImage();
   EXPECT_EQ(image.size(), form.size());

@@ -6,12 +6,12 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QTableWidget>
-#include <QTimer>
 #include <QWidget>
 
 #include "core/Cp1252.h"
 #include "platform/DesktopServices.h"
 #include "platform/ErrorListWindow.h"
+#include "tests/platform/ModalTestSupport.h"
 
 namespace velmor {
 namespace {
@@ -29,9 +29,8 @@ TEST(ErrorListWindow, ShowsTheEntriesModallyCentredOnItsOwner) {
                    {"[Nenhum]", Utf8ToCp1252("Não"), "-1", "No procedimento: Y Linha: 9"}};
 
   bool seen = false;
-  QTimer::singleShot(50, [&] {
-    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
+  WhenModalShows<QDialog>([&](QDialog& shown) {
+    QDialog* dialog = &shown;
     seen = true;
     EXPECT_EQ(dialog->objectName(), "ErrorListWindow");
     EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("Erros do TDataSource: ação"));

@@ -1,6 +1,6 @@
 #pragma once
-// Driving modal dialogs in widget tests: the code under test blocks in exec(), so the test
-// acts from a timer once the dialog is on screen.
+// Driving modal dialogs and popup menus in widget tests: the code under test blocks in
+// exec(), so the test acts from a timer once the dialog or menu is on screen.
 
 #include <gtest/gtest.h>
 
@@ -45,6 +45,23 @@ void WhenModalShows(std::function<void(Dialog&)> act, std::shared_ptr<QElapsedTi
     act(*dialog);
   });
 }
+
+template <class Popup>
+void WhenPopupShows(std::function<void(Popup&)> act, std::shared_ptr<QElapsedTimer> since,
+                    int nWithinMs) {
+  QTimer::singleShot(10, [act = std::move(act), since = std::move(since), nWithinMs]() mutable {
+    auto* popup = qobject_cast<Popup*>(QApplication::activePopupWidget());
+    if (popup == nullptr || !popup->isVisible()) {
+      if (!since->hasExpired(nWithinMs)) {
+        detail::WhenPopupShows<Popup>(std::move(act), std::move(since), nWithinMs);
+      } else {
+        ADD_FAILURE() << "no popup was shown";
+      }
+      return;
+    }
+    act(*popup);
+  });
+}
 }  // namespace detail
 
 // Runs act on the modal dialog of type Dialog once it is shown and is the active window,
@@ -57,6 +74,15 @@ void WhenModalShows(std::function<void(Dialog&)> act, int nWithinMs = 30000) {
   auto since = std::make_shared<QElapsedTimer>();
   since->start();
   detail::WhenModalShows<Dialog>(std::move(act), std::move(since), nWithinMs);
+}
+
+// Runs act on the popup of type Popup (a menu) once it is shown; it is looked for until
+// nWithinMs have passed, then the test fails.
+template <class Popup>
+void WhenPopupShows(std::function<void(Popup&)> act, int nWithinMs = 30000) {
+  auto since = std::make_shared<QElapsedTimer>();
+  since->start();
+  detail::WhenPopupShows<Popup>(std::move(act), std::move(since), nWithinMs);
 }
 
 // The directory for screenshots a person may look at, "" when none is given.

@@ -442,8 +442,6 @@ class TDBBrowse : public QAbstractScrollArea, public TDataBrowse {
   // The scroll bar following the rows that arrive.
   std::unique_ptr<PacedUpdate> arrivingBar_;
   int wheelRest_{0};
-  // Screen lines that showed a row at the last paint.
-  int filledLines_{0};
   // The header is being rebuilt from aCols: its signals are not user actions.
   bool syncingHeader_{false};
   std::string growField_;

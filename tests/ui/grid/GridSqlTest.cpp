@@ -3,7 +3,6 @@
 
 #include <QHeaderView>
 #include <QMenu>
-#include <QTimer>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -376,19 +375,17 @@ TEST_F(GridSqlTest, HeaderMenuHidesAndShowsColumns) {
   // Picks the menu entry with this text once the menu shows; records which were enabled.
   std::vector<std::pair<QString, bool>> seen;
   auto choose = [&](const QString& text) {
-    QTimer::singleShot(50, [&seen, text] {
-      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-      ASSERT_NE(menu, nullptr);
+    WhenPopupShows<QMenu>([&seen, text](QMenu& menu) {
       seen.clear();
-      for (QAction* a : menu->actions())
+      for (QAction* a : menu.actions())
         seen.emplace_back(a->text(), a->isEnabled());
-      for (QAction* a : menu->actions()) {
+      for (QAction* a : menu.actions()) {
         if (a->text() == text && a->isEnabled()) {
-          QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
+          QTest::mouseClick(&menu, Qt::LeftButton, Qt::NoModifier, menu.actionGeometry(a).center());
           return;
         }
       }
-      menu->close();
+      menu.close();
     });
     const QPoint at = d.SectionCentre(0);
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, d.Header()->mapToGlobal(at));
