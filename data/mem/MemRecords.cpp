@@ -723,7 +723,7 @@ void TMemRecords::Cancel() {
     buffer_ = Value();
     return;
   }
-  if (oDataSet == nullptr || oDataSet->nEditRecord() <= 0) return;
+  if (oDataSet == nullptr || oDataSet->eEditState() != TDataSet::EditState::kEdit) return;
   Value row = editedRow_.IsArray() ? editedRow_ : CurrentRow();
   editedRow_ = Value();
   if (!row.IsArray()) return;
