@@ -238,8 +238,10 @@ ImportResult ImportContacts(TDataSource& oDS, const std::vector<FileContact>& aC
     while (next < rows.size()) {
       const std::size_t first = next;
       std::string sql = BatchStatement(oDS, rows, lUpdate, &next);
-      const bool returning = details && !lUpdate;
-      if (returning) sql += std::string(" RETURNING ") + contact::kCode.cName;
+      const std::string returned =
+          details && !lUpdate ? oDS.ReturnedText(contact::kCode.cName) : std::string();
+      const bool returning = !returned.empty();
+      sql += returned;
       Value answer;
       if (!oDS.Execute(
               sql,
@@ -266,9 +268,17 @@ ImportResult ImportContacts(TDataSource& oDS, const std::vector<FileContact>& aC
           result.aAdded.push_back({codes[i], rows[i]->cName});
       } else if (!lUpdate && step > 0) {
         const std::int64_t code = oDS.LastInsertId();
-        for (std::size_t i = first; i < next; ++i)
-          result.aAdded.push_back(
-              {code + static_cast<std::int64_t>(i - first) * step, rows[i]->cName});
+        for (std::size_t i = first; i < next; ++i) {
+          const std::int64_t given = code + static_cast<std::int64_t>(i - first) * step;
+          result.aAdded.push_back({given, rows[i]->cName});
+          if (details) codes.push_back(given);
+        }
+      }
+      // Details need each new contact's code: without one the import must not go on.
+      if (details && !lUpdate && codes.size() != next) {
+        result.cError = ServerReason(oDS);
+        Rollback(oDS);
+        return false;
       }
       done += static_cast<std::int64_t>(next - first);
       if (!proceed()) {

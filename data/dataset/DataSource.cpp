@@ -457,6 +457,10 @@ std::string TDataSource::InsertRowsText(std::string_view cTable,
   return sql.append(") VALUES ").append(cRows);
 }
 
+std::string TDataSource::ReturnedText(std::string_view) const {
+  return {};
+}
+
 bool TDataSource::HasTable(std::string_view) {
   return false;
 }

@@ -145,6 +145,10 @@ class TDataSource : public TComponent {
                                      const std::vector<std::string>& aColumns,
                                      std::string_view cRows,
                                      const std::vector<std::string>& aReplaced = {}) const;
+  // The clause that, put after an InsertRowsText statement without replacing, makes the
+  // server answer each added row's cColumn in a row of its own, in the order the rows were
+  // given; "" when the source cannot.
+  virtual std::string ReturnedText(std::string_view cColumn) const;
   // Whether the current database holds a table of that name (false when it cannot tell).
   virtual bool HasTable(std::string_view cTable);
   // A literal of the UTF-8 text cText that the server takes as UTF-8 whatever the

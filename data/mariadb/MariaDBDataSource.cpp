@@ -1036,6 +1036,10 @@ std::string TMariaDBDataSource::InsertRowsText(std::string_view cTable,
   return sql;
 }
 
+std::string TMariaDBDataSource::ReturnedText(std::string_view cColumn) const {
+  return " RETURNING " + std::string(cColumn);
+}
+
 std::string TMariaDBDataSource::Utf8Literal(std::string_view cText) const {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out = "_utf8mb4 X'";

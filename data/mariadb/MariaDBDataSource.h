@@ -154,6 +154,7 @@ class TMariaDBDataSource : public TDataSource {
   std::string InsertRowsText(std::string_view cTable, const std::vector<std::string>& aColumns,
                              std::string_view cRows,
                              const std::vector<std::string>& aReplaced = {}) const override;
+  std::string ReturnedText(std::string_view cColumn) const override;
   bool HasTable(std::string_view cTable) override { return File(cTable); }
   // _utf8mb4 X'...': the bytes travel as hex, so no character set on the way changes them.
   std::string Utf8Literal(std::string_view cText) const override;

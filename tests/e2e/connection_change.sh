@@ -41,7 +41,8 @@ dialog=$(wait_active "$dialog_title") || fail "no connection dialog from the men
 wait_steady "$dialog" || fail "the connection dialog never finished drawing"
 import -window root "$artifacts/conn-dialog-from-menu.png"
 text=$(ocr "$dialog")
-grep -q "conn.$$" <<<"$text" || fail "the dialog does not show the database in use: $text"
+# Blanks dropped: the reader of the picture may split a run of digits.
+grep -q "conn.$$" <<<"${text// /}" || fail "the dialog does not show the database in use: $text"
 grep -q "localhost" <<<"$text" || fail "the dialog does not show the server in use: $text"
 
 step="Testar with the other database, then OK"
