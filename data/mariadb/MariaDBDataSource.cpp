@@ -450,7 +450,7 @@ void TMariaDBDataSource::Disconnect() {
     Fire(OnDisconnect);
     FreeResults();
     handle_.reset();
-    collations_.clear();
+    ForgetConnection();
     nLastError = 0;
     cLastError.clear();
     SetConnectedState(false);
@@ -470,7 +470,7 @@ void TMariaDBDataSource::DropConnection(bool lLost) {
   Fire(OnDisconnect);
   FreeResults();
   handle_.reset();
-  collations_.clear();
+  ForgetConnection();
   SetConnectedState(false);
   lost_ = lLost;
   Fire(OnDisconnected);
@@ -972,6 +972,31 @@ TableMark TMariaDBDataSource::ChangeMarkOf(std::string_view cTable) {
   mark.cOthers = row[3].Text();
   mark.cConnection = row[4].Text();
   return mark;
+}
+
+void TMariaDBDataSource::ForgetConnection() {
+  collations_.clear();
+  readsWait_ = -1;
+}
+
+std::string TMariaDBDataSource::OwnWriteRead(std::string_view cSelect) {
+  if (readsWait_ < 0 && handle_ != nullptr) {
+    // SHOW, not SELECT @@: a server without the cluster's variables answers no rows.
+    Value rows;
+    bool on = false, waits = false;
+    if (Execute("SHOW SESSION VARIABLES WHERE Variable_name IN ('wsrep_on', 'wsrep_sync_wait')", {},
+                &rows)) {
+      for (const Value& row : rows.Elements()) {
+        const std::string name = row[1].Text();
+        const std::string value = row[2].Text();
+        if (name == "wsrep_on") on = value == "ON" || value == "1";
+        if (name == "wsrep_sync_wait") waits = !value.empty() && value != "0";
+      }
+      readsWait_ = on && waits ? 1 : 0;
+    }
+  }
+  if (readsWait_ != 1) return std::string(cSelect);
+  return "SET STATEMENT wsrep_sync_wait = 0 FOR " + std::string(cSelect);
 }
 
 std::shared_ptr<const ByteCollation> TMariaDBDataSource::CollationOf(std::string_view cCollation) {

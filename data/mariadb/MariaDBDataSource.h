@@ -166,6 +166,10 @@ class TMariaDBDataSource : public TDataSource {
   // is not a collation of the connection's character set, gives a byte other than one
   // weight, or the server could not tell.
   std::shared_ptr<const ByteCollation> CollationOf(std::string_view cCollation);
+  // cSelect worded to read, at once, a row this connection has just written. A cluster
+  // node makes every read wait until it has applied the group's earlier writes; a row of
+  // its own is there already, so that wait is left out. Elsewhere cSelect as it is.
+  std::string OwnWriteRead(std::string_view cSelect);
 
   // The server's databases ("SHOW databases").
   Value GetCatalogs();
@@ -265,6 +269,10 @@ class TMariaDBDataSource : public TDataSource {
   void EndStreaming();
   // The collations asked for on this connection (none: not reproducible).
   std::map<std::string, std::shared_ptr<const ByteCollation>, std::less<>> collations_;
+  // Whether this connection's reads wait for the cluster (-1: not asked yet).
+  int readsWait_{-1};
+  // What is learnt of one connection goes with it.
+  void ForgetConnection();
 };
 
 }  // namespace velmor

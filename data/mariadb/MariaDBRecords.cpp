@@ -535,7 +535,8 @@ bool TMariaDBRecords::QueryCurrent(Value* aFill) {
   return ReadCurrent(aFill, KeyRow()) == RowRead::Found;
 }
 
-TMariaDBRecords::RowRead TMariaDBRecords::ReadCurrent(Value* aFill, const Value& keyRow) {
+TMariaDBRecords::RowRead TMariaDBRecords::ReadCurrent(Value* aFill, const Value& keyRow,
+                                                      bool lOwnWrite) {
   TMariaDBDataSource* ds = Source();
   const long long n = pos_.Recno();
   if (ds == nullptr || n < 1 || n > pos_.RecCount() || cFrom.empty() ||
@@ -546,7 +547,7 @@ TMariaDBRecords::RowRead TMariaDBRecords::ReadCurrent(Value* aFill, const Value&
                           cFrom + " WHERE " + KeyCondition(false, keyRow);
   if (CHECKSQLINJECTION(sql)) return RowRead::Failed;
   Value rows;
-  if (!ds->Execute(sql, {}, &rows)) return RowRead::Failed;
+  if (!ds->Execute(lOwnWrite ? ds->OwnWriteRead(sql) : sql, {}, &rows)) return RowRead::Failed;
   if (rows.Len() == 0) return RowRead::NoRow;
   if (aFill != nullptr) {
     *aFill = rows[1];

@@ -236,7 +236,8 @@ class TMariaDBRecords : public TPositionedRecords {
   void Describe();
   void ForgetStructure();
   // Reads the row whose key values keyRow holds: into aFill, or over the current row.
-  RowRead ReadCurrent(Value* aFill, const Value& keyRow);
+  // lOwnWrite: the row was just written on this connection (no need to wait for others').
+  RowRead ReadCurrent(Value* aFill, const Value& keyRow, bool lOwnWrite = false);
   std::string KeyCondition(bool lUseTable, const Value& keyRow) const;
   // The row whose values give the key of the current row (see CurrentWhere).
   Value KeyRow() const;

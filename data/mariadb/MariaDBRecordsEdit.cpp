@@ -235,7 +235,7 @@ bool TMariaDBRecords::Append() {
     RowsChanged();
   }
   // Read back by the key the new row has now (the server's counter, or what was entered).
-  if (ReadCurrent(nullptr, record_) == RowRead::Found) {
+  if (ReadCurrent(nullptr, record_, true) == RowRead::Found) {
     CheckStored(written, rows_.Row(CurrentIndex()));
   }
   return true;
@@ -346,7 +346,7 @@ bool TMariaDBRecords::Replace() {
     // NOTE: read back by the row's values as they now stand on the server, so a changed
     // key still finds its row.
     const Value rowNow = rows_.Row(current);
-    if (ReadCurrent(nullptr, rowNow) == RowRead::Found)
+    if (ReadCurrent(nullptr, rowNow, true) == RowRead::Found)
       CheckStored(set.written, rows_.Row(current));
     return true;
   }

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -129,6 +130,25 @@ TEST_F(Cluster, AContactAddedThroughOneNodeIsSeenThroughAnotherAfterARead) {
   ASSERT_EQ(onNode2.RecCount(), 2);
   EXPECT_TRUE(onNode2.Locate("NOME = 'BRUNO'"));
   EXPECT_EQ(onNode2.FieldGet(1).AsInteger(), code);
+}
+
+TEST_F(Cluster, ASaveReadsItsOwnRowBackAndLaterReadsStillWaitForTheOthers) {
+  Fill({"ANA"});
+  TSqlTable& t = Open();
+  ASSERT_SQL(ds, Insert(Value("BRUNO")));
+  const long long code = t.FieldGet(1).AsInteger();
+  EXPECT_EQ(testing::NameOf(t.FieldGet(2)), "BRUNO");
+  ASSERT_TRUE(t.Edit());
+  t.Put("NOME", Value("BRUNA"));
+  ASSERT_SQL(ds, t.Update());
+  EXPECT_EQ(testing::NameOf(t.FieldGet(2)), "BRUNA");
+  // The read back left out the wait for the group for itself only: the connection's reads
+  // still see what other nodes committed before them.
+  EXPECT_EQ(ds.QueryValue("SELECT @@SESSION.wsrep_sync_wait").AsInteger(), 1);
+  ASSERT_SQL(node2, node2.Execute("INSERT INTO contatos (NOME) VALUES ('CARLA')"));
+  const std::vector<Contact> rows = OnNode(ds);
+  EXPECT_EQ(rows.size(), 3u);
+  EXPECT_NE(std::find(rows.begin(), rows.end(), Contact(code, "BRUNA")), rows.end());
 }
 
 TEST_F(Cluster, CodesStayUniqueWhicheverNodeAddsTheContact) {
