@@ -438,13 +438,25 @@ TEST_F(ExpCondition, SyntaxErrors) {
   EXPECT_EQ(reused.Test(SampleRow()), RowTest::Failed);
 }
 
+// A value a comparison is tried on, and the same value written as a constant.
+struct Operand {
+  Value value;
+  std::string literal;
+};
+
+// The comparison shape with % replaced by the operand, @ by the operator, & by the constant.
+std::string FillShape(std::string text, const std::string& operand, const std::string& op,
+                      const std::string& constant) {
+  for (std::size_t p; (p = text.find_first_of("%@&")) != std::string::npos;) {
+    const char c = text[p];
+    text.replace(p, 1, c == '%' ? operand : (c == '@' ? op : constant));
+  }
+  return text;
+}
+
 // A column compared with a constant takes a shortcut; it must answer as the general path
 // does for the same comparison written with two constants.
 TEST_F(ExpCondition, ShortcutsAgreeWithTheGeneralPath) {
-  struct Operand {
-    Value value;
-    std::string literal;
-  };
   const std::vector<Operand> operands = {
       {"", "''"},
       {"M", "'M'"},
@@ -477,23 +489,15 @@ TEST_F(ExpCondition, ShortcutsAgreeWithTheGeneralPath) {
       {"( v[ 1 ] != NIL .AND. v[ 1 ] @ & ) .OR. v[ 1 ] == NIL",
        "( % != NIL .AND. % @ & ) .OR. % == NIL"},
   };
-  auto fill = [](std::string text, const std::string& operand, const std::string& op,
-                 const std::string& constant) {
-    for (std::size_t p; (p = text.find_first_of("%@&")) != std::string::npos;) {
-      const char c = text[p];
-      text.replace(p, 1, c == '%' ? operand : (c == '@' ? op : constant));
-    }
-    return text;
-  };
   for (const bool exact : {false, true}) {
     Settings().lExact = exact;
     for (const auto& [withColumn, withConstant] : shapes) {
       for (const char* op : ops) {
         for (const std::string& constant : constants) {
           TExpCondition fast;
-          ASSERT_TRUE(fast.Compile(fill(withColumn, "", op, constant)));
+          ASSERT_TRUE(fast.Compile(FillShape(withColumn, "", op, constant)));
           for (const Operand& operand : operands) {
-            const std::string general = fill(withConstant, operand.literal, op, constant);
+            const std::string general = FillShape(withConstant, operand.literal, op, constant);
             TExpCondition reference;
             ASSERT_TRUE(reference.Compile(general)) << general;
             EXPECT_EQ(fast.Test(ValueArray{operand.value}), reference.Test({})) << general;
@@ -509,10 +513,6 @@ TEST_F(ExpCondition, ShortcutsAgreeWithTheGeneralPath) {
 // errors included, for every operator, LEFT count and length of the constant, and under the
 // exact setting in force when the rows are tested, whatever it was when it was compiled.
 TEST_F(ExpCondition, PassesOverRowsAgreeWithTheGeneralPath) {
-  struct Operand {
-    Value value;
-    std::string literal;
-  };
   const std::vector<Operand> operands = {
       {"", "''"},
       {"M", "'M'"},
@@ -545,14 +545,6 @@ TEST_F(ExpCondition, PassesOverRowsAgreeWithTheGeneralPath) {
   const std::vector<std::string> constants = {"''",      "'M'",     "'Ma'", "'Mar'",
                                               "'Maria'", "'MARIA'", "'N'",  "'Maria Jos\xE9'"};
   const char* ops[] = {"==", "=", "!=", "<>", "#", "<", ">=", "$"};
-  auto fill = [](std::string text, const std::string& operand, const std::string& op,
-                 const std::string& constant) {
-    for (std::size_t p; (p = text.find_first_of("%@&")) != std::string::npos;) {
-      const char c = text[p];
-      text.replace(p, 1, c == '%' ? operand : (c == '@' ? op : constant));
-    }
-    return text;
-  };
   // Each operand as a row of its own; the last row holds no column at all (NIL).
   std::vector<Value> rows;
   std::vector<std::string> literals;
@@ -568,7 +560,7 @@ TEST_F(ExpCondition, PassesOverRowsAgreeWithTheGeneralPath) {
       for (const std::string& shape : shapes) {
         for (const char* op : ops) {
           for (const std::string& constant : constants) {
-            const std::string text = fill(shape, "v[ 1 ]", op, constant);
+            const std::string text = FillShape(shape, "v[ 1 ]", op, constant);
             SCOPED_TRACE(text + (compiledExact ? ", compiled exact" : "") +
                          (testedExact ? ", tested exact" : ""));
             Settings().lExact = compiledExact;
@@ -581,7 +573,7 @@ TEST_F(ExpCondition, PassesOverRowsAgreeWithTheGeneralPath) {
             std::vector<RowTest> want;
             for (const std::string& literal : literals) {
               TExpCondition general;
-              ASSERT_TRUE(general.Compile(fill(shape, literal, op, constant)));
+              ASSERT_TRUE(general.Compile(FillShape(shape, literal, op, constant)));
               want.push_back(general.Test({}));
             }
             const auto failed = std::find(want.begin(), want.end(), RowTest::Failed);
