@@ -718,6 +718,14 @@ bool TPrinter::Preview(int nShowMode, std::optional<bool> lModal, QWidget* oPare
         pump->setInterval(1);
         return;
       }
+      // Told once, when page 1 is on screen: what the layout shows beside the preview
+      // comes after it.
+      if (raw->bWindowShown) {
+        const std::function<void(QWidget*)> told = std::move(raw->bWindowShown);
+        raw->bWindowShown = nullptr;
+        told(form);
+        if (!raw->Producing()) return;
+      }
       const PreviewLayoutGate& gate = LayoutGate();
       const int most = gate ? gate() : std::numeric_limits<int>::max();
       if (raw->PagesReady() >= most) {
@@ -729,7 +737,6 @@ bool TPrinter::Preview(int nShowMode, std::optional<bool> lModal, QWidget* oPare
     });
     pump->start();
   }
-  if (dc->bWindowShown) dc->bWindowShown(form);
   CentreOnScreen(form);
   const Qt::WindowStates state = nShowMode == smMAXIMIZE   ? Qt::WindowMaximized
                                  : nShowMode == smMINIMIZE ? Qt::WindowMinimized

@@ -117,7 +117,8 @@ class TPreviewDC {
   void StopProducing();
   // Told after pages were added or the layout ended (the preview's bar follows it).
   std::function<void()> bPagesChanged;
-  // Told once the preview window of these pages exists, before it is shown.
+  // Told once, when the preview window of pages still being laid out is on screen (or has
+  // been shown for a while without being exposed), before the rest is laid out.
   std::function<void(QWidget* oWindow)> bWindowShown;
 
   TPrinter* oPrinter{nullptr};

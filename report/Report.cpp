@@ -808,6 +808,8 @@ void TReport::PrintRecords(int nLines, double nRowHeight, int nUntilPage, bool l
     if (lStep) {
       if (nGenPage > firstPage && now - started >= kStepInterval) return;
     } else if (messagesDue_ || now - lastMessages_ >= kMessageInterval) {
+      // The stop button is served from here on: its window shows first.
+      if (oForm != nullptr && !oForm->isVisible()) oForm->show();
       ProcessPendingMessages();
       messagesDue_ = false;
       lastMessages_ = TickCount();
@@ -869,25 +871,28 @@ bool TReport::Run() {
     c->Create();
   Adjust();
 
+  // A modal preview opens as soon as page 1 is made; the rest is laid out while it shows
+  // (the window lets the walk go on between its events), the progress window and its stop
+  // button in front of it.
+  TPreviewDC* pages = oDevice->oPreviewDC();
+  const bool atOnce = lPreview && previewModal_ && pages != nullptr;
+
   parentWasEnabled_ = oParent == nullptr || oParent->isEnabled();
   if (oParent != nullptr) oParent->setEnabled(false);
   BuildProgressWindow();
   Application().SetBusy(wasBusy);
-  oForm->show();
+  // The preview follows page 1 at once: showing and painting the progress window first
+  // would hold page 1 back. It shows in front of the preview once that is on screen, or
+  // as soon as a slow page 1 lets the window messages through.
+  if (!atOnce) oForm->show();
 
   const int lines = MaxDataLines();
   const double rowHeight = MaxDataHeight();
   layingOut_ = true;
   StartPage();
   if (OnInit) OnInit(this);
-  // A modal preview opens as soon as page 1 is made; the rest is laid out while it shows
-  // (the window lets the walk go on between its events), the progress window and its stop
-  // button in front of it.
-  TPreviewDC* pages = oDevice->oPreviewDC();
-  const bool atOnce = lPreview && previewModal_ && pages != nullptr;
   if (atOnce) {
-    // The preview follows page 1 at once and lets everything through; before that only a
-    // slow page 1 does: painting the progress window first would hold page 1 back.
+    // Before the preview only a slow page 1 lets the window messages through.
     messagesDue_ = false;
     lastMessages_ = TickCount();
   }
