@@ -176,6 +176,7 @@ void TPreviewDC::Destroy() {
   // The view that listened goes with its window.
   bPagesChanged = nullptr;
   bWindowShown = nullptr;
+  bOnScreen = nullptr;
   if (onPage_) EndPage();
   aEmf.clear();
   held_.clear();
@@ -288,6 +289,7 @@ bool TPreviewDC::Produce(int nUpTo) {
     more_ = nullptr;
     stop_ = nullptr;
     bWindowShown = nullptr;
+    bOnScreen = nullptr;
   }
   if (!again || PagesReady() != before) Told();
   return again;
@@ -302,6 +304,7 @@ void TPreviewDC::StopProducing() {
   if (!more_ && !stop_) return;
   more_ = nullptr;
   bWindowShown = nullptr;
+  bOnScreen = nullptr;
   std::function<void()> stop = std::move(stop_);
   stop_ = nullptr;
   if (stop) stop();
@@ -720,10 +723,10 @@ bool TPrinter::Preview(int nShowMode, std::optional<bool> lModal, QWidget* oPare
       }
       // Told once, when page 1 is on screen: what the layout shows beside the preview
       // comes after it.
-      if (raw->bWindowShown) {
-        const std::function<void(QWidget*)> told = std::move(raw->bWindowShown);
-        raw->bWindowShown = nullptr;
-        told(form);
+      if (raw->bOnScreen) {
+        const std::function<void()> told = std::move(raw->bOnScreen);
+        raw->bOnScreen = nullptr;
+        told();
         if (!raw->Producing()) return;
       }
       const PreviewLayoutGate& gate = LayoutGate();
@@ -737,6 +740,7 @@ bool TPrinter::Preview(int nShowMode, std::optional<bool> lModal, QWidget* oPare
     });
     pump->start();
   }
+  if (dc->bWindowShown) dc->bWindowShown(form);
   CentreOnScreen(form);
   const Qt::WindowStates state = nShowMode == smMAXIMIZE   ? Qt::WindowMaximized
                                  : nShowMode == smMINIMIZE ? Qt::WindowMinimized

@@ -117,9 +117,11 @@ class TPreviewDC {
   void StopProducing();
   // Told after pages were added or the layout ended (the preview's bar follows it).
   std::function<void()> bPagesChanged;
-  // Told once, when the preview window of pages still being laid out is on screen (or has
-  // been shown for a while without being exposed), before the rest is laid out.
+  // Told once the preview window of these pages exists, before it is shown.
   std::function<void(QWidget* oWindow)> bWindowShown;
+  // Told once, when the preview of pages still being laid out is on screen with page 1
+  // (or has been shown for a while without being exposed), before the rest is laid out.
+  std::function<void()> bOnScreen;
 
   TPrinter* oPrinter{nullptr};
   int nPrinterIndex{0};

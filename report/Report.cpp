@@ -116,6 +116,20 @@ std::string TextOf(const TRptColumn::DataFn& fn, TRptColumn* column) {
   return v.IsNil() ? std::string() : (v.IsText() ? v.Text() : TOSTRING(v));
 }
 
+// The printer picture of the progress window, drawn when the window is first polished
+// (shown or grabbed): an at-once preview shows page 1 before it.
+class PrinterPicture : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+ protected:
+  bool event(QEvent* event) override {
+    if ((event->type() == QEvent::Polish || event->type() == QEvent::Show) && pixmap().isNull())
+      setPixmap(QIcon(QStringLiteral(":/velmor/icons/Printer.svg")).pixmap(32, 32));
+    return QLabel::event(event);
+  }
+};
+
 constexpr int kPenRule = 1;
 constexpr int kPenText = 2;
 constexpr double kScreenDpi = 96.0;
@@ -764,9 +778,8 @@ void TReport::BuildProgressWindow() {
   QObject::connect(button, &QPushButton::clicked, form, [this] { lCancel = true; });
   auto* group = new QGroupBox(ToUnicode(MsgText(32905)), form);
   group->setGeometry(8, 8, 330, 66);
-  auto* picture = new QLabel(group);
+  auto* picture = new PrinterPicture(group);
   picture->setGeometry(12, 20, 34, 38);
-  picture->setPixmap(QIcon(QStringLiteral(":/velmor/icons/Printer.svg")).pixmap(32, 32));
   auto* jobLabel = new QLabel(ToUnicode(MsgText(32907) + ":"), group);
   jobLabel->setGeometry(60, 20, 88, 14);
   auto* pageLabel = new QLabel(ToUnicode(MsgText(32908) + ":"), group);
@@ -779,6 +792,15 @@ void TReport::BuildProgressWindow() {
   oForm = form;
   formGuard_ = form;
   oBtnStop = button;
+}
+
+void TReport::ShowProgressInFront() {
+  if (oForm == nullptr || !formGuard_) return;
+  CentreOnScreen(oForm);
+  // In front of the preview, which keeps the keyboard for paging.
+  oForm->setAttribute(Qt::WA_ShowWithoutActivating);
+  oForm->show();
+  oForm->raise();
 }
 
 void TReport::CloseProgressWindow() {
@@ -925,12 +947,13 @@ bool TReport::Run() {
       window = oWindow;
       if (oForm == nullptr) return;
       // The preview is modal: only a window of its own can still be clicked.
+      const bool shown = oForm->isVisible();
       const Qt::WindowFlags flags = oForm->windowFlags();
       oForm->setParent(oWindow, flags);
-      CentreOnScreen(oForm);
-      oForm->show();
-      oForm->raise();
+      // Shown already for a slow page 1, it stays up; otherwise it comes once page 1 is.
+      if (shown) ShowProgressInFront();
     };
+    pages->bOnScreen = [this] { ShowProgressInFront(); };
   } else {
     FinishLayout();
     ProcessPendingMessages();
@@ -950,6 +973,7 @@ bool TReport::Run() {
   if (layingOut_) {
     pages->SetProducer({}, {});
     pages->bWindowShown = nullptr;
+    pages->bOnScreen = nullptr;
     lCancel = true;
     FinishLayout();
   }
