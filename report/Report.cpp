@@ -797,10 +797,13 @@ void TReport::BuildProgressWindow() {
 void TReport::ShowProgressInFront() {
   if (oForm == nullptr || !formGuard_) return;
   CentreOnScreen(oForm);
-  // In front of the preview, which keeps the keyboard for paging.
+  // In front of the preview, which keeps the keyboard for paging (a platform that
+  // activates every window it shows gives it back).
   oForm->setAttribute(Qt::WA_ShowWithoutActivating);
   oForm->show();
   oForm->raise();
+  QWidget* preview = oForm->parentWidget();
+  if (preview != nullptr && preview->isVisible()) preview->activateWindow();
 }
 
 void TReport::CloseProgressWindow() {
