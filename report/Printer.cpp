@@ -176,6 +176,7 @@ void TPreviewDC::Destroy() {
   // The view that listened goes with its window.
   bPagesChanged = nullptr;
   bWindowShown = nullptr;
+  bOnScreen = nullptr;
   if (onPage_) EndPage();
   aEmf.clear();
   held_.clear();
@@ -288,6 +289,7 @@ bool TPreviewDC::Produce(int nUpTo) {
     more_ = nullptr;
     stop_ = nullptr;
     bWindowShown = nullptr;
+    bOnScreen = nullptr;
   }
   if (!again || PagesReady() != before) Told();
   return again;
@@ -302,6 +304,7 @@ void TPreviewDC::StopProducing() {
   if (!more_ && !stop_) return;
   more_ = nullptr;
   bWindowShown = nullptr;
+  bOnScreen = nullptr;
   std::function<void()> stop = std::move(stop_);
   stop_ = nullptr;
   if (stop) stop();
@@ -717,6 +720,14 @@ bool TPrinter::Preview(int nShowMode, std::optional<bool> lModal, QWidget* oPare
       if ((handle == nullptr || !handle->isExposed()) && shown->elapsed() < kFirstPaintWait) {
         pump->setInterval(1);
         return;
+      }
+      // Told once, when page 1 is on screen: what the layout shows beside the preview
+      // comes after it.
+      if (raw->bOnScreen) {
+        const std::function<void()> told = std::move(raw->bOnScreen);
+        raw->bOnScreen = nullptr;
+        told();
+        if (!raw->Producing()) return;
       }
       const PreviewLayoutGate& gate = LayoutGate();
       const int most = gate ? gate() : std::numeric_limits<int>::max();

@@ -119,6 +119,9 @@ class TPreviewDC {
   std::function<void()> bPagesChanged;
   // Told once the preview window of these pages exists, before it is shown.
   std::function<void(QWidget* oWindow)> bWindowShown;
+  // Told once, when the preview of pages still being laid out is on screen with page 1
+  // (or has been shown for a while without being exposed), before the rest is laid out.
+  std::function<void()> bOnScreen;
 
   TPrinter* oPrinter{nullptr};
   int nPrinterIndex{0};

@@ -116,6 +116,20 @@ std::string TextOf(const TRptColumn::DataFn& fn, TRptColumn* column) {
   return v.IsNil() ? std::string() : (v.IsText() ? v.Text() : TOSTRING(v));
 }
 
+// The printer picture of the progress window, drawn when the window is first polished
+// (shown or grabbed): an at-once preview shows page 1 before it.
+class PrinterPicture : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+ protected:
+  bool event(QEvent* event) override {
+    if ((event->type() == QEvent::Polish || event->type() == QEvent::Show) && pixmap().isNull())
+      setPixmap(QIcon(QStringLiteral(":/velmor/icons/Printer.svg")).pixmap(32, 32));
+    return QLabel::event(event);
+  }
+};
+
 constexpr int kPenRule = 1;
 constexpr int kPenText = 2;
 constexpr double kScreenDpi = 96.0;
@@ -764,9 +778,8 @@ void TReport::BuildProgressWindow() {
   QObject::connect(button, &QPushButton::clicked, form, [this] { lCancel = true; });
   auto* group = new QGroupBox(ToUnicode(MsgText(32905)), form);
   group->setGeometry(8, 8, 330, 66);
-  auto* picture = new QLabel(group);
+  auto* picture = new PrinterPicture(group);
   picture->setGeometry(12, 20, 34, 38);
-  picture->setPixmap(QIcon(QStringLiteral(":/velmor/icons/Printer.svg")).pixmap(32, 32));
   auto* jobLabel = new QLabel(ToUnicode(MsgText(32907) + ":"), group);
   jobLabel->setGeometry(60, 20, 88, 14);
   auto* pageLabel = new QLabel(ToUnicode(MsgText(32908) + ":"), group);
@@ -779,6 +792,18 @@ void TReport::BuildProgressWindow() {
   oForm = form;
   formGuard_ = form;
   oBtnStop = button;
+}
+
+void TReport::ShowProgressInFront() {
+  if (oForm == nullptr || !formGuard_) return;
+  CentreOnScreen(oForm);
+  // In front of the preview, which keeps the keyboard for paging (a platform that
+  // activates every window it shows gives it back).
+  oForm->setAttribute(Qt::WA_ShowWithoutActivating);
+  oForm->show();
+  oForm->raise();
+  QWidget* preview = oForm->parentWidget();
+  if (preview != nullptr && preview->isVisible()) preview->activateWindow();
 }
 
 void TReport::CloseProgressWindow() {
@@ -808,6 +833,8 @@ void TReport::PrintRecords(int nLines, double nRowHeight, int nUntilPage, bool l
     if (lStep) {
       if (nGenPage > firstPage && now - started >= kStepInterval) return;
     } else if (messagesDue_ || now - lastMessages_ >= kMessageInterval) {
+      // The stop button is served from here on: its window shows first.
+      if (oForm != nullptr && !oForm->isVisible()) oForm->show();
       ProcessPendingMessages();
       messagesDue_ = false;
       lastMessages_ = TickCount();
@@ -869,25 +896,28 @@ bool TReport::Run() {
     c->Create();
   Adjust();
 
+  // A modal preview opens as soon as page 1 is made; the rest is laid out while it shows
+  // (the window lets the walk go on between its events), the progress window and its stop
+  // button in front of it.
+  TPreviewDC* pages = oDevice->oPreviewDC();
+  const bool atOnce = lPreview && previewModal_ && pages != nullptr;
+
   parentWasEnabled_ = oParent == nullptr || oParent->isEnabled();
   if (oParent != nullptr) oParent->setEnabled(false);
   BuildProgressWindow();
   Application().SetBusy(wasBusy);
-  oForm->show();
+  // The preview follows page 1 at once: showing and painting the progress window first
+  // would hold page 1 back. It shows in front of the preview once that is on screen, or
+  // as soon as a slow page 1 lets the window messages through.
+  if (!atOnce) oForm->show();
 
   const int lines = MaxDataLines();
   const double rowHeight = MaxDataHeight();
   layingOut_ = true;
   StartPage();
   if (OnInit) OnInit(this);
-  // A modal preview opens as soon as page 1 is made; the rest is laid out while it shows
-  // (the window lets the walk go on between its events), the progress window and its stop
-  // button in front of it.
-  TPreviewDC* pages = oDevice->oPreviewDC();
-  const bool atOnce = lPreview && previewModal_ && pages != nullptr;
   if (atOnce) {
-    // The preview follows page 1 at once and lets everything through; before that only a
-    // slow page 1 does: painting the progress window first would hold page 1 back.
+    // Before the preview only a slow page 1 lets the window messages through.
     messagesDue_ = false;
     lastMessages_ = TickCount();
   }
@@ -920,12 +950,13 @@ bool TReport::Run() {
       window = oWindow;
       if (oForm == nullptr) return;
       // The preview is modal: only a window of its own can still be clicked.
+      const bool shown = oForm->isVisible();
       const Qt::WindowFlags flags = oForm->windowFlags();
       oForm->setParent(oWindow, flags);
-      CentreOnScreen(oForm);
-      oForm->show();
-      oForm->raise();
+      // Shown already for a slow page 1, it stays up; otherwise it comes once page 1 is.
+      if (shown) ShowProgressInFront();
     };
+    pages->bOnScreen = [this] { ShowProgressInFront(); };
   } else {
     FinishLayout();
     ProcessPendingMessages();
@@ -945,6 +976,7 @@ bool TReport::Run() {
   if (layingOut_) {
     pages->SetProducer({}, {});
     pages->bWindowShown = nullptr;
+    pages->bOnScreen = nullptr;
     lCancel = true;
     FinishLayout();
   }

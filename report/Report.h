@@ -307,6 +307,8 @@ class TReport {
   // progress window; once per run.
   void FinishLayout();
   void CloseProgressWindow();
+  // The progress window over the preview of a layout that goes on behind it.
+  void ShowProgressInFront();
   QPainter* Canvas();
   void UsePen(int nKind, int nColor);
 

@@ -181,8 +181,10 @@ TEST_F(ReportTest, StopButtonEndsTheRunAfterTheCurrentRecord) {
     // What the progress window says while page 2 is made, and how it looks.
     ASSERT_NE(report->oForm, nullptr);
     QApplication::processEvents();
-    for (const QLabel* label : report->oForm->findChildren<QLabel*>())
+    for (const QLabel* label : report->oForm->findChildren<QLabel*>()) {
       shown << label->text();
+      if (!label->pixmap().isNull()) shown << QStringLiteral("(printer picture)");
+    }
     if (const char* dir = std::getenv("VELMOR_ARTIFACT_DIR")) {
       report->oForm->grab().save(QString::fromLocal8Bit(dir) + "/progress-window.png");
     }
@@ -194,6 +196,7 @@ TEST_F(ReportTest, StopButtonEndsTheRunAfterTheCurrentRecord) {
   EXPECT_EQ(caption, QStringLiteral("Parar Impressão"));
   EXPECT_TRUE(shown.contains(QStringLiteral("Página Atual:"))) << shown.join('|').toStdString();
   EXPECT_TRUE(shown.contains(QStringLiteral("2"))) << shown.join('|').toStdString();
+  EXPECT_TRUE(shown.contains(QStringLiteral("(printer picture)"))) << shown.join('|').toStdString();
   const std::vector<PageContents> pages = Pages();
   ASSERT_EQ(pages.size(), 2u);
   const std::size_t first = Names(pages[0]).size();

@@ -319,7 +319,15 @@ TEST_F(HeldListingTest, PageOneShowsBeforeTheLayoutEndsAndPagingAheadWaitsForTha
     const std::vector<int> first = Codes(ReadPage(control->oPreviewPage->oEmf()->Picture()));
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(first.front(), 1);
-    EXPECT_NE(StopButton(), nullptr);
+    // The progress window comes up in front of page 1 without taking the keyboard from
+    // the preview, whose keys page.
+    QTRY_VERIFY_WITH_TIMEOUT(StopButton() != nullptr, 30000);
+    EXPECT_EQ(QApplication::activeWindow(), &form);
+    EXPECT_EQ(StopButton()->window()->parentWidget(), &form);
+    const QList<QLabel*> labels = StopButton()->window()->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](const QLabel* label) {
+      return !label->pixmap().isNull();
+    })) << "the progress window shows its printer picture";
 
     // Page 3 is asked for ahead of the layout: nothing moves until it is made.
     control->SetPage(3);
