@@ -476,6 +476,11 @@ int main(int argc, char** argv) {
                           "listing_1M_peak_rss_vs_raw"};
   Setting s;
   s.layout = MeasureLayout(printer);
+  // The measuring listing leaves its preview window up; it goes before any measuring process
+  // is made, so that no child spends its first paint on it beside what it measures.
+  for (QWidget* window : QApplication::topLevelWidgets())
+    window->close();
+  QCoreApplication::processEvents();
   const TDeviceGeometry g = printer.Geometry();
   s.pen = g.nDpiX / 96.0;
   s.dpi = printer.Resolution()[0];
