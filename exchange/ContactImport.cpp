@@ -232,7 +232,7 @@ ImportResult ImportContacts(TDataSource& oDS, const std::vector<FileContact>& aC
   // (auto_increment_increment above 1, or codes given out interleaved) the codes of one
   // statement need not follow each other from LAST_INSERT_ID.
   std::vector<std::int64_t> codes;
-  if (details) codes.reserve(plan.inserts.size());
+  codes.reserve(plan.inserts.size());
   auto run = [&](const std::vector<const FileContact*>& rows, bool lUpdate) -> bool {
     std::size_t next = 0;
     while (next < rows.size()) {
@@ -251,34 +251,29 @@ ImportResult ImportContacts(TDataSource& oDS, const std::vector<FileContact>& aC
         Rollback(oDS);
         return false;
       }
-      if (returning) {
-        for (const Value& row : answer.Elements())
-          codes.push_back(row[1].AsInteger());
-        if (codes.size() != next) {
+      if (!lUpdate) {
+        // Each added contact's code: the server's own answer, exact whatever its counter
+        // does, or else what the counter's step gives.
+        if (returning) {
+          for (const Value& row : answer.Elements())
+            codes.push_back(row[1].AsInteger());
+        } else if (step > 0) {
+          const std::int64_t code = oDS.LastInsertId();
+          for (std::size_t i = first; i < next; ++i)
+            codes.push_back(code + static_cast<std::int64_t>(i - first) * step);
+        }
+        const bool known = codes.size() == next;
+        // Details need each new contact's code: without one the import must not go on.
+        if (!known && (returning || details)) {
           result.cError = ServerReason(oDS);
           Rollback(oDS);
           return false;
         }
-      }
-      if (!lUpdate && first == 0)
-        result.nFirstCode = returning ? codes.front() : oDS.LastInsertId();
-      if (!lUpdate && returning) {
-        // The server said each row's code: exact whatever its counter does.
-        for (std::size_t i = first; i < next; ++i)
-          result.aAdded.push_back({codes[i], rows[i]->cName});
-      } else if (!lUpdate && step > 0) {
-        const std::int64_t code = oDS.LastInsertId();
-        for (std::size_t i = first; i < next; ++i) {
-          const std::int64_t given = code + static_cast<std::int64_t>(i - first) * step;
-          result.aAdded.push_back({given, rows[i]->cName});
-          if (details) codes.push_back(given);
+        if (first == 0) result.nFirstCode = returning ? codes.front() : oDS.LastInsertId();
+        if (known) {
+          for (std::size_t i = first; i < next; ++i)
+            result.aAdded.push_back({codes[i], rows[i]->cName});
         }
-      }
-      // Details need each new contact's code: without one the import must not go on.
-      if (details && !lUpdate && codes.size() != next) {
-        result.cError = ServerReason(oDS);
-        Rollback(oDS);
-        return false;
       }
       done += static_cast<std::int64_t>(next - first);
       if (!proceed()) {
